@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds the default preset into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh
+[ -f build/build.ninja ] || cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"

@@ -1,0 +1,86 @@
+#include "meter/frame_assembler.h"
+
+#include <vector>
+
+#include "meter/readout.h"
+#include "platform/number_text.h"
+#include "platform/text_ops.h"
+
+namespace pemvora::meter {
+namespace {
+
+constexpr std::int32_t kFrameLength = 14;
+// The marker and the three bytes after it are written with a "." before each later byte.
+constexpr std::int32_t kSeparatedBytes = 5;
+constexpr std::size_t kDigitCount = 10;
+
+bool isMarker(const std::string& t) { return t == "160" || t == "161" || t == "162"; }
+
+}  // namespace
+
+void MeterFrameAssembler::operator()(int byte) {
+    const std::string t = platform::intToText(byte);
+    bool complete = false;
+    if (globals_.frameOpen == 1) {
+        std::string buffer = controls_.临时转换框.text();
+        if (globals_.frameByteCount < kSeparatedBytes) {
+            buffer += '.';
+        }
+        buffer += t;
+        controls_.临时转换框.setText(buffer);
+        globals_.frameByteCount += 1;
+        if (globals_.frameByteCount >= kFrameLength) {
+            globals_.frameByteCount = 0;
+            globals_.frameOpen = 0;
+            complete = true;
+        }
+    }
+    if (isMarker(t)) {
+        controls_.临时转换框.setText(t);
+        globals_.frameOpen = 1;
+        globals_.frameByteCount = 1;
+        complete = false;
+    }
+    const platform::LocalTime now = clock_.now();
+    controls_.串口数据更新时间.setText(platform::intToText(now.minute * 60 + now.second));
+    if (!complete) {
+        return;
+    }
+    decode(controls_.临时转换框.text());
+    controls_.临时转换框.setText({});
+}
+
+void MeterFrameAssembler::decode(const std::string& frame) {
+    const std::vector<std::string> fields = platform::splitText(frame, '.');
+    // Ten digit bytes give ten characters; a byte of 10 or more gives more, and its frame is
+    // noise that would decode to a false reading.
+    if (fields.size() != 5 || fields[4].size() != kDigitCount) {
+        return;
+    }
+    const std::string& marker = fields[0];
+    const std::string& range = fields[3];
+    const std::string& digits = fields[4];
+
+    const double volts = platform::textToInt(platform::leftBytes(digits, 5));
+    if (marker == "160") {
+        controls_.电压显示框.setText(platform::fixedDecimals(volts / 1e4, 4));
+    } else if (marker == "161") {
+        controls_.电压显示框.setText(platform::fixedDecimals(volts / 1e3, 3));
+    } else if (marker == "162") {
+        controls_.电压显示框.setText(platform::fixedDecimals(volts / 1e2, 2));
+    }
+
+    const double amps = platform::textToInt(platform::rightBytes(digits, 5));
+    if (range == "32") {
+        controls_.电流显示框.setText(platform::fixedDecimals(amps / 1e2, 2));
+    } else if (range == "16") {
+        controls_.电流显示框.setText(platform::fixedDecimals(amps / 1e3, 3));
+    } else if (range == "0") {
+        controls_.电流显示框.setText(platform::fixedDecimals(amps / 1e4, 4));
+    }
+
+    showPowerAndResistance(ReadoutControls{controls_.电压显示框, controls_.电流显示框,
+                                           controls_.功率显示框, controls_.电阻显示框});
+}
+
+}  // namespace pemvora::meter

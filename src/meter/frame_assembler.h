@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/edit_box.h"
+
+namespace pemvora::meter {
+
+// The boxes the frame decoder and its readout use.
+struct MeterControls {
+    platform::EditBox& 临时转换框;       // frame buffer, as text
+    platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
+    platform::EditBox& 电压显示框;
+    platform::EditBox& 电流显示框;
+    platform::EditBox& 功率显示框;
+    platform::EditBox& 电阻显示框;
+};
+
+// The decoder's globals.
+struct MeterGlobals {
+    std::int32_t frameOpen = 0;       // 1 while a frame is being collected
+    std::int32_t frameByteCount = 0;  // bytes of the current frame so far, marker included
+};
+
+// Handler of the serial port's data event: collects the meter's 14-byte frames, one byte per
+// call, decodes voltage and current at the 14th byte and runs the power and resistance readout.
+//
+// A frame is a marker 160, 161 or 162 (4, 3 or 2 voltage decimals), two bytes not examined, a
+// current range byte (32, 16 or 0: 2, 3 or 4 decimals) and ten digit bytes 0..9, five of
+// voltage and five of current. A marker value anywhere restarts the frame. A frame whose digit
+// bytes are not all 0..9 is line noise: it is dropped without touching any reading.
+class MeterFrameAssembler {
+public:
+    MeterFrameAssembler(const MeterControls& controls, MeterGlobals& globals,
+                        const platform::Clock& clock)
+        : controls_(controls), globals_(globals), clock_(clock) {}
+
+    // `byte` is the received byte, 0..255.
+    void operator()(int byte);
+
+private:
+    void decode(const std::string& frame);
+
+    MeterControls controls_;
+    MeterGlobals& globals_;
+    const platform::Clock& clock_;
+};
+
+}  // namespace pemvora::meter

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace pemvora::platform {
+
+// A local wall-clock time in whole seconds.
+struct LocalTime {
+    int year = 1970;
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..59
+
+    friend bool operator==(const LocalTime&, const LocalTime&) = default;
+};
+
+// Where the logic gets the time of day; tests hand in a FakeClock.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual LocalTime now() const = 0;
+};
+
+// The system's local time.
+class SystemClock final : public Clock {
+public:
+    [[nodiscard]] LocalTime now() const override;
+};
+
+// "%d时%d分%d秒" of the time of day, without leading zeros: "9时5分3秒".
+std::string timeOfDayText(const LocalTime& time);
+
+}  // namespace pemvora::platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/notifier.h"
+
+namespace pemvora::platform {
+
+enum class Typing { Refused, Accepted };
+
+// A single-line text box. Its text is the state that the logic reads back.
+class EditBox {
+public:
+    explicit EditBox(std::string text = {}, Typing typing = Typing::Refused)
+        : text_(std::move(text)), typing_(typing) {}
+    EditBox(const EditBox&) = delete;
+    EditBox& operator=(const EditBox&) = delete;
+
+    // A fresh copy of what the box shows now.
+    [[nodiscard]] std::string text() const { return text_; }
+
+    // Replaces the whole text at once; the next read returns exactly this. Every write notifies,
+    // also one of the same text, so an observer sees each time a handler writes the box.
+    void setText(std::string text) {
+        text_ = std::move(text);
+        changed.notify();
+    }
+
+    [[nodiscard]] bool acceptsTyping() const { return typing_ == Typing::Accepted; }
+
+    // What a user typed into the box's view. A read-only box refuses it and keeps its text.
+    bool type(std::string text) {
+        if (!acceptsTyping()) {
+            return false;
+        }
+        setText(std::move(text));
+        return true;
+    }
+
+    Notifier changed;
+
+private:
+    std::string text_;
+    Typing typing_;
+};
+
+}  // namespace pemvora::platform

@@ -1,0 +1,149 @@
+#include "platform/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <system_error>
+
+#include "platform/text_ops.h"
+
+namespace pemvora::platform {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Index of the first character after leading white space.
+std::size_t skipSpace(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::string intToText(std::int64_t value) {
+    std::array<char, 24> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string doubleToText(double value) {
+    // "%.13g" of any double, "-1.234567890123e-308" at the longest, fits in 32 bytes.
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::general, 13);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::int32_t textToInt(std::string_view text) {
+    const std::string folded = foldFullWidth(text);
+    const std::string_view s = folded;
+    std::size_t i = skipSpace(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    std::int64_t magnitude = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        magnitude = magnitude * 10 + (s[i] - '0');
+        if (magnitude > kMax + 1) {
+            magnitude = kMax + 1;  // enough to saturate either way; keep it from overflowing
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > kMax) {
+        return static_cast<std::int32_t>(kMax);
+    }
+    if (value < kMin) {
+        return static_cast<std::int32_t>(kMin);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+double textToNumber(std::string_view text) {
+    const std::string folded = foldFullWidth(text);
+    const std::string_view s = folded;
+    std::size_t i = skipSpace(s);
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    // A number starts with a digit, or with a point followed by a digit; this also keeps
+    // from_chars from reading "inf" or "nan".
+    const bool startsNumber =
+        i < s.size() &&
+        (isDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && isDigit(s[i + 1])));
+    if (!startsNumber) {
+        return 0.0;
+    }
+    double value = 0.0;
+    const char* first = s.data() + i;
+    const auto result = std::from_chars(first, s.data() + s.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: decide which from the exponent, as strtod does.
+        const std::string_view digits(first, static_cast<std::size_t>(result.ptr - first));
+        const std::size_t e = digits.find_first_of("eE");
+        const std::string_view mantissa = digits.substr(0, e);
+        const bool negativeExponent =
+            e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
+        const bool wholePartZero =
+            mantissa.substr(0, mantissa.find('.')).find_first_not_of('0') == std::string_view::npos;
+        value = (negativeExponent || (e == std::string_view::npos && wholePartZero))
+                    ? 0.0
+                    : std::numeric_limits<double>::infinity();
+    } else if (result.ec != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -value : value;
+}
+
+float textToFloat(std::string_view text) { return static_cast<float>(textToNumber(text)); }
+
+std::string fixedDecimals(double x, int decimals) {
+    if (decimals < 0) {
+        decimals = 0;
+    }
+    if (decimals > 9) {
+        decimals = 9;
+    }
+    double scale = 1.0;
+    for (int k = 0; k < decimals; ++k) {
+        scale *= 10.0;
+    }
+    double rounded = x;
+    if (x != 0.0 && !std::isnan(x)) {
+        double whole = 0.0;
+        const double fraction = std::modf(std::fabs(x) * scale + 1e-12, &whole);
+        if (fraction >= 0.5) {
+            whole += 1.0;
+        }
+        rounded = std::copysign(whole / scale, x);
+    }
+    std::string text = doubleToText(rounded);
+    if (decimals == 0) {
+        return text;
+    }
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        text.push_back('.');
+        text.append(static_cast<std::size_t>(decimals), '0');
+    } else {
+        const std::size_t have = text.size() - point - 1;
+        if (have < static_cast<std::size_t>(decimals)) {
+            text.append(static_cast<std::size_t>(decimals) - have, '0');
+        }
+    }
+    return text;
+}
+
+}  // namespace pemvora::platform

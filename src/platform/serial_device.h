@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace pemvora::platform {
+
+// A receive-only serial line, as the SerialPort control needs it: QSerialPort in the program, a
+// fake in tests. Every callback runs on the GUI thread.
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // Opens COM<portNumber> at `baudRate`, 8 data bits, no parity, 1 stop bit, no flow control,
+    // with exclusive access and the driver's queues discarded. Returns the empty text on success,
+    // otherwise why it failed, in words for the user; a failed open leaves the device closed.
+    virtual std::string open(int portNumber, int baudRate) = 0;
+
+    // Closes the line; nothing is received afterwards. Harmless when closed.
+    virtual void close() = 0;
+
+    // Raised with the bytes received since the last call, in order of reception.
+    std::function<void(std::span<const std::uint8_t>)> onReceived;
+    // Raised once per line condition (break, framing or parity error, ...), with its code.
+    std::function<void(int code)> onLineStatus;
+    // Raised when the open line fails for good (adapter pulled, far end gone), with the reason.
+    std::function<void(const std::string& reason)> onLost;
+};
+
+// A device that is never there, for a monitor fed by other means (a capture file).
+class NoSerialDevice final : public SerialDevice {
+public:
+    std::string open(int /*portNumber*/, int /*baudRate*/) override { return "no serial device"; }
+    void close() override {}
+};
+
+}  // namespace pemvora::platform

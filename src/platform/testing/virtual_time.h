@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "platform/notifier.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/timer.h"
+
+namespace pemvora::testing {
+
+// An event loop on virtual time, in milliseconds. It drives Timer controls by their period rule
+// and runs posted actions (such as a fake device's bytes), one at a time in time order, ties in
+// the order they were scheduled; its clock shows the start time plus the virtual time passed.
+class VirtualTime {
+public:
+    explicit VirtualTime(const platform::LocalTime& start = {2024, 3, 15, 14, 30, 0});
+    VirtualTime(const VirtualTime&) = delete;
+    VirtualTime& operator=(const VirtualTime&) = delete;
+
+    [[nodiscard]] const FakeClock& clock() const { return clock_; }
+    [[nodiscard]] std::int64_t nowMs() const { return nowMs_; }
+
+    // Ticks `timer` once per period from now on, as a QTimer would. The timer must outlive this.
+    void drive(platform::Timer& timer);
+
+    // Runs `action` `delayMs` from now.
+    void post(std::int64_t delayMs, std::function<void()> action);
+
+    // Moves time forward by `ms`, running everything that falls due up to and including then.
+    void advance(std::int64_t ms);
+
+private:
+    struct Entry {
+        std::int64_t due;
+        std::uint64_t order;
+        std::size_t timer;  // index into timers_, or kNoTimer for a posted action
+        std::uint64_t generation;
+        std::function<void()> action;
+    };
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.due != b.due ? a.due > b.due : a.order > b.order;
+        }
+    };
+    struct Driven {
+        platform::Timer* timer;
+        platform::Notifier::Subscription subscription;
+    };
+    static constexpr std::size_t kNoTimer = static_cast<std::size_t>(-1);
+
+    void arm(std::size_t index);
+    void moveTo(std::int64_t ms);
+
+    FakeClock clock_;
+    std::int64_t nowMs_ = 0;
+    std::uint64_t nextOrder_ = 0;
+    std::vector<std::unique_ptr<Driven>> timers_;
+    std::priority_queue<Entry, std::vector<Entry>, Later> queue_;
+};
+
+}  // namespace pemvora::testing

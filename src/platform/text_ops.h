@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Byte-level text helpers. Texts are UTF-8; counts are in bytes.
+namespace pemvora::platform {
+
+// Full-width digits, signs, point, letters and punctuation (U+FF01..U+FF5E) and the ideographic
+// space (U+3000) become their ASCII counterparts; everything else is kept as it is.
+std::string foldFullWidth(std::string_view text);
+
+// The fields between separators, empty ones included. The empty text gives no fields; a trailing
+// separator gives no empty last field. A separator is an ASCII character, so it never matches
+// inside a multi-byte character.
+std::vector<std::string> splitText(std::string_view text, char separator);
+
+// The first or last n bytes; the whole text when it is shorter, the empty text for n <= 0.
+std::string leftBytes(std::string_view text, int n);
+std::string rightBytes(std::string_view text, int n);
+
+// Byte-exact comparison.
+inline bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+
+}  // namespace pemvora::platform

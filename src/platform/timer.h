@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/notifier.h"
+
+namespace pemvora::platform {
+
+// A periodic tick source. The control keeps the period and its write rule; a driver (a QTimer,
+// or virtual time in tests) watches `restarted` and calls tick() once per period.
+class Timer {
+public:
+    explicit Timer(int periodMs = 0) : period_(periodMs < 0 ? 0 : periodMs) {}
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // Milliseconds between ticks; 0 when stopped.
+    [[nodiscard]] int period() const { return period_; }
+
+    // A negative value is stored as 0. Writing the period the timer already has changes nothing,
+    // so a running interval is not delayed; any other value stops the timer and, when above 0,
+    // starts it again so that the next tick comes one full period after this write.
+    void setPeriod(int periodMs) {
+        const int value = periodMs < 0 ? 0 : periodMs;
+        if (value == period_) {
+            return;
+        }
+        period_ = value;
+        ++generation_;
+        restarted.notify();
+    }
+
+    // Counts restarts, so a driver can tell that a tick's handler restarted its own timer.
+    [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
+    // Called by the driver when a period has passed.
+    void tick() const {
+        if (onTick) {
+            onTick();
+        }
+    }
+
+    std::function<void()> onTick;
+    Notifier restarted;
+
+private:
+    int period_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace pemvora::platform

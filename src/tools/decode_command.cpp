@@ -1,0 +1,108 @@
+#include "tools/decode_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/monitor.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+
+namespace pemvora::tools {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pemvora decode [FILE]\n"
+    "\n"
+    "Reads a raw byte stream captured from the meter (for example with\n"
+    "'cat /dev/ttyUSB0 > capture.bin') from FILE, or from standard input without FILE,\n"
+    "and prints one line per decoded frame: voltage (V), current (A), power (W) and\n"
+    "resistance (ohm), as the monitor shows them, joined by commas:\n"
+    "\n"
+    "    12.345,1.234,15.234,10.004\n";
+
+// Feeds bytes into a headless monitor and collects a line each time the readout runs.
+class HeadlessDecoder {
+public:
+    HeadlessDecoder()
+        : monitor_(app::Services{clock_, device_}),
+          subscription_(monitor_.form.电阻显示框.changed.subscribe([this] { collect(); })) {
+        monitor_.initMainWindow();
+    }
+
+    void feed(std::span<const unsigned char> bytes) { monitor_.form.端口1.receive(bytes); }
+
+    // Lines collected since the last call.
+    std::vector<std::string> take() { return std::exchange(lines_, {}); }
+
+private:
+    // The readout writes the resistance box last, once per decoded frame.
+    void collect() {
+        const app::MainForm& form = monitor_.form;
+        lines_.push_back(form.电压显示框.text() + "," + form.电流显示框.text() + "," +
+                         form.功率显示框.text() + "," + form.电阻显示框.text());
+    }
+
+    platform::SystemClock clock_;
+    platform::NoSerialDevice device_;  // bytes come from the file instead
+    app::Monitor monitor_;
+    std::vector<std::string> lines_;
+    platform::Notifier::Subscription subscription_;
+};
+
+void print(const std::vector<std::string>& lines, std::FILE* out) {
+    for (const std::string& line : lines) {
+        std::fputs(line.c_str(), out);
+        std::fputc('\n', out);
+    }
+    std::fflush(out);
+}
+
+}  // namespace
+
+std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
+    HeadlessDecoder decoder;
+    decoder.feed(bytes);
+    return decoder.take();
+}
+
+int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    if (args.size() > 1 || (!args.empty() && args[0].size() > 1 && args[0][0] == '-')) {
+        std::fputs(kUsage, err);
+        return 2;
+    }
+    const bool fromStdin = args.empty() || args[0] == "-";
+    const std::string name = fromStdin ? std::string("standard input") : args[0];
+    std::FILE* in = fromStdin ? stdin : std::fopen(args[0].c_str(), "rb");
+    if (in == nullptr) {
+        std::fprintf(err, "pemvora decode: cannot open %s: %s\n", name.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    HeadlessDecoder decoder;
+    std::vector<unsigned char> chunk(4096);
+    int status = 0;
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+        decoder.feed(std::span<const unsigned char>(chunk.data(), n));
+        print(decoder.take(), out);
+        if (n < chunk.size()) {
+            if (std::ferror(in) != 0) {
+                std::fprintf(err, "pemvora decode: cannot read %s: %s\n", name.c_str(),
+                             std::strerror(errno));
+                status = 2;
+            }
+            break;
+        }
+    }
+    if (!fromStdin) {
+        std::fclose(in);
+    }
+    return status;
+}
+
+}  // namespace pemvora::tools

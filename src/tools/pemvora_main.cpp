@@ -1,0 +1,38 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/decode_command.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pemvora COMMAND [ARGS]\n"
+    "\n"
+    "Tools for the Pemvora voltage, current and power meter.\n"
+    "\n"
+    "commands:\n"
+    "  decode [FILE]   print the readings of a captured raw byte stream\n"
+    "\n"
+    "'pemvora COMMAND --help' tells more about a command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string& command = args[0];
+    const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "decode") {
+        return pemvora::tools::runDecode(rest, stdout, stderr);
+    }
+    std::fprintf(stderr, "pemvora: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+    return 2;
+}

@@ -1,0 +1,166 @@
+#include "meter/frame_assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "platform/number_text.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/hex.h"
+
+namespace pemvora::meter {
+namespace {
+
+class FrameAssemblerTest : public ::testing::Test {
+protected:
+    void feed(std::string_view hex) {
+        for (const std::uint8_t byte : testing::hexBytes(hex)) {
+            assembler(byte);
+        }
+    }
+
+    testing::FakeClock clock{{2024, 3, 15, 10, 20, 0}};
+    platform::EditBox buffer{""};
+    platform::EditBox stamp{""};
+    platform::EditBox voltage{"0"};
+    platform::EditBox current{"0"};
+    platform::EditBox power{"0"};
+    platform::EditBox resistance{"0"};
+    MeterGlobals globals;
+    MeterFrameAssembler assembler{MeterControls{buffer, stamp, voltage, current, power, resistance},
+                                  globals, clock};
+};
+
+TEST_F(FrameAssemblerTest, WorkedExampleDecodesAndEmptiesTheBuffer) {
+    feed("A1 07 00 10");
+    EXPECT_EQ(buffer.text(), "161.7.0.16");
+    EXPECT_EQ(globals.frameByteCount, 4);
+    feed("01 02 03 04 05");
+    EXPECT_EQ(buffer.text(), "161.7.0.16.12345");
+    feed("00 01 02 03 04");
+    EXPECT_EQ(voltage.text(), "12.345");
+    EXPECT_EQ(current.text(), "1.234");
+    EXPECT_EQ(power.text(), "15.234");
+    EXPECT_EQ(resistance.text(), "10.004");
+    EXPECT_EQ(buffer.text(), "");
+    EXPECT_EQ(globals.frameOpen, 0);
+    EXPECT_EQ(globals.frameByteCount, 0);
+}
+
+struct FrameCase {
+    const char* name;
+    const char* bytes;
+    const char* voltage;
+    const char* current;
+};
+
+class FrameDecodeTest : public FrameAssemblerTest,
+                        public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameDecodeTest, PlacesTheDecimalPoints) {
+    current.setText("prev");
+    feed(GetParam().bytes);
+    EXPECT_EQ(voltage.text(), GetParam().voltage);
+    EXPECT_EQ(current.text(), GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameDecodeTest,
+    ::testing::Values(
+        FrameCase{"AllZeroFourDecimals", "A0 00 00 20 00 00 00 00 00 00 00 00 00 00", "0.0000",
+                  "0.00"},
+        FrameCase{"AllNinesTwoDecimals", "A2 00 00 00 09 09 09 09 09 09 09 09 09 09", "999.99",
+                  "9.9999"},
+        FrameCase{"SmallVoltage", "A0 00 00 10 00 00 00 01 02 00 00 00 00 05", "0.0012", "0.005"},
+        FrameCase{"UnknownRangeKeepsTheCurrent", "A1 00 00 30 01 02 03 04 05 00 01 02 03 04",
+                  "12.345", "prev"},
+        FrameCase{"MarkerAtOffset7RestartsTheFrame",
+                  "A1 00 00 10 01 02 A0 00 00 20 05 00 00 00 00 00 00 00 00 07", "5.0000", "0.07"},
+        FrameCase{"BytesBeforeTheFirstMarkerAreIgnored",
+                  "01 02 10 20 A1 00 00 10 01 02 03 04 05 00 01 02 03 04", "12.345", "1.234"}),
+    [](const ::testing::TestParamInfo<FrameCase>& row) { return std::string(row.param.name); });
+
+TEST_F(FrameAssemblerTest, AMarkerAsFourteenthByteStartsANewFrameUndecoded) {
+    feed("A1 00 00 10 01 02 03 04 05 00 01 02 03 A2");
+    EXPECT_EQ(voltage.text(), "0");
+    EXPECT_EQ(buffer.text(), "162");
+    EXPECT_EQ(globals.frameOpen, 1);
+    EXPECT_EQ(globals.frameByteCount, 1);
+}
+
+TEST_F(FrameAssemblerTest, BytesOutsideAFrameOnlyMoveTheStamp) {
+    feed("01 20 FF");
+    EXPECT_EQ(buffer.text(), "");
+    EXPECT_EQ(voltage.text(), "0");
+    EXPECT_EQ(stamp.text(), "1200");
+}
+
+TEST_F(FrameAssemblerTest, StampIsMinuteAndSecondOfTheHour) {
+    clock.set({2024, 3, 15, 10, 59, 59});
+    feed("00");
+    EXPECT_EQ(stamp.text(), "3599");
+    clock.advanceSeconds(1);
+    feed("00");
+    EXPECT_EQ(stamp.text(), "0");
+}
+
+TEST_F(FrameAssemblerTest, ADigitByteAboveNineDropsTheWholeFrame) {
+    feed("A1 00 00 10 01 02 03 04 05 00 01 02 03 04");
+    clock.advanceSeconds(1);
+    // 0x0C at offset 4: would read "12" and three more digits as the voltage.
+    feed("A1 00 00 10 0C 02 03 04 05 00 01 02 03 04");
+    EXPECT_EQ(voltage.text(), "12.345");  // the previous frame's readings stand
+    EXPECT_EQ(current.text(), "1.234");
+    EXPECT_EQ(buffer.text(), "");
+    EXPECT_EQ(globals.frameOpen, 0);
+    EXPECT_EQ(stamp.text(), "1201");
+    // Noise in the current digits too, then a good frame decodes again.
+    feed("A0 00 00 20 00 00 00 00 00 00 00 00 00 FF");
+    EXPECT_EQ(current.text(), "1.234");
+    feed("A0 00 00 20 00 00 00 00 01 00 00 00 00 02");
+    EXPECT_EQ(voltage.text(), "0.0001");
+    EXPECT_EQ(current.text(), "0.02");
+}
+
+TEST_F(FrameAssemblerTest, ReopenWithFrameOpenZeroWaitsForTheNextMarker) {
+    feed("A1 00 00 10 01 02");
+    globals.frameOpen = 0;  // what pressing the open button does
+    feed("03 04 05 00 01 02 03 04 05 06 07 08");
+    EXPECT_EQ(voltage.text(), "0");
+    feed("A1 00 00 10 01 02 03 04 05 00 01 02 03 04");
+    EXPECT_EQ(voltage.text(), "12.345");
+}
+
+// Whatever the line carries, the boxes only ever hold texts the decoder and readout write.
+TEST_F(FrameAssemblerTest, RandomBytesLeaveOnlyWellFormedReadings) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::set<std::string> voltages;
+    for (int i = 0; i < 200000; ++i) {
+        // Bias the stream towards markers and digits so that many frames complete.
+        const int kind = pick(random);
+        const int byte = kind == 0 ? 160 + digit(random) % 3 : kind < 4 ? digit(random) : anyByte(random);
+        assembler(byte);
+        const std::string v = voltage.text();
+        if (v != "0") {
+            voltages.insert(v);
+            const auto point = v.find('.');
+            ASSERT_NE(point, std::string::npos) << v;
+            const auto decimals = v.size() - point - 1;
+            ASSERT_GE(decimals, 2U) << v;
+            ASSERT_LE(decimals, 4U) << v;
+            ASSERT_LT(platform::textToNumber(v), 1000.0) << v;
+        }
+        const std::string c = current.text();
+        ASSERT_LT(platform::textToNumber(c), 1000.0) << c;
+        ASSERT_LE(buffer.text().size(), 3U + 3 * 4 + 3 * 10) << buffer.text();
+    }
+    EXPECT_GT(voltages.size(), 10U);
+}
+
+}  // namespace
+}  // namespace pemvora::meter

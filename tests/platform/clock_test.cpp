@@ -1,0 +1,39 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/fake_clock.h"
+
+namespace pemvora::platform {
+namespace {
+
+TEST(TimeOfDayText, NoLeadingZeros) {
+    EXPECT_EQ(timeOfDayText({2024, 3, 15, 14, 30, 5}), "14时30分5秒");
+    EXPECT_EQ(timeOfDayText({2024, 3, 15, 9, 5, 3}), "9时5分3秒");
+    EXPECT_EQ(timeOfDayText({2024, 3, 15, 0, 0, 0}), "0时0分0秒");
+}
+
+TEST(SystemClock, GivesAPlausibleLocalTime) {
+    const LocalTime now = SystemClock().now();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_GE(now.month, 1);
+    EXPECT_LE(now.month, 12);
+    EXPECT_LE(now.hour, 23);
+    EXPECT_LE(now.second, 59);
+}
+
+TEST(FakeClock, CarriesAcrossMidnightMonthsAndLeapDays) {
+    testing::FakeClock clock({2024, 2, 28, 23, 59, 59});
+    clock.advanceSeconds(1);
+    EXPECT_EQ(clock.now(), (LocalTime{2024, 2, 29, 0, 0, 0}));
+    clock.advanceSeconds(86400);
+    EXPECT_EQ(clock.now(), (LocalTime{2024, 3, 1, 0, 0, 0}));
+    clock.set({2024, 12, 31, 23, 59, 59});
+    clock.advanceMs(999);
+    EXPECT_EQ(clock.now(), (LocalTime{2024, 12, 31, 23, 59, 59}));
+    clock.advanceMs(1);
+    EXPECT_EQ(clock.now(), (LocalTime{2025, 1, 1, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace pemvora::platform

@@ -1,0 +1,159 @@
+#include "platform/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace pemvora::platform {
+namespace {
+
+TEST(IntToText, PlainDecimal) {
+    EXPECT_EQ(intToText(0), "0");
+    EXPECT_EQ(intToText(3599), "3599");
+    EXPECT_EQ(intToText(-42), "-42");
+    EXPECT_EQ(intToText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+std::string printfG13(double value) {
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.13g", value);
+    return buffer.data();
+}
+
+TEST(DoubleToText, MatchesPrintfG13) {
+    const double fixed[] = {0.0,       1.0,         12.345,   0.1 + 0.2,   1e-5,   1e13,
+                            1e12,      123456789.0, 1.5e300,  -2.5,        1.0 / 3, 43200.0,
+                            99999.6,   1e-320,      12.000,   100000.0,    0.0001, 9.99995};
+    for (const double value : fixed) {
+        EXPECT_EQ(doubleToText(value), printfG13(value)) << value;
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 2000; ++i) {
+        const double value = std::ldexp(mantissa(random), exponent(random));
+        ASSERT_EQ(doubleToText(value), printfG13(value)) << value;
+    }
+}
+
+TEST(DoubleToText, WholeNumbersHaveNoPoint) {
+    EXPECT_EQ(doubleToText(12.0), "12");
+    EXPECT_EQ(doubleToText(43200.0), "43200");
+}
+
+struct IntCase {
+    const char* text;
+    std::int32_t value;
+};
+
+TEST(TextToInt, LeadingInteger) {
+    const IntCase cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"42", 42},
+        {"  42", 42},
+        {"\t-7x", -7},
+        {"+15", 15},
+        {"-", 0},
+        {"01234", 1234},
+        {"12.9", 12},
+        {"3 4", 3},
+        {"１２３", 123},              // full-width digits
+        {"－５", -5},                 // full-width minus
+        {"\xE3\x80\x80" "9", 9},       // ideographic space
+        {"99999999999", 2147483647},  // saturates
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const IntCase& c : cases) {
+        EXPECT_EQ(textToInt(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+struct NumberCase {
+    const char* text;
+    double value;
+};
+
+TEST(TextToNumber, LeadingNumber) {
+    const NumberCase cases[] = {
+        {"", 0.0},
+        {"-OVLD-", 0.0},
+        {"12.345", 12.345},
+        {" 1.2345V", 1.2345},
+        {"+.5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000.0},
+        {"1e", 1.0},
+        {"2.5E-1x", 0.25},
+        {"-0.001", -0.001},
+        {".", 0.0},
+        {"inf", 0.0},
+        {"nan", 0.0},
+        {"１２．５", 12.5},  // full-width digits and point
+        {"1e-999", 0.0},
+        {"0.0", 0.0},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(textToNumber(c.text), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(textToNumber("1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(textToNumber("-1e999"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(TextToFloat, RoundsToSinglePrecision) {
+    EXPECT_EQ(textToFloat("0.1"), 0.1F);
+    EXPECT_EQ(textToFloat("16777217"), 16777216.0F);
+    EXPECT_EQ(textToFloat("junk"), 0.0F);
+}
+
+struct FixedCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(FixedDecimals, RoundsHalfAwayFromZeroAndPads) {
+    const FixedCase cases[] = {
+        {0.0, 4, "0.0000"},
+        {12.5, 2, "12.50"},
+        {9.99996, 4, "10.0000"},
+        {12345.6, 0, "12346"},
+        {12.0, 3, "12.000"},
+        {1234.56, 1, "1234.6"},
+        {0.00125, 4, "0.0013"},     // 12.5 after scaling: the half rounds up
+        {-0.00125, 4, "-0.0013"},   // and away from zero below it
+        {2.675, 2, "2.68"},         // 267.49999... is carried over the half by the 1e-12
+        {1.0000499, 4, "1.0000"},
+        {99999.6, 0, "100000"},
+        {0.5, 0, "1"},
+        {1.5, 0, "2"},
+        {12.3, 3, "12.300"},
+        {1234.0, 0, "1234"},
+        {0.0012, 4, "0.0012"},
+        {999.99, 2, "999.99"},
+    };
+    for (const FixedCase& c : cases) {
+        EXPECT_EQ(fixedDecimals(c.value, c.decimals), c.text)
+            << c.value << " with " << c.decimals;
+    }
+}
+
+TEST(FixedDecimals, FiveDigitQuotientsAreExact) {
+    // Every reading the meter can send prints as its digits with the point set d places in.
+    for (int v = 0; v <= 99999; v += 7) {
+        const std::string digits = std::to_string(v + 100000).substr(1);
+        for (int d = 2; d <= 4; ++d) {
+            std::string expected = digits.substr(0, 5 - d) + "." + digits.substr(5 - d);
+            expected.erase(0, std::min(expected.find_first_not_of('0'), expected.find('.') - 1));
+            ASSERT_EQ(fixedDecimals(v / std::pow(10.0, d), d), expected) << v << " d=" << d;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemvora::platform
