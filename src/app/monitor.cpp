@@ -11,7 +11,9 @@ Monitor::Monitor(Services services)
     bindEvents();
 }
 
-void Monitor::initMainWindow() { meterGlobals.frameByteCount = 0; }
+void Monitor::initMainWindow() {
+    meterGlobals.frameByteCount = 0;
+}
 
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {

@@ -17,7 +17,7 @@ struct Services {
 // and the table that binds the form's events to them. The Qt view, the headless tools and the
 // tests all run this same object.
 class Monitor {
-public:
+  public:
     explicit Monitor(Services services);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -28,7 +28,7 @@ public:
     MainForm form;
     meter::MeterGlobals meterGlobals;
 
-private:
+  private:
     void bindEvents();
 
     Services services_;

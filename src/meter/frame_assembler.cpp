@@ -14,7 +14,9 @@ constexpr std::int32_t kFrameLength = 14;
 constexpr std::int32_t kSeparatedBytes = 5;
 constexpr std::size_t kDigitCount = 10;
 
-bool isMarker(const std::string& t) { return t == "160" || t == "161" || t == "162"; }
+bool isMarker(const std::string& t) {
+    return t == "160" || t == "161" || t == "162";
+}
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace pemvora::meter {
 
 // The boxes the frame decoder and its readout use.
 struct MeterControls {
-    platform::EditBox& 临时转换框;       // frame buffer, as text
+    platform::EditBox& 临时转换框;        // frame buffer, as text
     platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
     platform::EditBox& 电压显示框;
     platform::EditBox& 电流显示框;
@@ -32,7 +32,7 @@ struct MeterGlobals {
 // voltage and five of current. A marker value anywhere restarts the frame. A frame whose digit
 // bytes are not all 0..9 is line noise: it is dropped without touching any reading.
 class MeterFrameAssembler {
-public:
+  public:
     MeterFrameAssembler(const MeterControls& controls, MeterGlobals& globals,
                         const platform::Clock& clock)
         : controls_(controls), globals_(globals), clock_(clock) {}
@@ -40,7 +40,7 @@ public:
     // `byte` is the received byte, 0..255.
     void operator()(int byte);
 
-private:
+  private:
     void decode(const std::string& frame);
 
     MeterControls controls_;

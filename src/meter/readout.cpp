@@ -12,7 +12,9 @@ constexpr double kMargin = 0.0000001;
 
 constexpr const char* kOverload = "-OVLD-";
 
-bool below(double x, double threshold) { return x - threshold < -kMargin; }
+bool below(double x, double threshold) {
+    return x - threshold < -kMargin;
+}
 
 }  // namespace
 

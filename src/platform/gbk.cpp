@@ -25,7 +25,7 @@ std::size_t sequenceLength(unsigned char b) {
 }
 
 class Converter {
-public:
+  public:
     Converter() : cd_(iconv_open("GBK", "UTF-8")) {}
     ~Converter() {
         if (valid()) {
@@ -35,10 +35,12 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    [[nodiscard]] bool valid() const { return cd_ != reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)); }
+    [[nodiscard]] bool valid() const {
+        return cd_ != reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+    }
     [[nodiscard]] iconv_t handle() const { return cd_; }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -59,7 +61,8 @@ std::string utf8ToGbk(std::string_view utf8) {
     std::array<char, 256> buffer{};
     while (pos < utf8.size()) {
         // iconv takes a non-const input pointer but does not write through it.
-        char* in = const_cast<char*>(utf8.data() + pos);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        char* in =
+            const_cast<char*>(utf8.data() + pos);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
         std::size_t inLeft = utf8.size() - pos;
         char* outPtr = buffer.data();
         std::size_t outLeft = buffer.size();

@@ -12,9 +12,13 @@
 namespace pemvora::platform {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Index of the first character after leading white space.
 std::size_t skipSpace(std::string_view s) {
@@ -81,8 +85,7 @@ double textToNumber(std::string_view text) {
     // A number starts with a digit, or with a point followed by a digit; this also keeps
     // from_chars from reading "inf" or "nan".
     const bool startsNumber =
-        i < s.size() &&
-        (isDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && isDigit(s[i + 1])));
+        i < s.size() && (isDigit(s[i]) || (s[i] == '.' && i + 1 < s.size() && isDigit(s[i + 1])));
     if (!startsNumber) {
         return 0.0;
     }
@@ -107,7 +110,9 @@ double textToNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
-float textToFloat(std::string_view text) { return static_cast<float>(textToNumber(text)); }
+float textToFloat(std::string_view text) {
+    return static_cast<float>(textToNumber(text));
+}
 
 std::string fixedDecimals(double x, int decimals) {
     if (decimals < 0) {

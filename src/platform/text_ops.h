@@ -21,6 +21,8 @@ std::string leftBytes(std::string_view text, int n);
 std::string rightBytes(std::string_view text, int n);
 
 // Byte-exact comparison.
-inline bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+inline bool textEquals(std::string_view a, std::string_view b) {
+    return a == b;
+}
 
 }  // namespace pemvora::platform

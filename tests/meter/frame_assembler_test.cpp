@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <set>
 #include <string>
@@ -14,7 +16,7 @@ namespace pemvora::meter {
 namespace {
 
 class FrameAssemblerTest : public ::testing::Test {
-protected:
+  protected:
     void feed(std::string_view hex) {
         for (const std::uint8_t byte : testing::hexBytes(hex)) {
             assembler(byte);
@@ -55,6 +57,11 @@ struct FrameCase {
     const char* voltage;
     const char* current;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const FrameCase& row) {
+    return out << row.name;
+}
 
 class FrameDecodeTest : public FrameAssemblerTest,
                         public ::testing::WithParamInterface<FrameCase> {};
@@ -143,7 +150,9 @@ TEST_F(FrameAssemblerTest, RandomBytesLeaveOnlyWellFormedReadings) {
     for (int i = 0; i < 200000; ++i) {
         // Bias the stream towards markers and digits so that many frames complete.
         const int kind = pick(random);
-        const int byte = kind == 0 ? 160 + digit(random) % 3 : kind < 4 ? digit(random) : anyByte(random);
+        const int byte = kind == 0  ? 160 + digit(random) % 3
+                         : kind < 4 ? digit(random)
+                                    : anyByte(random);
         assembler(byte);
         const std::string v = voltage.text();
         if (v != "0") {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <string>
 
@@ -15,6 +17,11 @@ struct ReadoutCase {
     const char* power;
     const char* resistance;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const ReadoutCase& row) {
+    return out << row.name;
+}
 
 class ReadoutTest : public ::testing::TestWithParam<ReadoutCase> {};
 

@@ -84,9 +84,7 @@ TEST(RadioBox, ClickChecksItAndUnchecksTheOthersBeforeItsEvent) {
     group.add(first);
     group.add(second);
     std::vector<int> seen;
-    second.onClick = [&] {
-        seen = {first.checked(), second.checked()};
-    };
+    second.onClick = [&] { seen = {first.checked(), second.checked()}; };
     second.click();
     EXPECT_EQ(seen, (std::vector<int>{0, 1}));
 }
@@ -113,7 +111,7 @@ TEST(Timer, PeriodWriteRule) {
     EXPECT_EQ(timer.period(), 0);
     EXPECT_EQ(restarts, 0);  // -5 is stored as 0, which it already had
     timer.setPeriod(1000);
-    timer.setPeriod(1000);   // the same value does not restart
+    timer.setPeriod(1000);  // the same value does not restart
     EXPECT_EQ(restarts, 1);
     timer.setPeriod(500);
     timer.setPeriod(0);

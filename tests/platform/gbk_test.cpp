@@ -17,10 +17,14 @@ TEST(Utf8ToGbk, EncodesTheLogsCharacters) {
 }
 
 TEST(Utf8ToGbk, UnknownCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(utf8ToGbk("a😀b"), "a?b");         // not in GBK
-    EXPECT_EQ(utf8ToGbk("a\xFF" "b"), "a?b");     // not UTF-8
-    EXPECT_EQ(utf8ToGbk("a\xE4" "b"), "a?b");     // a sequence broken off keeps what follows
-    EXPECT_EQ(utf8ToGbk("x\xE4\xB8"), "x?");      // cut short at the end
+    EXPECT_EQ(utf8ToGbk("a😀b"), "a?b");  // not in GBK
+    EXPECT_EQ(utf8ToGbk("a\xFF"
+                        "b"),
+              "a?b");  // not UTF-8
+    EXPECT_EQ(utf8ToGbk("a\xE4"
+                        "b"),
+              "a?b");                         // a sequence broken off keeps what follows
+    EXPECT_EQ(utf8ToGbk("x\xE4\xB8"), "x?");  // cut short at the end
     EXPECT_EQ(utf8ToGbk(""), "");
 }
 

@@ -26,9 +26,9 @@ std::string printfG13(double value) {
 }
 
 TEST(DoubleToText, MatchesPrintfG13) {
-    const double fixed[] = {0.0,       1.0,         12.345,   0.1 + 0.2,   1e-5,   1e13,
-                            1e12,      123456789.0, 1.5e300,  -2.5,        1.0 / 3, 43200.0,
-                            99999.6,   1e-320,      12.000,   100000.0,    0.0001, 9.99995};
+    const double fixed[] = {0.0,     1.0,         12.345,  0.1 + 0.2, 1e-5,    1e13,
+                            1e12,    123456789.0, 1.5e300, -2.5,      1.0 / 3, 43200.0,
+                            99999.6, 1e-320,      12.000,  100000.0,  0.0001,  9.99995};
     for (const double value : fixed) {
         EXPECT_EQ(doubleToText(value), printfG13(value)) << value;
     }
@@ -63,9 +63,11 @@ TEST(TextToInt, LeadingInteger) {
         {"01234", 1234},
         {"12.9", 12},
         {"3 4", 3},
-        {"１２３", 123},              // full-width digits
-        {"－５", -5},                 // full-width minus
-        {"\xE3\x80\x80" "9", 9},       // ideographic space
+        {"１２３", 123},  // full-width digits
+        {"－５", -5},     // full-width minus
+        {"\xE3\x80\x80"
+         "9",
+         9},                          // ideographic space
         {"99999999999", 2147483647},  // saturates
         {"-99999999999", -2147483647 - 1},
     };
@@ -81,22 +83,11 @@ struct NumberCase {
 
 TEST(TextToNumber, LeadingNumber) {
     const NumberCase cases[] = {
-        {"", 0.0},
-        {"-OVLD-", 0.0},
-        {"12.345", 12.345},
-        {" 1.2345V", 1.2345},
-        {"+.5", 0.5},
-        {"5.", 5.0},
-        {"1e3", 1000.0},
-        {"1e", 1.0},
-        {"2.5E-1x", 0.25},
-        {"-0.001", -0.001},
-        {".", 0.0},
-        {"inf", 0.0},
-        {"nan", 0.0},
-        {"１２．５", 12.5},  // full-width digits and point
-        {"1e-999", 0.0},
-        {"0.0", 0.0},
+        {"", 0.0},         {"-OVLD-", 0.0},    {"12.345", 12.345}, {" 1.2345V", 1.2345},
+        {"+.5", 0.5},      {"5.", 5.0},        {"1e3", 1000.0},    {"1e", 1.0},
+        {"2.5E-1x", 0.25}, {"-0.001", -0.001}, {".", 0.0},         {"inf", 0.0},
+        {"nan", 0.0},      {"１２．５", 12.5},  // full-width digits and point
+        {"1e-999", 0.0},   {"0.0", 0.0},
     };
     for (const NumberCase& c : cases) {
         EXPECT_EQ(textToNumber(c.text), c.value) << '"' << c.text << '"';
@@ -125,9 +116,9 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroAndPads) {
         {12345.6, 0, "12346"},
         {12.0, 3, "12.000"},
         {1234.56, 1, "1234.6"},
-        {0.00125, 4, "0.0013"},     // 12.5 after scaling: the half rounds up
-        {-0.00125, 4, "-0.0013"},   // and away from zero below it
-        {2.675, 2, "2.68"},         // 267.49999... is carried over the half by the 1e-12
+        {0.00125, 4, "0.0013"},    // 12.5 after scaling: the half rounds up
+        {-0.00125, 4, "-0.0013"},  // and away from zero below it
+        {2.675, 2, "2.68"},        // 267.49999... is carried over the half by the 1e-12
         {1.0000499, 4, "1.0000"},
         {99999.6, 0, "100000"},
         {0.5, 0, "1"},
@@ -138,8 +129,7 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroAndPads) {
         {999.99, 2, "999.99"},
     };
     for (const FixedCase& c : cases) {
-        EXPECT_EQ(fixedDecimals(c.value, c.decimals), c.text)
-            << c.value << " with " << c.decimals;
+        EXPECT_EQ(fixedDecimals(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
     }
 }
 

@@ -9,7 +9,9 @@ constexpr std::int64_t kMsPerDay = 86'400'000;
 
 }  // namespace
 
-FakeClock::FakeClock(const platform::LocalTime& start) { set(start); }
+FakeClock::FakeClock(const platform::LocalTime& start) {
+    set(start);
+}
 
 void FakeClock::set(const platform::LocalTime& time) {
     using namespace std::chrono;
@@ -20,7 +22,9 @@ void FakeClock::set(const platform::LocalTime& time) {
         days * kMsPerDay + ((time.hour * 60LL + time.minute) * 60LL + time.second) * 1000LL;
 }
 
-void FakeClock::advanceMs(std::int64_t ms) { msSinceEpoch_ += ms; }
+void FakeClock::advanceMs(std::int64_t ms) {
+    msSinceEpoch_ += ms;
+}
 
 platform::LocalTime FakeClock::now() const {
     using namespace std::chrono;

@@ -48,8 +48,8 @@ void VirtualTime::advance(std::int64_t ms) {
         moveTo(entry.due);
         timer.tick();
         if (timer.generation() == entry.generation && timer.period() > 0) {
-            queue_.push(Entry{entry.due + timer.period(), nextOrder_++, entry.timer,
-                              entry.generation, {}});
+            queue_.push(
+                Entry{entry.due + timer.period(), nextOrder_++, entry.timer, entry.generation, {}});
         }
     }
     moveTo(target);
