@@ -33,7 +33,7 @@ bool lockForWriting(int fd) {
 }
 
 class PosixAppendFile final : public AppendFile {
-  public:
+public:
     explicit PosixAppendFile(int fd) : fd_(fd) {}
     ~PosixAppendFile() override { close(); }
 
@@ -73,7 +73,7 @@ class PosixAppendFile final : public AppendFile {
         }
     }
 
-  private:
+private:
     int fd_;
 };
 

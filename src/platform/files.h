@@ -16,7 +16,7 @@ inline constexpr char kPathSeparator = '/';
 // A file opened for appending lines. While it is open no other writer that honours advisory
 // locks can write the file; readers are never stopped. Destroying it closes it.
 class AppendFile {
-  public:
+public:
     AppendFile() = default;
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
@@ -36,7 +36,7 @@ class AppendFile {
 // The file operations the daily log asks of the run time. Paths are bytes as the system takes
 // them. None of these throws: a failure shows in the result.
 class Files {
-  public:
+public:
     Files() = default;
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
@@ -60,7 +60,7 @@ class Files {
 
 // The files of this system, next to the running executable.
 class PosixFiles final : public Files {
-  public:
+public:
     PosixFiles() = default;
 
     [[nodiscard]] std::string runDirectory() const override;
@@ -72,7 +72,7 @@ class PosixFiles final : public Files {
 // A file system that has nothing and accepts nothing, for a monitor that never records (the
 // command-line decoder).
 class NoFiles final : public Files {
-  public:
+public:
     NoFiles() = default;
 
     [[nodiscard]] std::string runDirectory() const override { return "."; }

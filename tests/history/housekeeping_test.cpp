@@ -49,7 +49,7 @@ std::string joinHex(const std::vector<std::string>& parts) {
 }
 
 class HousekeepingTest : public ::testing::Test {
-  protected:
+protected:
     explicit HousekeepingTest(const platform::LocalTime& start = {2024, 3, 15, 14, 30, 3})
         : time(start) {
         housekeeping.onTick = [this] {
@@ -182,7 +182,7 @@ TEST(DailyLogPath, AnExecutableInTheRootDirectory) {
 }
 
 class FifthOfNovemberTest : public HousekeepingTest {
-  protected:
+protected:
     FifthOfNovemberTest() : HousekeepingTest({2024, 11, 5, 9, 0, 0}) {}
 };
 
@@ -196,7 +196,7 @@ TEST_F(FifthOfNovemberTest, AppendsToTheFileOfTheFifteenthOfJanuaryWithoutAHeade
 }
 
 class MidnightTest : public HousekeepingTest {
-  protected:
+protected:
     MidnightTest() : HousekeepingTest({2024, 3, 15, 23, 59, 58}) {}
 };
 
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The meter falls silent just before the top of the hour: the readings still fall to "0"
 // three seconds later, on screen and in the log.
 class SilentAtTheHourTest : public HousekeepingTest {
-  protected:
+protected:
     SilentAtTheHourTest() : HousekeepingTest({2024, 3, 15, 10, 59, 57}) {}
 };
 

@@ -14,7 +14,7 @@ constexpr std::int64_t kSecondMs = 1000;
 constexpr std::int64_t kDaySeconds = 86'400;
 
 class StopwatchTest : public ::testing::Test {
-  protected:
+protected:
     StopwatchTest() {
         stopwatch.onTick = [this] { stopwatchTick(controls, globals); };
         button.onClick = [this] { toggleStopwatch(controls, globals); };

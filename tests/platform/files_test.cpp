@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PosixFilesTest : public ::testing::Test {
-  protected:
+protected:
     PosixFilesTest() {
         std::string pattern = (fs::temp_directory_path() / "pemvora-files-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {

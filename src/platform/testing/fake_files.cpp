@@ -5,7 +5,7 @@
 namespace pemvora::testing {
 
 class FakeAppendFile final : public platform::AppendFile {
-  public:
+public:
     FakeAppendFile(std::shared_ptr<FakeFiles::Entry> entry,
                    std::shared_ptr<std::optional<std::size_t>> freeSpace,
                    std::shared_ptr<int> failingWrites, std::shared_ptr<int> shortWrites,
@@ -56,7 +56,7 @@ class FakeAppendFile final : public platform::AppendFile {
         }
     }
 
-  private:
+private:
     std::shared_ptr<FakeFiles::Entry> entry_;
     std::shared_ptr<std::optional<std::size_t>> freeSpace_;
     std::shared_ptr<int> failingWrites_;

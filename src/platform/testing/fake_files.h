@@ -18,7 +18,7 @@ namespace pemvora::testing {
 // real one it keeps a file open until its AppendFile is closed: a second open of that file
 // fails meanwhile, and a file removed while open stays writable through the open handle only.
 class FakeFiles final : public platform::Files {
-  public:
+public:
     explicit FakeFiles(std::string runDirectory = "/opt/pemvora");
 
     [[nodiscard]] std::string runDirectory() const override { return runDirectory_; }
@@ -52,7 +52,7 @@ class FakeFiles final : public platform::Files {
     [[nodiscard]] int openCalls() const { return openCalls_; }
     [[nodiscard]] int shortWrites() const { return *shortWrites_; }
 
-  private:
+private:
     struct Entry {
         std::string bytes;
         bool readOnly = false;
