@@ -6,19 +6,32 @@ Monitor::Monitor(Services services)
     : services_(services),
       frameAssembler_(meter::MeterControls{form.临时转换框, form.串口数据更新时间, form.电压显示框,
                                            form.电流显示框, form.功率显示框, form.电阻显示框},
-                      meterGlobals, services.clock) {
+                      meterGlobals, services.clock),
+      stopwatchControls_{form.按钮2,      form.时钟1,     form.天数,       form.小时,
+                         form.分钟,       form.秒数,      form.电压显示框, form.电流显示框,
+                         form.瓦时显示框, form.安时显示框},
+      housekeepingControls_{form.串口数据更新时间, form.电压显示框,    form.电流显示框,
+                            form.功率显示框,       form.电阻显示框,    form.瓦时显示框,
+                            form.安时显示框,       form.记录数据选择框} {
     form.端口1.attach(services_.serial);
     bindEvents();
 }
 
 void Monitor::initMainWindow() {
     meterGlobals.frameByteCount = 0;
+    historyGlobals.wattSecondsTotal = 0.0;
+    historyGlobals.ampSecondsTotal = 0.0;
 }
 
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
     form.端口1.onStatus = [](int /*code*/) {};  // line conditions need no handling
+    form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
+    form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
+    form.时钟2.onTick = [this] {
+        history::housekeepingTick(housekeepingControls_, services_.clock, services_.files);
+    };
 }
 
 }  // namespace pemvora::app

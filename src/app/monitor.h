@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/main_form.h"
+#include "history/housekeeping.h"
+#include "history/stopwatch.h"
 #include "meter/frame_assembler.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/serial_device.h"
 
 namespace pemvora::app {
@@ -11,6 +14,7 @@ namespace pemvora::app {
 struct Services {
     const platform::Clock& clock;
     platform::SerialDevice& serial;
+    platform::Files& files;  // the daily log beside the executable
 };
 
 // The whole program without its window: the main form, every subsystem's globals and handlers,
@@ -27,12 +31,15 @@ class Monitor {
 
     MainForm form;
     meter::MeterGlobals meterGlobals;
+    history::HistoryGlobals historyGlobals;
 
   private:
     void bindEvents();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
+    history::StopwatchControls stopwatchControls_;
+    history::HousekeepingControls housekeepingControls_;
 };
 
 }  // namespace pemvora::app

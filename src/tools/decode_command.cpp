@@ -6,6 +6,7 @@
 
 #include "app/monitor.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/serial_device.h"
 
 namespace pemvora::tools {
@@ -25,7 +26,7 @@ constexpr const char* kUsage =
 class HeadlessDecoder {
   public:
     HeadlessDecoder()
-        : monitor_(app::Services{clock_, device_}),
+        : monitor_(app::Services{clock_, device_, files_}),
           subscription_(monitor_.form.电阻显示框.changed.subscribe([this] { collect(); })) {
         monitor_.initMainWindow();
     }
@@ -45,6 +46,7 @@ class HeadlessDecoder {
 
     platform::SystemClock clock_;
     platform::NoSerialDevice device_;  // bytes come from the file instead
+    platform::NoFiles files_;          // no timer ticks here, so nothing is ever logged
     app::Monitor monitor_;
     std::vector<std::string> lines_;
     platform::Notifier::Subscription subscription_;

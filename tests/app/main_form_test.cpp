@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/monitor.h"
+#include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
 #include "platform/testing/hex.h"
 #include "platform/testing/virtual_time.h"
@@ -55,13 +56,78 @@ TEST(MainForm, RadioButtonsAreOneGroup) {
 TEST(Monitor, BytesOnThePortReachTheDecoder) {
     testing::VirtualTime time({2024, 3, 15, 14, 30, 5});
     testing::FakeSerialDevice device;
-    Monitor monitor(Services{time.clock(), device});
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
     monitor.initMainWindow();
     ASSERT_TRUE(monitor.form.端口1.start());
     device.deliver(testing::hexBytes("A1 07 00 10 01 02 03 04 05 00 01 02 03 04"));
     EXPECT_EQ(monitor.form.电压显示框.text(), "12.345");
     EXPECT_EQ(monitor.form.功率显示框.text(), "15.234");
     EXPECT_EQ(monitor.form.串口数据更新时间.text(), "1805");
+}
+
+// The time field "H时M分S秒" in GBK, spelt out byte by byte.
+std::string gbkTime(const char* h, const char* m, const char* s) {
+    return std::string(h) + "\xCA\xB1" + m + "\xB7\xD6" + s + "\xC3\xEB";
+}
+
+// The whole program on virtual time: the meter sends three frames, the stopwatch runs and the
+// record box is ticked; the log then holds the header, the live lines and, three seconds after
+// the meter fell silent, lines of zero readings with the totals kept.
+TEST(Monitor, RecordsTheDailyLogOnVirtualTime) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    time.drive(form.时钟1);
+    time.drive(form.时钟2);
+    time.drive(form.时钟3);
+    monitor.initMainWindow();
+    ASSERT_TRUE(form.端口1.start());
+    for (const std::int64_t at : {500, 1500, 2500}) {
+        time.post(at, [&device] {
+            device.deliver(testing::hexBytes("A1 07 00 10 01 02 03 04 05 00 01 02 03 04"));
+        });
+    }
+    form.记录数据选择框.click();
+    form.按钮2.click();
+    EXPECT_EQ(form.按钮2.caption(), "停止计时");
+    time.advance(6000);
+    form.按钮2.click();
+    EXPECT_EQ(form.按钮2.caption(), "开始计时");
+
+    EXPECT_EQ(files.paths(), (std::vector<std::string>{"/opt/pemvora/QUMA2024315.csv"}));
+    const std::string header =
+        "\xCA\xB1\xBC\xE4(H:M:S),\xB5\xE7\xD1\xB9(V),,\xB5\xE7\xC1\xF7(A),,\xB9\xA6\xC2\xCA(W),,"
+        "\xB5\xE7\xD7\xE8(R),,\xCD\xDF\xCA\xB1(Wh),,\xB0\xB2\xCA\xB1(Ah),\r\n";
+    const std::string live = ",12.345,V,1.234,A,15.234,W,10.004,R,";
+    const std::string silent = ",0,V,0,A,0,W,0,R,";
+    // 时钟2 ticks before 时钟1 in each second, so a line carries the totals of the ticks before.
+    std::string expected = header;
+    expected += gbkTime("14", "30", "2") + live + "0.0042,Wh,0.0003,Ah\r\n";
+    expected += gbkTime("14", "30", "3") + live + "0.0085,Wh,0.0007,Ah\r\n";
+    expected += gbkTime("14", "30", "4") + live + "0.0127,Wh,0.0010,Ah\r\n";
+    expected += gbkTime("14", "30", "5") + silent + "0.0169,Wh,0.0014,Ah\r\n";
+    expected += gbkTime("14", "30", "6") + silent + "0.0169,Wh,0.0014,Ah\r\n";
+    EXPECT_EQ(testing::hexText(*files.bytes("/opt/pemvora/QUMA2024315.csv")),
+              testing::hexText(expected));
+    EXPECT_EQ(form.秒数.text(), "6");
+    EXPECT_EQ(form.瓦时显示框.text(), "0.0169");
+    EXPECT_EQ(files.openCount(), 0);
+}
+
+TEST(Monitor, InitMainWindowZeroesTheTotals) {
+    testing::VirtualTime time;
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    monitor.historyGlobals.wattSecondsTotal = 5.0;
+    monitor.historyGlobals.ampSecondsTotal = 5.0;
+    monitor.initMainWindow();
+    EXPECT_EQ(monitor.historyGlobals.wattSecondsTotal, 0.0);
+    EXPECT_EQ(monitor.historyGlobals.ampSecondsTotal, 0.0);
+    EXPECT_EQ(monitor.historyGlobals.stopwatchRunning, 0);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "platform/check_box.h"
+#include "platform/clock.h"
+#include "platform/edit_box.h"
+#include "platform/files.h"
+
+namespace pemvora::history {
+
+// The controls the housekeeping tick reads and writes.
+struct HousekeepingControls {
+    const platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
+    // The live readings, which the watchdog clears to "0".
+    platform::EditBox& 电压显示框;
+    platform::EditBox& 电流显示框;
+    platform::EditBox& 功率显示框;
+    platform::EditBox& 电阻显示框;
+    // The totals, logged but never cleared.
+    const platform::EditBox& 瓦时显示框;
+    const platform::EditBox& 安时显示框;
+    const platform::CheckBox& 记录数据选择框;  // 1: one log line per tick
+};
+
+// The first line of every daily log, as UTF-8; the file holds it in GBK (67 bytes).
+inline constexpr const char* kLogHeader =
+    "时间(H:M:S),电压(V),,电流(A),,功率(W),,电阻(R),,瓦时(Wh),,安时(Ah),";
+
+// "QUMA" + year + month + day + ".csv", without zero padding: QUMA2024315.csv for 15 March 2024.
+// 15 January and 5 November share QUMA2024115.csv; existing files and users' scripts rely on
+// the name as it is.
+std::string dailyLogName(const platform::LocalTime& date);
+
+// The daily log of the current local date, in the run directory.
+std::string dailyLogPath(const platform::Clock& clock, const platform::Files& files);
+
+// Tick of 时钟2, once a second for the life of the window.
+//
+// Watchdog: when the data stamp is 3 seconds or more behind the clock's minute * 60 + second,
+// taken modulo 3600 so that it also works across the top of an hour, the four live readings
+// become "0". An empty stamp counts as 0.
+//
+// Log, while the record box is ticked: appends one data line (time of day, the six boxes with
+// their units) in GBK with CR LF to the daily log. The tick that finds no file creates it and
+// writes the header only; an existing file that is empty gets the header before its first data
+// line. A file that cannot be created, opened or written loses that tick's line, and nothing
+// that stands in it changes; the next tick tries again. The file is open only within the tick.
+void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
+                      platform::Files& files);
+
+}  // namespace pemvora::history

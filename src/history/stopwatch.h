@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/button.h"
+#include "platform/edit_box.h"
+#include "platform/timer.h"
+
+namespace pemvora::history {
+
+// The controls the stopwatch reads and writes.
+struct StopwatchControls {
+    platform::Button& 按钮2;  // start/stop
+    platform::Timer& 时钟1;   // one tick a second while running
+    // The elapsed-time clock; its texts are its whole state.
+    platform::EditBox& 天数;
+    platform::EditBox& 小时;
+    platform::EditBox& 分钟;
+    platform::EditBox& 秒数;
+    const platform::EditBox& 电压显示框;  // volts
+    const platform::EditBox& 电流显示框;  // amperes
+    platform::EditBox& 瓦时显示框;        // watt-hours
+    platform::EditBox& 安时显示框;        // ampere-hours
+};
+
+// The measurement history's globals. The totals are double precision: in single precision a
+// total stops growing at 16777216 watt-seconds for any addition of 1 or less, and drifts long
+// before that.
+struct HistoryGlobals {
+    std::int32_t stopwatchRunning = 0;  // 1 while the stopwatch runs
+    double wattSecondsTotal = 0.0;      // sum of volts × amperes, one addition per tick
+    double ampSecondsTotal = 0.0;       // sum of amperes, one addition per tick
+};
+
+// Click of 按钮2: starts the stopwatch (时钟1 at 1000 ms, caption "停止计时") or stops it
+// (时钟1 at 0, caption "开始计时"). The clock and the totals are kept, so a restart goes on.
+void toggleStopwatch(const StopwatchControls& controls, HistoryGlobals& globals);
+
+// Tick of 时钟1, which counts as exactly one second: advances the clock 秒数 → 分钟 → 小时 →
+// 天数 (days 0..99, then back to all zeros), adds the readings on screen into the totals and
+// shows them in Wh and Ah. A box text that is not a number counts as 0.
+void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals);
+
+// A total in hours as the Wh and Ah boxes show it: 4 decimals below 10, 3 below 100, 2 below
+// 1000, 1 below 10000 and whole numbers from there on. A value short of a threshold by no more
+// than 1e-7 counts as having reached it.
+std::string totalText(double hours);
+
+}  // namespace pemvora::history

@@ -1,0 +1,233 @@
+#include "history/stopwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/virtual_time.h"
+
+namespace pemvora::history {
+namespace {
+
+constexpr std::int64_t kSecondMs = 1000;
+constexpr std::int64_t kDaySeconds = 86'400;
+
+class StopwatchTest : public ::testing::Test {
+protected:
+    StopwatchTest() {
+        stopwatch.onTick = [this] { stopwatchTick(controls, globals); };
+        button.onClick = [this] { toggleStopwatch(controls, globals); };
+        time.drive(stopwatch);
+    }
+
+    void setClock(const char* d, const char* h, const char* m, const char* s) {
+        days.setText(d);
+        hours.setText(h);
+        minutes.setText(m);
+        seconds.setText(s);
+    }
+    [[nodiscard]] std::vector<std::string> clockTexts() const {
+        return {days.text(), hours.text(), minutes.text(), seconds.text()};
+    }
+    // Runs the stopwatch for `ticks` seconds of virtual time.
+    void run(std::int64_t ticks) { time.advance(ticks * kSecondMs); }
+
+    testing::VirtualTime time;
+    platform::Button button{"开始记时"};
+    platform::Timer stopwatch{0};
+    platform::EditBox days{"0"};
+    platform::EditBox hours{"0"};
+    platform::EditBox minutes{"0"};
+    platform::EditBox seconds{"0"};
+    platform::EditBox voltage{"0"};
+    platform::EditBox current{"0"};
+    platform::EditBox wattHours{"0"};
+    platform::EditBox ampHours{"0"};
+    HistoryGlobals globals;
+    StopwatchControls controls{button,  stopwatch, days,    hours,     minutes,
+                               seconds, voltage,   current, wattHours, ampHours};
+};
+
+TEST_F(StopwatchTest, ButtonStartsAndStopsTheTicks) {
+    time.advance(250);
+    button.click();
+    EXPECT_EQ(globals.stopwatchRunning, 1);
+    EXPECT_EQ(stopwatch.period(), 1000);
+    EXPECT_EQ(button.caption(), "停止计时");
+    time.advance(999);
+    EXPECT_EQ(seconds.text(), "0") << "the first tick comes one full period after the click";
+    time.advance(1);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "0", "0", "1"}));
+    EXPECT_EQ(wattHours.text(), "0.0000");
+    EXPECT_EQ(ampHours.text(), "0.0000");
+
+    button.click();
+    EXPECT_EQ(globals.stopwatchRunning, 0);
+    EXPECT_EQ(stopwatch.period(), 0);
+    EXPECT_EQ(button.caption(), "开始计时");
+    run(10);
+    EXPECT_EQ(seconds.text(), "1");
+}
+
+TEST_F(StopwatchTest, StopAndStartGoOnFromWhereTheyStood) {
+    voltage.setText("12.000");
+    current.setText("1.0000");
+    button.click();
+    run(1800);
+    button.click();
+    run(600);  // stopped: neither the clock nor the totals move
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "0", "30", "0"}));
+    EXPECT_EQ(wattHours.text(), "6.0000");
+    button.click();
+    run(1800);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "1", "0", "0"}));
+    EXPECT_EQ(globals.wattSecondsTotal, 43200.0);
+    EXPECT_EQ(wattHours.text(), "12.000");
+    EXPECT_EQ(globals.ampSecondsTotal, 3600.0);
+    EXPECT_EQ(ampHours.text(), "1.0000");
+}
+
+TEST_F(StopwatchTest, TextsAreNeverZeroPadded) {
+    button.click();
+    run(65);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "0", "1", "5"}));
+}
+
+TEST_F(StopwatchTest, SilentReadingsAddNothingButTheBoxesAreRewritten) {
+    globals.wattSecondsTotal = 36.0;
+    globals.ampSecondsTotal = 7.2;
+    int writes = 0;
+    const auto subscription = wattHours.changed.subscribe([&] { ++writes; });
+    button.click();
+    run(3);
+    EXPECT_EQ(globals.wattSecondsTotal, 36.0);
+    EXPECT_EQ(globals.ampSecondsTotal, 7.2);
+    EXPECT_EQ(wattHours.text(), "0.0100");
+    EXPECT_EQ(ampHours.text(), "0.0020");
+    EXPECT_EQ(writes, 3);
+}
+
+TEST_F(StopwatchTest, ReadingsThatAreNotNumbersCountAsZero) {
+    voltage.setText("-OVLD-");
+    current.setText("1.0000");
+    stopwatchTick(controls, globals);
+    EXPECT_EQ(globals.wattSecondsTotal, 0.0);
+    EXPECT_EQ(globals.ampSecondsTotal, 1.0);
+    current.setText("");
+    stopwatchTick(controls, globals);
+    EXPECT_EQ(globals.ampSecondsTotal, 1.0);
+}
+
+TEST_F(StopwatchTest, TheDayBoxIsWrittenPastNinetyNineBeforeItFallsBack) {
+    setClock("99", "23", "59", "59");
+    std::vector<std::string> dayWrites;
+    const auto subscription = days.changed.subscribe([&] { dayWrites.push_back(days.text()); });
+    stopwatchTick(controls, globals);
+    EXPECT_EQ(dayWrites, (std::vector<std::string>{"100", "0"}));
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "0", "0", "0"}));
+}
+
+// One tick from a given clock.
+struct CarryCase {
+    const char* name;
+    std::vector<std::string> before;  // days, hours, minutes, seconds
+    std::vector<std::string> after;
+};
+
+class CarryTest : public StopwatchTest, public ::testing::WithParamInterface<CarryCase> {};
+
+TEST_P(CarryTest, OneTick) {
+    const CarryCase& c = GetParam();
+    setClock(c.before[0].c_str(), c.before[1].c_str(), c.before[2].c_str(), c.before[3].c_str());
+    stopwatchTick(controls, globals);
+    EXPECT_EQ(clockTexts(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, CarryTest,
+    ::testing::Values(
+        CarryCase{"FirstTick", {"0", "0", "0", "0"}, {"0", "0", "0", "1"}},
+        CarryCase{"SecondsCarry", {"0", "0", "0", "59"}, {"0", "0", "1", "0"}},
+        CarryCase{"MinutesCarry", {"0", "3", "59", "59"}, {"0", "4", "0", "0"}},
+        CarryCase{"HoursCarryIntoTheDay", {"5", "23", "59", "59"}, {"6", "0", "0", "0"}},
+        CarryCase{"WrapAfterNinetyNineDays", {"99", "23", "59", "59"}, {"0", "0", "0", "0"}},
+        CarryCase{
+            "NinetyNineDaysKeepWithoutCarry", {"99", "23", "59", "58"}, {"99", "23", "59", "59"}},
+        CarryCase{
+            "SecondsSetFromOutsideAboveTheLimit", {"0", "0", "7", "75"}, {"0", "0", "8", "0"}},
+        CarryCase{"MinutesAreReadOnlyOnACarry", {"0", "0", "junk", "58"}, {"0", "0", "junk", "59"}},
+        CarryCase{"SecondsNotANumberCountAsZero", {"0", "0", "0", "abc"}, {"0", "0", "0", "1"}},
+        CarryCase{
+            "MinutesNotANumberCountAsZeroOnACarry", {"0", "0", "x", "59"}, {"0", "0", "1", "0"}},
+        CarryCase{"FullWidthDigitsCount", {"0", "0", "0", "５"}, {"0", "0", "0", "6"}},
+        CarryCase{"HugeSecondsDoNotOverflow", {"0", "0", "0", "2147483647"}, {"0", "0", "1", "0"}}),
+    [](const ::testing::TestParamInfo<CarryCase>& row) { return std::string(row.param.name); });
+
+struct LadderCase {
+    const char* name;
+    double hours;
+    const char* text;
+};
+
+class LadderTest : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(LadderTest, Decimals) {
+    EXPECT_EQ(totalText(GetParam().hours), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, LadderTest,
+    ::testing::Values(LadderCase{"Zero", 0.0, "0.0000"},
+                      LadderCase{"JustBelowTenRoundsUpInFourDecimals", 9.99996, "10.0000"},
+                      LadderCase{"WithinTheMarginOfTenCountsAsTen", 9.99999995, "10.000"},
+                      LadderCase{"Ten", 10.0, "10.000"}, LadderCase{"Twelve", 12.0, "12.000"},
+                      LadderCase{"JustBelowHundred", 99.9994, "99.999"},
+                      LadderCase{"Hundred", 100.0, "100.00"},
+                      LadderCase{"JustBelowThousand", 999.994, "999.99"},
+                      LadderCase{"Thousand", 1000.0, "1000.0"},
+                      LadderCase{"OneDecimal", 1234.56, "1234.6"},
+                      LadderCase{"JustBelowTenThousandShowsTheRoundedText", 9999.96, "10000.0"},
+                      LadderCase{"TenThousandAndOnWholeNumbers", 10000.0, "10000"},
+                      LadderCase{"WholeNumbersRoundHalfUp", 12345.5, "12346"},
+                      LadderCase{"NegativeTotal", -5.0, "-5.0000"}),
+    [](const ::testing::TestParamInfo<LadderCase>& row) { return std::string(row.param.name); });
+
+TEST_F(StopwatchTest, TotalsAccumulateInDoublePrecision) {
+    // At 16777216 watt-seconds a single-precision total would no longer grow by 0.5.
+    globals.wattSecondsTotal = 16777216.0;
+    voltage.setText("1.0000");
+    current.setText("0.5000");
+    stopwatchTick(controls, globals);
+    EXPECT_EQ(globals.wattSecondsTotal, 16777216.5);
+
+    // One day at 0.1234 A: a single-precision sum drifts to 2.9604 Ah.
+    globals.ampSecondsTotal = 0.0;
+    current.setText("0.1234");
+    for (std::int64_t i = 0; i < kDaySeconds; ++i) {
+        stopwatchTick(controls, globals);
+    }
+    EXPECT_EQ(ampHours.text(), "2.9616");
+}
+
+// A measurement run longer than the clock can show, in virtual seconds.
+TEST_F(StopwatchTest, HundredDaysWrapTheClockWhileTheTotalsGoOn) {
+    voltage.setText("12.000");
+    current.setText("1.0000");
+    button.click();
+    constexpr std::int64_t kHundredDays = 100 * kDaySeconds;
+    run(kHundredDays - 1);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"99", "23", "59", "59"}));
+    EXPECT_EQ(wattHours.text(), "28800");  // 12 W for 2400 h, past 10000 in whole numbers
+    EXPECT_EQ(ampHours.text(), "2400.0");
+    run(1);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"0", "0", "0", "0"}));
+    run(kDaySeconds + 3661);
+    EXPECT_EQ(clockTexts(), (std::vector<std::string>{"1", "1", "1", "1"}));
+    EXPECT_EQ(globals.wattSecondsTotal,
+              12.0 * static_cast<double>(kHundredDays + kDaySeconds + 3661));
+    EXPECT_EQ(ampHours.text(), "2425.0");
+}
+
+}  // namespace
+}  // namespace pemvora::history

@@ -1,0 +1,153 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace pemvora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixFilesTest : public ::testing::Test {
+protected:
+    PosixFilesTest() {
+        std::string pattern = (fs::temp_directory_path() / "pemvora-files-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary directory";
+        }
+        dir = pattern;
+        path = (dir / "QUMA2024315.csv").string();
+    }
+    ~PosixFilesTest() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    [[nodiscard]] std::string contents() const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void write(const std::string& bytes) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    PosixFiles files;
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(PosixFilesTest, RunDirectoryHoldsTheRunningExecutable) {
+    const std::string runDirectory = files.runDirectory();
+    EXPECT_FALSE(runDirectory.ends_with("/"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(runDirectory) / "platform_test")) << runDirectory;
+}
+
+TEST_F(PosixFilesTest, CreatesAnEmptyFileButNeverEmptiesOne) {
+    EXPECT_FALSE(files.exists(path));
+    ASSERT_TRUE(files.createEmpty(path));
+    EXPECT_TRUE(files.exists(path));
+    EXPECT_EQ(fs::file_size(path), 0U);
+
+    write("kept\r\n");
+    EXPECT_FALSE(files.createEmpty(path));
+    EXPECT_EQ(contents(), "kept\r\n");
+    EXPECT_FALSE(files.createEmpty((dir / "no-such-dir" / "x.csv").string()));
+}
+
+TEST_F(PosixFilesTest, AppendsWholeLinesWithCrLf) {
+    ASSERT_TRUE(files.createEmpty(path));
+    auto file = files.openForAppend(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->isEmpty());
+    EXPECT_TRUE(file->writeLine("\xCA\xB1,1"));
+    EXPECT_FALSE(file->isEmpty());
+    EXPECT_TRUE(file->writeLine(""));
+    file->close();
+    EXPECT_FALSE(file->writeLine("after close"));
+    file = files.openForAppend(path);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->writeLine("2"));
+    file.reset();
+    EXPECT_EQ(contents(), "\xCA\xB1,1\r\n\r\n2\r\n");
+}
+
+TEST_F(PosixFilesTest, OpensOnlyExistingRegularFiles) {
+    EXPECT_EQ(files.openForAppend(path), nullptr);
+    EXPECT_FALSE(files.exists(path)) << "an open never creates the file";
+    EXPECT_EQ(files.openForAppend(dir.string()), nullptr);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_TRUE(files.exists(path));
+    EXPECT_EQ(files.openForAppend(path), nullptr);
+}
+
+TEST_F(PosixFilesTest, AnOpenFileIsLockedAgainstWritersButNotReaders) {
+    write("header\r\n");
+    auto file = files.openForAppend(path);
+    ASSERT_NE(file, nullptr);
+
+    EXPECT_EQ(files.openForAppend(path), nullptr) << "a second writer must not get in";
+    const int other = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+    ASSERT_EQ(::fcntl(other, F_OFD_GETLK, &probe), 0);
+    EXPECT_EQ(probe.l_type, F_WRLCK) << "another program sees the write lock";
+#endif
+    ::close(other);
+    EXPECT_EQ(contents(), "header\r\n") << "readers still read";
+
+    file->close();
+    EXPECT_NE(files.openForAppend(path), nullptr) << "closing releases the lock";
+}
+
+// A line that does not fit (here the file size limit stands in for a full disk) is taken back
+// whole. Runs in a child process, since the limit holds for the whole process.
+TEST_F(PosixFilesTest, AShortWriteIsCutBack) {
+    const std::string before = "header\r\n1\r\n";
+    write(before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 5, before.size() + 5};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(3);
+        }
+        auto file = files.openForAppend(path);
+        if (!file) {
+            ::_exit(4);
+        }
+        const bool written = file->writeLine("a line longer than five bytes");
+        const bool shortLineFits = file->writeLine("ab");
+        ::_exit(!written && shortLineFits ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(), before + "ab\r\n");
+}
+
+TEST(NoFiles, HasNothingAndTakesNothing) {
+    NoFiles files;
+    EXPECT_FALSE(files.exists("/"));
+    EXPECT_FALSE(files.createEmpty("/tmp/x"));
+    EXPECT_EQ(files.openForAppend("/tmp/x"), nullptr);
+}
+
+}  // namespace
+}  // namespace pemvora::platform
