@@ -5,6 +5,14 @@
 namespace pemvora::platform {
 
 std::string foldFullWidth(std::string_view text) {
+    // Display texts are nearly always plain ASCII, which has nothing to fold.
+    bool ascii = true;
+    for (const char c : text) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
