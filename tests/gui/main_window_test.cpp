@@ -281,6 +281,21 @@ TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {
     combo->hidePopup();
 }
 
+TEST_F(MainWindowTest, ButtonFaceFollowsAStyleSwitchedOnAfterTheWindowWasBuilt) {
+    const QPalette before = QApplication::palette();
+    QPalette tinted = before;
+    tinted.setColor(QPalette::Window, QColor(200, 10, 200));
+    QApplication::setPalette(tinted);
+    QCoreApplication::processEvents();  // Qt posts the change to the widgets
+    EXPECT_EQ(at("电压显示框")->palette().color(QPalette::Base), QColor(200, 10, 200));
+    EXPECT_EQ(at("标签2")->palette().color(QPalette::Window), QColor(200, 10, 200));
+    EXPECT_EQ(at("串口号")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(at("电压显示框")->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(at("电压显示框")->palette().color(QPalette::Base), before.color(QPalette::Window));
+}
+
 // ---- What a person sees ----
 
 QColor colourOf(platform::Color c) {

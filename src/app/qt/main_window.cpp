@@ -211,11 +211,15 @@ void MainWindow::applyTabOrder() {
     }
 }
 
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !applyingColours_) {
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A style switched on later brings its own button face; the boxes' backgrounds follow it.
+    const auto type = event->type();
+    if ((type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) &&
+        !applyingColours_) {
         applyColours();
     }
+    return handled;
 }
 
 QWidget* MainWindow::control(std::string_view name) const {

@@ -34,7 +34,7 @@ class MainWindow : public QWidget {
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
   protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     QWidget* makeWidget(const ControlLayout& layout);
