@@ -183,8 +183,12 @@ TEST_F(RadioPair, MouseClickChecksBeforeTheEvent) {
 }
 
 TEST_F(RadioPair, EveryArrowKeyMovesToTheOtherAndClicksIt) {
-    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down}) {
-        SCOPED_TRACE(QTest::toString(key));
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Right, "Right"},
+                                                    {Qt::Key_Left, "Left"},
+                                                    {Qt::Key_Up, "Up"},
+                                                    {Qt::Key_Down, "Down"}};
+    for (const auto& [key, keyName] : keys) {
+        SCOPED_TRACE(keyName);
         clicks.clear();
         box1.setChecked(1);
         box2.setChecked(0);
