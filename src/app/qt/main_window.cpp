@@ -1,0 +1,263 @@
+#include "app/qt/main_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <vector>
+
+#include "app/qt/meter_icon.h"
+#include "platform/number_text.h"
+#include "platform/qt/control_views.h"
+#include "platform/qt/fonts.h"
+
+namespace pemvora::app {
+namespace {
+
+Qt::Alignment alignmentOf(Align align) {
+    switch (align) {
+        case Align::Centre:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case Align::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case Align::Left:
+            break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The palette role that holds a kind's text colour, and the one its background is drawn with.
+QPalette::ColorRole textRole(ControlKind kind) {
+    return kind == ControlKind::EditBox || kind == ControlKind::ComboBox ? QPalette::Text
+                                                                         : QPalette::WindowText;
+}
+QPalette::ColorRole fillRole(ControlKind kind) {
+    return kind == ControlKind::EditBox || kind == ControlKind::ComboBox ? QPalette::Base
+                                                                         : QPalette::Window;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainForm& form, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      form_(form) {
+    setObjectName("WTWindow");
+    setWindowTitle(fromView(kWindowTitle));
+    setWindowIcon(meterIcon());
+    setFont(qt::makeFont("", 0, 400));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // Bottom of the z-order first: a later sibling is drawn over an earlier one.
+    const auto controls = windowControls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+        if (QWidget* widget = makeWidget(*it)) {
+            widgets_.emplace(std::string(it->name), widget);
+        }
+    }
+    applyColours();
+    applyTabOrder();
+
+    std::vector<qt::RadioBoxView*> range;
+    for (const char* name : {"单选框1", "单选框2"}) {
+        range.push_back(static_cast<qt::RadioBoxView*>(control(name)));
+    }
+    qt::linkArrowKeys(range);
+
+    lampSubscription_ = form_.外形框1.changed.subscribe([this] { updateLampToolTip(); });
+    portSubscription_ = form_.端口1.changed.subscribe([this] { updateLampToolTip(); });
+    updateLampToolTip();
+
+    // Esc closes from any control; no button is a default button, so Enter presses nothing.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        const Point at = centredPosition(area.width(), area.height());
+        move(area.left() + at.x, area.top() + at.y);
+    }
+}
+
+QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
+    QWidget* widget = nullptr;
+    const auto model = formControl(form_, layout.name);
+    switch (layout.kind) {
+        case ControlKind::Timer:
+        case ControlKind::SerialPort:
+            return nullptr;
+        case ControlKind::Label:
+            widget = new qt::LabelView(fromView(layout.text), this);
+            break;
+        case ControlKind::EditBox: {
+            auto* edit = new qt::EditBoxView(*std::get<platform::EditBox*>(model), this);
+            edit->setFrame(layout.border);
+            edit->setAlignment(alignmentOf(layout.align));
+            widget = edit;
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new qt::ComboBoxView(*std::get<platform::ComboBox*>(model), this);
+            if (layout.name == "串口号") {
+                combo->setItemToolTip([this](int index) {
+                    const auto& items = form_.串口号.items();
+                    if (!describePort_ || index < 0 ||
+                        static_cast<std::size_t>(index) >= items.size()) {
+                        return QString();
+                    }
+                    const std::string& item = items[static_cast<std::size_t>(index)];
+                    return qt::toQString("COM" + item + ": " +
+                                         describePort_(platform::textToInt(item)));
+                });
+            }
+            widget = combo;
+            break;
+        }
+        case ControlKind::CheckBox:
+            widget = new qt::CheckBoxView(*std::get<platform::CheckBox*>(model),
+                                          fromView(layout.text), this);
+            widget->setAutoFillBackground(true);
+            break;
+        case ControlKind::RadioBox:
+            widget = new qt::RadioBoxView(*std::get<platform::RadioBox*>(model),
+                                          fromView(layout.text), this);
+            widget->setAutoFillBackground(true);
+            break;
+        case ControlKind::Button:
+            widget = new qt::ButtonView(*std::get<platform::Button*>(model), this);
+            break;
+        case ControlKind::ShapeBox:
+            widget = new qt::ShapeBoxView(*std::get<platform::ShapeBox*>(model), this);
+            break;
+        case ControlKind::LineChart:
+            // Holds the chart's place until setChartWidget() puts the chart there.
+            widget = new QWidget(this);
+            widget->setAutoFillBackground(true);
+            break;
+    }
+    widget->setObjectName(fromView(layout.name));
+    if (!layout.font.isDefaultGui()) {
+        widget->setFont(
+            qt::makeFont(layout.font.face, layout.font.pixelHeight, layout.font.weight));
+    }
+    int height = layout.rect.height;
+    if (layout.kind == ControlKind::EditBox) {
+        // The platform's edit box is never lower than its font's text height plus the 3-D
+        // edges; it grows downwards.
+        height = editBoxHeight(height, QFontMetrics(widget->font()).height());
+    }
+    widget->setGeometry(layout.rect.left, layout.rect.top, layout.rect.width, height);
+    if (layout.tabStop) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+    } else if (widget->focusPolicy() != Qt::NoFocus) {
+        widget->setFocusPolicy(Qt::ClickFocus);
+    }
+    if (!layout.shown) {
+        widget->hide();
+    }
+    return widget;
+}
+
+// Colours from the table over the window's palette, so that "button face" follows the style.
+void MainWindow::applyColours() {
+    applyingColours_ = true;
+    const QColor buttonFace = palette().color(QPalette::Window);
+    for (const ControlLayout& layout : windowControls()) {
+        QWidget* widget = control(layout.name);
+        if (widget == nullptr) {
+            continue;
+        }
+        QPalette colours = palette();
+        if (layout.textColor) {
+            const QColor text = qt::toQColor(*layout.textColor);
+            colours.setColor(textRole(layout.kind), text);
+            colours.setColor(QPalette::ButtonText, text);
+        }
+        switch (layout.background) {
+            case Background::ButtonFace:
+                colours.setColor(fillRole(layout.kind), buttonFace);
+                break;
+            case Background::White:
+                colours.setColor(fillRole(layout.kind), Qt::white);
+                break;
+            case Background::System:
+                break;
+        }
+        if (layout.kind == ControlKind::LineChart) {
+            colours.setColor(QPalette::Window, Qt::white);
+        }
+        widget->setPalette(colours);
+    }
+    applyingColours_ = false;
+}
+
+void MainWindow::applyTabOrder() {
+    QWidget* previous = nullptr;
+    for (const std::string_view name : tabOrder()) {
+        QWidget* widget = control(name);
+        if (previous != nullptr && widget != nullptr) {
+            QWidget::setTabOrder(previous, widget);
+        }
+        previous = widget;
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A style switched on later brings its own button face; the boxes' backgrounds follow it.
+    const auto type = event->type();
+    if ((type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) &&
+        !applyingColours_) {
+        applyColours();
+    }
+    return handled;
+}
+
+QWidget* MainWindow::control(std::string_view name) const {
+    const auto found = widgets_.find(name);
+    return found == widgets_.end() ? nullptr : found->second;
+}
+
+void MainWindow::setChartWidget(QWidget* chart) {
+    constexpr std::string_view kChart = "曲线图控件1";
+    QWidget* slot = control(kChart);
+    chart->setParent(this);
+    chart->setObjectName(fromView(kChart));
+    chart->setGeometry(slot->geometry());
+    chart->stackUnder(slot);
+    chart->setFocusPolicy(Qt::StrongFocus);
+    const auto order = tabOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == kChart) {
+            const std::string_view before = order[(i + order.size() - 1) % order.size()];
+            const std::string_view after = order[(i + 1) % order.size()];
+            QWidget::setTabOrder(control(before), chart);
+            QWidget::setTabOrder(chart, control(after));
+        }
+    }
+    widgets_[std::string(kChart)] = chart;
+    chart->show();
+    delete slot;
+}
+
+void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> describe) {
+    describePort_ = std::move(describe);
+}
+
+// The red lamp tells why: the reason the last open failed or the open port was lost.
+void MainWindow::updateLampToolTip() {
+    QWidget* lamp = control("外形框1");
+    const bool red = form_.外形框1.fillColor() == platform::kRed;
+    lamp->setToolTip(red ? qt::toQString(form_.端口1.failureReason()) : QString());
+}
+
+}  // namespace pemvora::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <array>
+
+namespace pemvora::app {
+
+// The sizes of the program's icon DEFAULT_ICON, in pixels.
+inline constexpr std::array<int, 4> kIconSizes{16, 32, 48, 64};
+
+// The icon's picture at `size` pixels, 32 bits per pixel with alpha: a small panel meter, a dark
+// case with a yellow-green LCD showing digits and a red and a black terminal below. Below 32 px
+// the digits become two bars, which read better than segments one pixel wide.
+QImage drawMeterIcon(int size);
+
+// DEFAULT_ICON with every size, from the program's resources (the pictures above, drawn when the
+// program was built).
+QIcon meterIcon();
+
+}  // namespace pemvora::app

@@ -1,0 +1,216 @@
+#include "platform/qt/control_views.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
+#include <memory>
+
+namespace pemvora::qt {
+
+QString toQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string toStdString(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QColor toQColor(platform::Color color) {
+    return {platform::redOf(color), platform::greenOf(color), platform::blueOf(color)};
+}
+
+// ---- EditBox ----
+
+EditBoxView::EditBoxView(platform::EditBox& box, QWidget* parent) : QLineEdit(parent), box_(box) {
+    setReadOnly(!box_.acceptsTyping());
+    showModel();
+    subscription_ = box_.changed.subscribe([this] { showModel(); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        typing_ = true;
+        box_.type(toStdString(text));
+        typing_ = false;
+    });
+}
+
+void EditBoxView::showModel() {
+    if (typing_) {
+        return;  // the box already shows it, with the user's cursor where it was
+    }
+    const QSignalBlocker blocker(this);
+    setText(toQString(box_.text()));
+}
+
+// ---- ComboBox ----
+
+namespace {
+
+// Each list item one pixel higher than the font's line.
+class ItemHeightDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(option.fontMetrics.height() + 1);
+        return size;
+    }
+};
+
+}  // namespace
+
+ComboBoxView::ComboBoxView(platform::ComboBox& box, QWidget* parent)
+    : QComboBox(parent), box_(box) {
+    setEditable(false);
+    setItemDelegate(new ItemHeightDelegate(this));
+    for (const std::string& item : box_.items()) {
+        addItem(toQString(item));
+    }
+    // Enough rows that the list reaches its least height; fewer items simply show all.
+    const int rowHeight = fontMetrics().height() + 1;
+    setMaxVisibleItems(std::max(10, (kMinimumDroppedHeight + rowHeight - 1) / rowHeight));
+    showModel();
+    subscription_ = box_.changed.subscribe([this] { showModel(); });
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { box_.select(static_cast<std::size_t>(index)); });
+}
+
+void ComboBoxView::showModel() {
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(static_cast<int>(box_.selectedIndex()));
+}
+
+void ComboBoxView::setItemToolTip(std::function<QString(int index)> toolTip) {
+    itemToolTip_ = std::move(toolTip);
+}
+
+void ComboBoxView::showPopup() {
+    if (itemToolTip_) {
+        for (int i = 0; i < count(); ++i) {
+            setItemData(i, itemToolTip_(i), Qt::ToolTipRole);
+        }
+    }
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    if (popup != this->window() && popup->height() < kMinimumDroppedHeight) {
+        popup->resize(popup->width(), kMinimumDroppedHeight);
+    }
+}
+
+bool ComboBoxView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && itemToolTip_) {
+        setToolTip(itemToolTip_(currentIndex()));
+    }
+    return QComboBox::event(event);
+}
+
+// ---- CheckBox ----
+
+CheckBoxView::CheckBoxView(platform::CheckBox& box, const QString& caption, QWidget* parent)
+    : QCheckBox(caption, parent), box_(box) {
+    setChecked(box_.checked() != 0);
+    subscription_ = box_.changed.subscribe([this] {
+        const QSignalBlocker blocker(this);
+        setChecked(box_.checked() != 0);
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] { box_.click(); });
+}
+
+// ---- RadioBox ----
+
+RadioBoxView::RadioBoxView(platform::RadioBox& box, const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent), box_(box) {
+    // The model's group keeps the buttons exclusive, so that a program's write of one button
+    // leaves the other as it was.
+    setAutoExclusive(false);
+    setChecked(box_.checked() != 0);
+    subscription_ = box_.changed.subscribe([this] {
+        const QSignalBlocker blocker(this);
+        setChecked(box_.checked() != 0);
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] { box_.click(); });
+}
+
+void RadioBoxView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (onArrowKey) {
+                onArrowKey(event->key());
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QRadioButton::keyPressEvent(event);
+}
+
+void linkArrowKeys(const std::vector<RadioBoxView*>& group) {
+    const auto count = static_cast<std::ptrdiff_t>(group.size());
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        group[static_cast<std::size_t>(i)]->onArrowKey = [group, i, count](int key) {
+            const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+            const std::ptrdiff_t next = (i + (forward ? 1 : count - 1)) % count;
+            RadioBoxView* target = group[static_cast<std::size_t>(next)];
+            target->setFocus(Qt::OtherFocusReason);
+            target->box().click();
+        };
+    }
+}
+
+// ---- Button ----
+
+ButtonView::ButtonView(platform::Button& button, QWidget* parent)
+    : QPushButton(toQString(button.caption()), parent), button_(button) {
+    setAutoDefault(false);
+    setDefault(false);
+    subscription_ = button_.changed.subscribe([this] { setText(toQString(button_.caption())); });
+    connect(this, &QAbstractButton::clicked, this, [this] { button_.click(); });
+}
+
+// ---- ShapeBox ----
+
+ShapeBoxView::ShapeBoxView(platform::ShapeBox& shape, QWidget* parent)
+    : QWidget(parent), shape_(shape) {
+    setFocusPolicy(Qt::NoFocus);
+    subscription_ = shape_.changed.subscribe([this] { update(); });
+}
+
+void ShapeBoxView::paintEvent(QPaintEvent* /*event*/) {
+    if (shape_.fillColor() == platform::kNoFill) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(shape_.fillColor()));
+    const int diameter = std::min(width(), height());
+    const QRectF circle((width() - diameter) / 2.0, (height() - diameter) / 2.0, diameter,
+                        diameter);
+    painter.drawEllipse(circle);
+}
+
+// ---- Label ----
+
+LabelView::LabelView(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+    setMargin(0);
+    setIndent(0);
+}
+
+}  // namespace pemvora::qt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QProxyStyle>
+
+namespace pemvora::qt {
+
+// Button face of the XP-like look: the window's and every label's background.
+inline const QColor kButtonFace{236, 233, 216};
+
+// The frame colour of an XP-like colour scheme: 1 blue-grey RGB(123,158,189), 2 olive
+// RGB(164,185,127), 3 silver RGB(198,197,215); invalid for any other number.
+QColor styleFrameColor(int scheme);
+
+// Fusion with the standard controls (push buttons, check and radio buttons, edit and combo
+// boxes) redrawn in an XP-like look: light rounded buttons, white boxes and indicators, all
+// framed in the scheme's colour, green check marks.
+class XpStyle : public QProxyStyle {
+  public:
+    explicit XpStyle(QColor frame);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override;
+    [[nodiscard]] QPalette standardPalette() const override;
+
+    [[nodiscard]] QColor frameColor() const { return frame_; }
+
+  private:
+    void drawButtonPanel(const QStyleOption* option, QPainter* painter) const;
+    void drawCheckIndicator(const QStyleOption* option, QPainter* painter) const;
+    void drawRadioIndicator(const QStyleOption* option, QPainter* painter) const;
+
+    QColor frame_;
+};
+
+// For scheme 1 to 3, switches the application to XpStyle with that scheme's frames and its
+// tinted palette, replacing any style switched on before; any other number switches back to
+// plain Fusion. Existing and later widgets follow; a widget's own palette roles are kept.
+void setVisualStyle(int scheme);
+
+}  // namespace pemvora::qt
