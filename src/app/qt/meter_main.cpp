@@ -8,6 +8,7 @@
 #include "app/qt/main_window.h"
 #include "app/window_layout.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/qt/timer_driver.h"
 #include "platform/qt/visual_style.h"
 #include "platform/serial_device.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
 
         pemvora::platform::SystemClock clock;
         pemvora::platform::NoSerialDevice serial;  // until the Qt serial device is wired in
-        pemvora::app::Monitor monitor({clock, serial});
+        pemvora::platform::PosixFiles files;
+        pemvora::app::Monitor monitor({clock, serial, files});
         // 时钟2 ticks from here on; no tick is delivered before the event loop runs.
         pemvora::qt::QtTimerDriver timer1(monitor.form.时钟1);
         pemvora::qt::QtTimerDriver timer2(monitor.form.时钟2);
