@@ -1,22 +1,32 @@
 #include "app/monitor.h"
 
+#include "chart/sampling.h"
+
 namespace pemvora::app {
 
 Monitor::Monitor(Services services)
     : services_(services),
       frameAssembler_(meter::MeterControls{form.临时转换框, form.串口数据更新时间, form.电压显示框,
                                            form.电流显示框, form.功率显示框, form.电阻显示框},
-                      meterGlobals, services.clock) {
+                      meterGlobals, services.clock),
+      chartControls_{form.单选框1, form.单选框2, form.电压显示框, form.电流显示框,
+                     form.曲线图控件1} {
     form.端口1.attach(services_.serial);
     bindEvents();
 }
 
-void Monitor::initMainWindow() { meterGlobals.frameByteCount = 0; }
+void Monitor::initMainWindow() {
+    meterGlobals.frameByteCount = 0;
+    chart::setUpChartCurves(chartControls_, chartGlobals);
+}
 
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
     form.端口1.onStatus = [](int /*code*/) {};  // line conditions need no handling
+    form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
+    form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
+    form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
 }
 
 }  // namespace pemvora::app

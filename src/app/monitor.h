@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_form.h"
+#include "chart/curves.h"
 #include "meter/frame_assembler.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
@@ -17,7 +18,7 @@ struct Services {
 // and the table that binds the form's events to them. The Qt view, the headless tools and the
 // tests all run this same object.
 class Monitor {
-public:
+  public:
     explicit Monitor(Services services);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -27,12 +28,14 @@ public:
 
     MainForm form;
     meter::MeterGlobals meterGlobals;
+    chart::ChartGlobals chartGlobals;
 
-private:
+  private:
     void bindEvents();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
+    chart::ChartControls chartControls_;
 };
 
 }  // namespace pemvora::app
