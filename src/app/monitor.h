@@ -18,7 +18,7 @@ struct Services {
 // and the table that binds the form's events to them. The Qt view, the headless tools and the
 // tests all run this same object.
 class Monitor {
-  public:
+public:
     explicit Monitor(Services services);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -30,7 +30,7 @@ class Monitor {
     meter::MeterGlobals meterGlobals;
     chart::ChartGlobals chartGlobals;
 
-  private:
+private:
     void bindEvents();
 
     Services services_;
