@@ -1,8 +1,8 @@
 #include "platform/qt/chart_widget.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,6 +21,7 @@ namespace {
 constexpr int kLabelGap = 4;     // between a scale label and the vertical axis
 constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
 constexpr int kTickGap = 2;      // between the plot and a point label
+constexpr int kTipBelow = 20;    // from the pointer's hot spot down to the tip, past the arrow
 
 QColor toQColor(platform::Color c) {
     return {platform::redOf(c), platform::greenOf(c), platform::blueOf(c)};
@@ -58,19 +59,37 @@ double heightFraction(double value, int max) {
 }  // namespace
 
 ChartWidget::ChartWidget(platform::LineChart& chart, QWidget* parent)
-    : QWidget(parent), chart_(chart) {
+    : QWidget(parent), chart_(chart), tip_(new QLabel(this, Qt::ToolTip)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     subscription_ = chart_.changed.subscribe([this] { update(); });
+
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setPalette(QToolTip::palette());
+    tip_->setFont(QToolTip::font());
+    tip_->setForegroundRole(QPalette::ToolTipText);
+    tip_->setBackgroundRole(QPalette::ToolTipBase);
+    tip_->setAutoFillBackground(true);
+    tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip_->setMargin(2);
+    tip_->hide();
+
     tipDelay_.setSingleShot(true);
     tipDelay_.setInterval(kTipDelayMs);
     connect(&tipDelay_, &QTimer::timeout, this, [this] { showTip(); });
+    tipExpiry_.setSingleShot(true);
+    tipExpiry_.setInterval(kTipDurationMs);
+    connect(&tipExpiry_, &QTimer::timeout, this, [this] { cancelTip(); });
+}
+
+QString ChartWidget::shownTip() const {
+    return tip_->isVisible() ? tip_->text() : QString();
 }
 
 QRectF ChartWidget::plotArea() const {
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.height();
-    double top = lineHeight / 2.0 + 2;  // half a label above the top step
+    double top = lineHeight / 2.0 + 4;  // half a label above the top step, and a little air
     if (chart_.showTitle() || chart_.showLegend() || !chart_.verticalTitle().empty()) {
         top += lineHeight + 2;
     }
@@ -239,32 +258,48 @@ void ChartWidget::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void ChartWidget::keyPressEvent(QKeyEvent* event) {
-    cancelTip();
-    resting_.reset();
-    QWidget::keyPressEvent(event);
-}
-
 void ChartWidget::leaveEvent(QEvent* event) {
     cancelTip();
     resting_.reset();
     QWidget::leaveEvent(event);
 }
 
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
+    // While the tip is up, a key or a button anywhere in the program takes it away.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            cancelTip();
+            resting_.reset();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChartWidget::showTip() {
+    // The counts may have shrunk since the pointer came to rest.
     if (!resting_ || resting_->curve >= chart_.curveCount() ||
         resting_->point >= chart_.pointCount()) {
         return;
     }
-    const QString text = fromUtf8(chart_.tipText(resting_->curve, resting_->point));
-    // Qt places the tip just below the given position.
-    QToolTip::showText(mapToGlobal(restingAt_), text, this, QRect(), kTipDurationMs);
+    tip_->setText(fromUtf8(chart_.tipText(resting_->curve, resting_->point)));
+    tip_->adjustSize();
+    tip_->move(mapToGlobal(restingAt_ + QPoint(0, kTipBelow)));
+    tip_->show();
+    tipExpiry_.start();
+    qApp->installEventFilter(this);
 }
 
 void ChartWidget::cancelTip() {
     tipDelay_.stop();
-    if (QToolTip::isVisible()) {
-        QToolTip::hideText();
+    tipExpiry_.stop();
+    if (tip_->isVisible()) {
+        tip_->hide();
+        qApp->removeEventFilter(this);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -42,13 +43,16 @@ class ChartWidget : public QWidget {
     // The marker under `pos`, the curve drawn last winning where markers overlap.
     [[nodiscard]] std::optional<Hit> markerAt(QPoint pos) const;
 
+    // The tooltip text on screen now, empty while none is shown.
+    [[nodiscard]] QString shownTip() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showTip();
@@ -56,7 +60,9 @@ class ChartWidget : public QWidget {
 
     platform::LineChart& chart_;
     platform::Notifier::Subscription subscription_;
+    QLabel* tip_;  // owned by this widget
     QTimer tipDelay_;
+    QTimer tipExpiry_;
     std::optional<Hit> resting_;
     QPoint restingAt_;
 };
