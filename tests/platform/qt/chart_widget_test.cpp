@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,16 +21,26 @@
 namespace pemvora::qt {
 namespace {
 
-QApplication& application() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// One QApplication for the whole run, gone before the process exits and Qt's own statics with it.
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app_ = std::make_unique<QApplication>(argc_, argv_);
     }
-    static int argc = 1;
-    static char name[] = "chart_widget_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[18] = "chart_widget_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
@@ -189,8 +200,6 @@ struct Picture {
 
 class ChartWidgetTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { application(); }
-
     ChartWidgetTest() {
         form.单选框1.onClick = [this] { chart::applyRange10V(controls, globals); };
         form.单选框2.onClick = [this] { chart::applyRange100V(controls, globals); };
