@@ -51,6 +51,23 @@ void tickAndPaint(benchmark::State& state) {
 }
 BENCHMARK(tickAndPaint)->Unit(benchmark::kMicrosecond);
 
+// The tick alone, with a view subscribed to the chart as in the window.
+void tickOnly(benchmark::State& state) {
+    pemvora::app::MainForm form;
+    pemvora::chart::ChartGlobals globals;
+    const pemvora::chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框,
+                                                 form.电流显示框, form.曲线图控件1};
+    pemvora::chart::setUpChartCurves(controls, globals);
+    pemvora::qt::ChartWidget widget(form.曲线图控件1);
+    form.电压显示框.setText("7.125");
+    form.电流显示框.setText("1.5");
+    for (auto _ : state) {
+        pemvora::chart::sampleChartTick(controls, globals);
+        benchmark::DoNotOptimize(globals.shiftCarry);
+    }
+}
+BENCHMARK(tickOnly)->Unit(benchmark::kMicrosecond);
+
 void barePainter(benchmark::State& state) {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     std::array<std::vector<QPointF>, 2> curves;

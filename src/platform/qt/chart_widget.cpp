@@ -103,7 +103,10 @@ QRectF ChartWidget::plotArea() const {
 }
 
 QPointF ChartWidget::pointPosition(int curve, int point) const {
-    const QRectF plot = plotArea();
+    return pointPosition(plotArea(), curve, point);
+}
+
+QPointF ChartWidget::pointPosition(const QRectF& plot, int curve, int point) const {
     const double slot = plot.width() / chart_.pointCount();
     const double x = plot.left() + (point + 0.5) * slot;
     const double y =
@@ -114,9 +117,10 @@ QPointF ChartWidget::pointPosition(int curve, int point) const {
 
 std::optional<ChartWidget::Hit> ChartWidget::markerAt(QPoint pos) const {
     const double reach = kMarkerSize / 2.0 + 1.0;  // a pixel of slack round the square
+    const QRectF plot = plotArea();
     for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
         for (int point = 0; point < chart_.pointCount(); ++point) {
-            const QPointF at = pointPosition(curve, point);
+            const QPointF at = pointPosition(plot, curve, point);
             if (std::abs(pos.x() - at.x()) <= reach && std::abs(pos.y() - at.y()) <= reach) {
                 return Hit{curve, point};
             }
@@ -196,7 +200,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     for (int curve = 0; curve < chart_.curveCount(); ++curve) {
         const QColor colour = toQColor(chart_.colorOf(curve));
         for (int p = 0; p < points; ++p) {
-            line[static_cast<std::size_t>(p)] = pointPosition(curve, p);
+            line[static_cast<std::size_t>(p)] = pointPosition(plot, curve, p);
         }
         painter.setPen(QPen(colour, 1));
         painter.drawPolyline(line.data(), points);

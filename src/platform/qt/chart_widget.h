@@ -55,6 +55,7 @@ class ChartWidget : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    [[nodiscard]] QPointF pointPosition(const QRectF& plot, int curve, int point) const;
     void showTip();
     void cancelTip();
 
