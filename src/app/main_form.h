@@ -7,6 +7,7 @@
 #include "platform/check_box.h"
 #include "platform/combo_box.h"
 #include "platform/edit_box.h"
+#include "platform/line_chart.h"
 #include "platform/radio_box.h"
 #include "platform/serial_port.h"
 #include "platform/shape_box.h"
@@ -55,9 +56,17 @@ struct MainForm {
 
     platform::ShapeBox 外形框1{0x00606060};  // status lamp, dark grey until the first open
     platform::SerialPort 端口1{5, 38400};
+
+    // Two curves of 60 points on a 0..10 scale, as the window stores it (see loadChartSettings).
+    platform::LineChart 曲线图控件1;
 };
 
 // "1" to "20", the port numbers the user can pick.
 std::vector<std::string> portNumberItems();
+
+// The chart's stored settings: 2 curves of 60 zero points but 45 at point 2 of curve 0 (a spike
+// left from design time), scale 0..10 in 10 steps, values printed with 3 decimals, no title,
+// legend or border, button-face background. Names and colours are replaced at start.
+void loadChartSettings(platform::LineChart& chart);
 
 }  // namespace pemvora::app

@@ -1,5 +1,7 @@
 #include "app/monitor.h"
 
+#include "chart/sampling.h"
+
 namespace pemvora::app {
 
 Monitor::Monitor(Services services)
@@ -12,7 +14,9 @@ Monitor::Monitor(Services services)
                          form.瓦时显示框, form.安时显示框},
       housekeepingControls_{form.串口数据更新时间, form.电压显示框,    form.电流显示框,
                             form.功率显示框,       form.电阻显示框,    form.瓦时显示框,
-                            form.安时显示框,       form.记录数据选择框} {
+                            form.安时显示框,       form.记录数据选择框},
+      chartControls_{form.单选框1, form.单选框2, form.电压显示框, form.电流显示框,
+                     form.曲线图控件1} {
     form.端口1.attach(services_.serial);
     bindEvents();
 }
@@ -21,6 +25,7 @@ void Monitor::initMainWindow() {
     meterGlobals.frameByteCount = 0;
     historyGlobals.wattSecondsTotal = 0.0;
     historyGlobals.ampSecondsTotal = 0.0;
+    chart::setUpChartCurves(chartControls_, chartGlobals);
 }
 
 // Every event of the form and the handler it runs.
@@ -32,6 +37,9 @@ void Monitor::bindEvents() {
     form.时钟2.onTick = [this] {
         history::housekeepingTick(housekeepingControls_, services_.clock, services_.files);
     };
+    form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
+    form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
+    form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
 }
 
 }  // namespace pemvora::app

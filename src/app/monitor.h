@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "history/housekeeping.h"
 #include "history/stopwatch.h"
+#include "chart/curves.h"
 #include "meter/frame_assembler.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -32,6 +33,7 @@ class Monitor {
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
+    chart::ChartGlobals chartGlobals;
 
   private:
     void bindEvents();
@@ -40,6 +42,7 @@ class Monitor {
     meter::MeterFrameAssembler frameAssembler_;
     history::StopwatchControls stopwatchControls_;
     history::HousekeepingControls housekeepingControls_;
+    chart::ChartControls chartControls_;
 };
 
 }  // namespace pemvora::app

@@ -130,5 +130,50 @@ TEST(Monitor, InitMainWindowZeroesTheTotals) {
     EXPECT_EQ(monitor.historyGlobals.stopwatchRunning, 0);
 }
 
+TEST(MainForm, ChartAsStored) {
+    MainForm form;
+    platform::LineChart& chart = form.曲线图控件1;
+    EXPECT_EQ(chart.curveCount(), 2);
+    EXPECT_EQ(chart.pointCount(), 60);
+    EXPECT_EQ(chart.verticalMax(), 10);
+    EXPECT_EQ(chart.verticalDivisions(), 10);
+    for (int c = 0; c < 2; ++c) {
+        for (int p = 0; p < 60; ++p) {
+            EXPECT_EQ(chart.valueAt(c, p), c == 0 && p == 2 ? 45.0 : 0.0) << c << "/" << p;
+        }
+    }
+    EXPECT_EQ(chart.nameOf(0), "当前电压");
+    EXPECT_EQ(chart.colorOf(1), 0x000A0AC8U);
+    EXPECT_EQ(chart.valueDecimals(), 3);
+    EXPECT_EQ(chart.tipTemplate(), "${v}");
+    EXPECT_FALSE(chart.showTitle());
+    EXPECT_FALSE(chart.showLegend());
+    EXPECT_FALSE(chart.showBorder());
+    EXPECT_FALSE(chart.backColor().has_value());
+}
+
+TEST(Monitor, ChartIsSetUpAtCreationAndFollowsTheButtonsAndItsTimer) {
+    testing::VirtualTime time;
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    time.drive(monitor.form.时钟3);
+    monitor.initMainWindow();
+    const platform::LineChart& chart = monitor.form.曲线图控件1;
+    EXPECT_EQ(chart.nameOf(0), "电压");
+    EXPECT_EQ(chart.colorOf(1), platform::kBlue);
+
+    monitor.form.单选框2.click();
+    EXPECT_EQ(chart.verticalMax(), 100);
+    monitor.form.单选框1.click();
+    EXPECT_EQ(chart.verticalMax(), 10);
+
+    monitor.form.电压显示框.setText("3.5");
+    monitor.form.时钟3.setPeriod(1000);
+    time.advance(1000);
+    EXPECT_EQ(chart.valueAt(0, 59), 3.5);
+    EXPECT_EQ(chart.valueAt(0, 1), 45.0);
+}
+
 }  // namespace
 }  // namespace pemvora::app

@@ -1,0 +1,182 @@
+#include "platform/line_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "platform/number_text.h"
+
+namespace pemvora::platform {
+namespace {
+
+constexpr std::string_view kValuePlaceholder = "${v}";
+
+int clampTo(int value, int low, int high) {
+    return std::clamp(value, low, high);
+}
+
+}  // namespace
+
+LineChart::LineChart() : curves_(1), labels_(1) {
+    curves_[0].values.assign(1, 0.0);
+}
+
+void LineChart::setCurveCount(int count) {
+    const auto n = static_cast<std::size_t>(clampTo(count, 1, kMaxCurves));
+    if (n != curves_.size()) {
+        Curve blank;
+        blank.values.assign(static_cast<std::size_t>(pointCount_), 0.0);
+        curves_.resize(n, blank);
+    }
+    currentCurve_ = 0;
+    changed.notify();
+}
+
+void LineChart::setCurrentCurve(int curve) {
+    currentCurve_ = curve >= 0 && curve < curveCount() ? curve : 0;
+    changed.notify();
+}
+
+void LineChart::setCurveName(std::string name) {
+    curves_[sel()].name = std::move(name);
+    changed.notify();
+}
+
+void LineChart::setCurveColor(Color color) {
+    curves_[sel()].color = color;
+    changed.notify();
+}
+
+void LineChart::setPointCount(int count) {
+    pointCount_ = clampTo(count, 1, kMaxPoints);
+    const auto n = static_cast<std::size_t>(pointCount_);
+    for (Curve& curve : curves_) {
+        curve.values.resize(n, 0.0);
+    }
+    labels_.resize(n);
+    currentPoint_ = 0;
+    changed.notify();
+}
+
+void LineChart::setCurrentPoint(int point) {
+    currentPoint_ = point >= 0 && point < pointCount_ ? point : 0;
+    changed.notify();
+}
+
+void LineChart::setPointValue(double value) {
+    // NaN fails every comparison, so it is caught by the first test.
+    double stored = 0.0;
+    if (value > kMaxValue) {
+        stored = kMaxValue;
+    } else if (value > 0.0) {
+        stored = value;
+    }
+    curves_[sel()].values[point()] = stored;
+    changed.notify();
+}
+
+void LineChart::setPointLabel(std::string label) {
+    labels_[point()] = std::move(label);
+    changed.notify();
+}
+
+void LineChart::setVerticalMax(int max) {
+    verticalMax_ = clampTo(max, 0, kMaxVertical);
+    changed.notify();
+}
+
+void LineChart::setVerticalDivisions(int divisions) {
+    verticalDivisions_ = clampTo(divisions, 1, kMaxDivisions);
+    changed.notify();
+}
+
+void LineChart::setShowTitle(bool show) {
+    showTitle_ = show;
+    changed.notify();
+}
+
+void LineChart::setChartTitle(std::string title) {
+    chartTitle_ = std::move(title);
+    changed.notify();
+}
+
+void LineChart::setShowLegend(bool show) {
+    showLegend_ = show;
+    changed.notify();
+}
+
+void LineChart::setHorizontalTitle(std::string title) {
+    horizontalTitle_ = std::move(title);
+    changed.notify();
+}
+
+void LineChart::setVerticalTitle(std::string title) {
+    verticalTitle_ = std::move(title);
+    changed.notify();
+}
+
+void LineChart::setAxisColor(Color color) {
+    axisColor_ = color;
+    changed.notify();
+}
+
+void LineChart::setValueDecimals(int decimals) {
+    valueDecimals_ = clampTo(decimals, 0, 9);
+    changed.notify();
+}
+
+void LineChart::setShowPointValues(bool show) {
+    showPointValues_ = show;
+    changed.notify();
+}
+
+void LineChart::setTipTemplate(std::string tip) {
+    tipTemplate_ = std::move(tip);
+    changed.notify();
+}
+
+void LineChart::setShowBorder(bool show) {
+    showBorder_ = show;
+    changed.notify();
+}
+
+void LineChart::setBackColor(std::optional<Color> color) {
+    backColor_ = color;
+    changed.notify();
+}
+
+double LineChart::valueAt(int curve, int point) const {
+    return curves_[static_cast<std::size_t>(curve)].values[static_cast<std::size_t>(point)];
+}
+
+Color LineChart::colorOf(int curve) const {
+    return curves_[static_cast<std::size_t>(curve)].color;
+}
+
+const std::string& LineChart::nameOf(int curve) const {
+    return curves_[static_cast<std::size_t>(curve)].name;
+}
+
+const std::string& LineChart::labelAt(int point) const {
+    return labels_[static_cast<std::size_t>(point)];
+}
+
+std::string LineChart::tipText(int curve, int point) const {
+    const std::string value = fixedDecimals(valueAt(curve, point), valueDecimals_);
+    std::string text;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = tipTemplate_.find(kValuePlaceholder, from);
+        if (at == std::string::npos) {
+            break;
+        }
+        text.append(tipTemplate_, from, at - from);
+        text += value;
+        from = at + kValuePlaceholder.size();
+    }
+    text.append(tipTemplate_, from);
+    return text;
+}
+
+}  // namespace pemvora::platform

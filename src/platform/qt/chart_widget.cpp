@@ -1,0 +1,310 @@
+#include "platform/qt/chart_widget.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/number_text.h"
+
+namespace pemvora::qt {
+namespace {
+
+// Margins around the plot, in px.
+constexpr int kLabelGap = 4;     // between a scale label and the vertical axis
+constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
+constexpr int kTickGap = 2;      // between the plot and a point label
+constexpr int kTipBelow = 20;    // from the pointer's hot spot down to the tip, past the arrow
+
+QColor toQColor(platform::Color c) {
+    return {platform::redOf(c), platform::greenOf(c), platform::blueOf(c)};
+}
+
+// k * max / divisions rounded half up, in whole numbers: the label of scale step k.
+std::int64_t stepValue(int k, int max, int divisions) {
+    const std::int64_t twice = 2 * static_cast<std::int64_t>(k) * max;
+    return (twice + divisions) / (2 * static_cast<std::int64_t>(divisions));
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int widestLabel(const QFontMetrics& metrics, const platform::LineChart& chart) {
+    int widest = metrics.horizontalAdvance(QStringLiteral("0"));
+    const int divisions = chart.verticalDivisions();
+    for (int k = 1; k <= divisions; ++k) {
+        const std::string label = platform::intToText(stepValue(k, chart.verticalMax(), divisions));
+        widest = std::max(widest, metrics.horizontalAdvance(fromUtf8(label)));
+    }
+    return widest;
+}
+
+// Where the property table leaves the draw of a value: below the top of the scale at its
+// fraction of the height, at or above it on the top edge.
+double heightFraction(double value, int max) {
+    if (value >= max) {
+        return 1.0;
+    }
+    return value / max;
+}
+
+}  // namespace
+
+ChartWidget::ChartWidget(platform::LineChart& chart, QWidget* parent)
+    : QWidget(parent), chart_(chart), tip_(new QLabel(this, Qt::ToolTip)) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    subscription_ = chart_.changed.subscribe([this] { update(); });
+
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setPalette(QToolTip::palette());
+    tip_->setFont(QToolTip::font());
+    tip_->setForegroundRole(QPalette::ToolTipText);
+    tip_->setBackgroundRole(QPalette::ToolTipBase);
+    tip_->setAutoFillBackground(true);
+    tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip_->setMargin(2);
+    tip_->hide();
+
+    tipDelay_.setSingleShot(true);
+    tipDelay_.setInterval(kTipDelayMs);
+    connect(&tipDelay_, &QTimer::timeout, this, [this] { showTip(); });
+    tipExpiry_.setSingleShot(true);
+    tipExpiry_.setInterval(kTipDurationMs);
+    connect(&tipExpiry_, &QTimer::timeout, this, [this] { cancelTip(); });
+}
+
+QString ChartWidget::shownTip() const {
+    return tip_->isVisible() ? tip_->text() : QString();
+}
+
+QRectF ChartWidget::plotArea() const {
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.height();
+    double top = lineHeight / 2.0 + 4;  // half a label above the top step, and a little air
+    if (chart_.showTitle() || chart_.showLegend() || !chart_.verticalTitle().empty()) {
+        top += lineHeight + 2;
+    }
+    const double left = kOuterMargin + widestLabel(metrics, chart_) + kLabelGap;
+    double right = width() - kOuterMargin;
+    if (!chart_.horizontalTitle().empty()) {
+        right -= metrics.horizontalAdvance(fromUtf8(chart_.horizontalTitle())) + kLabelGap;
+    }
+    const double bottom = height() - lineHeight - kTickGap - 2;
+    return {QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom))};
+}
+
+QPointF ChartWidget::pointPosition(int curve, int point) const {
+    return pointPosition(plotArea(), curve, point);
+}
+
+QPointF ChartWidget::pointPosition(const QRectF& plot, int curve, int point) const {
+    const double slot = plot.width() / chart_.pointCount();
+    const double x = plot.left() + (point + 0.5) * slot;
+    const double y =
+        plot.bottom() -
+        heightFraction(chart_.valueAt(curve, point), chart_.verticalMax()) * plot.height();
+    return {x, y};
+}
+
+std::optional<ChartWidget::Hit> ChartWidget::markerAt(QPoint pos) const {
+    const double reach = kMarkerSize / 2.0 + 1.0;  // a pixel of slack round the square
+    const QRectF plot = plotArea();
+    for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
+        for (int point = 0; point < chart_.pointCount(); ++point) {
+            const QPointF at = pointPosition(plot, curve, point);
+            if (std::abs(pos.x() - at.x()) <= reach && std::abs(pos.y() - at.y()) <= reach) {
+                return Hit{curve, point};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QRect whole = rect();
+    const QColor back =
+        chart_.backColor() ? toQColor(*chart_.backColor()) : palette().color(QPalette::Button);
+    painter.fillRect(whole, back);
+
+    const QFontMetrics metrics(font());
+    const QRectF plot = plotArea();
+    const QColor axis = toQColor(chart_.axisColor());
+    const int lineHeight = metrics.height();
+
+    if (chart_.showBorder()) {
+        painter.setPen(QPen(axis, 1));
+        painter.drawRect(whole.adjusted(0, 0, -1, -1));
+    }
+    if (chart_.showTitle()) {
+        painter.setPen(axis);
+        painter.drawText(QRectF(0, 2, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
+                         fromUtf8(chart_.chartTitle()));
+    }
+    if (!chart_.verticalTitle().empty()) {
+        painter.setPen(axis);
+        painter.drawText(QRectF(kOuterMargin, 2, width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                         fromUtf8(chart_.verticalTitle()));
+    }
+
+    // Scale: labels right-aligned against the axis, each centred on its step level, and a
+    // dotted grey line across the plot at every step.
+    const int divisions = chart_.verticalDivisions();
+    const double labelRight = plot.left() - kLabelGap;
+    const QPen stepPen(toQColor(platform::kGrey), 1, Qt::DotLine);
+    for (int k = 0; k <= divisions; ++k) {
+        const double y = plot.bottom() - plot.height() * k / divisions;
+        const std::string label =
+            k == 0 ? "0" : platform::intToText(stepValue(k, chart_.verticalMax(), divisions));
+        painter.setPen(axis);
+        painter.drawText(QRectF(0, y - lineHeight / 2.0, labelRight, lineHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, fromUtf8(label));
+        if (k > 0) {
+            painter.setPen(stepPen);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+    }
+    painter.setPen(QPen(axis, 1));
+    painter.drawLine(plot.bottomLeft(), plot.topLeft());
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    if (!chart_.horizontalTitle().empty()) {
+        painter.drawText(
+            QRectF(plot.right() + kLabelGap, plot.bottom() - lineHeight / 2.0, width(), lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, fromUtf8(chart_.horizontalTitle()));
+    }
+
+    // Point slots and their labels.
+    const int points = chart_.pointCount();
+    const double slot = plot.width() / points;
+    for (int p = 0; p < points; ++p) {
+        const std::string& label = chart_.labelAt(p);
+        if (!label.empty()) {
+            painter.drawText(
+                QRectF(plot.left() + p * slot, plot.bottom() + kTickGap, slot, lineHeight),
+                Qt::AlignHCenter | Qt::AlignTop, fromUtf8(label));
+        }
+    }
+
+    // Curves, later ones over earlier ones.
+    std::vector<QPointF> line(static_cast<std::size_t>(points));
+    const double half = kMarkerSize / 2.0;
+    for (int curve = 0; curve < chart_.curveCount(); ++curve) {
+        const QColor colour = toQColor(chart_.colorOf(curve));
+        for (int p = 0; p < points; ++p) {
+            line[static_cast<std::size_t>(p)] = pointPosition(plot, curve, p);
+        }
+        painter.setPen(QPen(colour, 1));
+        painter.drawPolyline(line.data(), points);
+        for (const QPointF& at : line) {
+            painter.fillRect(QRectF(at.x() - half, at.y() - half, kMarkerSize, kMarkerSize),
+                             colour);
+        }
+        if (chart_.showPointValues()) {
+            painter.setPen(axis);
+            for (int p = 0; p < points; ++p) {
+                const QPointF& at = line[static_cast<std::size_t>(p)];
+                const std::string value =
+                    platform::fixedDecimals(chart_.valueAt(curve, p), chart_.valueDecimals());
+                painter.drawText(
+                    QRectF(at.x() - slot, at.y() - half - lineHeight, 2 * slot, lineHeight),
+                    Qt::AlignHCenter | Qt::AlignBottom, fromUtf8(value));
+            }
+        }
+    }
+
+    if (chart_.showLegend()) {
+        double x = plot.right();
+        for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
+            const QString name = fromUtf8(chart_.nameOf(curve));
+            x -= metrics.horizontalAdvance(name);
+            painter.setPen(axis);
+            painter.drawText(QPointF(x, 2 + metrics.ascent()), name);
+            x -= kMarkerSize + kLabelGap;
+            painter.fillRect(
+                QRectF(x, 2 + (lineHeight - kMarkerSize) / 2.0, kMarkerSize, kMarkerSize),
+                toQColor(chart_.colorOf(curve)));
+            x -= 2 * kLabelGap;
+        }
+    }
+}
+
+bool ChartWidget::event(QEvent* event) {
+    // The tip follows the markers and its own delay, not the widget-wide tooltip of Qt.
+    if (event->type() == QEvent::ToolTip) {
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
+    cancelTip();
+    const QPoint pos = event->position().toPoint();
+    resting_ = markerAt(pos);
+    if (resting_) {
+        restingAt_ = pos;
+        tipDelay_.start();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+    cancelTip();
+    resting_.reset();
+    QWidget::mousePressEvent(event);
+}
+
+void ChartWidget::leaveEvent(QEvent* event) {
+    cancelTip();
+    resting_.reset();
+    QWidget::leaveEvent(event);
+}
+
+bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
+    // While the tip is up, a key or a button anywhere in the program takes it away.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            cancelTip();
+            resting_.reset();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartWidget::showTip() {
+    // The counts may have shrunk since the pointer came to rest.
+    if (!resting_ || resting_->curve >= chart_.curveCount() ||
+        resting_->point >= chart_.pointCount()) {
+        return;
+    }
+    tip_->setText(fromUtf8(chart_.tipText(resting_->curve, resting_->point)));
+    tip_->adjustSize();
+    tip_->move(mapToGlobal(restingAt_ + QPoint(0, kTipBelow)));
+    tip_->show();
+    tipExpiry_.start();
+    qApp->installEventFilter(this);
+}
+
+void ChartWidget::cancelTip() {
+    tipDelay_.stop();
+    tipExpiry_.stop();
+    if (tip_->isVisible()) {
+        tip_->hide();
+        qApp->removeEventFilter(this);
+    }
+}
+
+}  // namespace pemvora::qt
