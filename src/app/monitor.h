@@ -2,6 +2,7 @@
 
 #include "app/main_form.h"
 #include "meter/frame_assembler.h"
+#include "meter/port_control.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 
@@ -30,6 +31,7 @@ public:
 
 private:
     void bindEvents();
+    [[nodiscard]] meter::PortControls portControls();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
