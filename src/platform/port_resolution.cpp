@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 #include <tuple>
 
@@ -81,21 +79,6 @@ bool isPrivateUserDirectory(const fs::path& dir) {
     }
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-std::string ensureUserPortDirectory() {
-    const fs::path dir = userPortDirectory();
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(dir, ec))) {
-        fs::create_directories(dir.parent_path(), ec);
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot create " + dir.string() + ": " + std::strerror(errno);
-        }
-    }
-    if (!isPrivateUserDirectory(dir)) {
-        return dir.string() + " is not a private folder of this user";
-    }
-    return {};
 }
 
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {

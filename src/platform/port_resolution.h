@@ -29,10 +29,6 @@ std::filesystem::path userPortDirectory();
 // port at a device of their choice.
 bool isPrivateUserDirectory(const std::filesystem::path& dir);
 
-// Creates userPortDirectory() when missing (mode 0700, parents as needed). Returns the empty
-// text on success, else why it cannot be used.
-std::string ensureUserPortDirectory();
-
 // The present ports in counting order: USB adapters first (ttyUSB* by number, then ttyACM* by
 // number), then the others by name, numbers compared as numbers (ttyS2 before ttyS10).
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports);
