@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     const bool naive = argc > 3 && std::string(argv[3]) == "--naive";
 
     QCoreApplication app(argc, argv);
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &app, &QCoreApplication::quit);
+    end.start(static_cast<int>(seconds * 1000));
 
     if (naive) {
         QSerialPort port;

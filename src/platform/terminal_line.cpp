@@ -79,14 +79,14 @@ std::string PseudoTerminal::open() {
     const char* name = nullptr;
     if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
         (name = ::ptsname(master_)) == nullptr) {
-        const std::string reason = systemError("cannot unlock the pseudo-terminal");
+        std::string reason = systemError("cannot unlock the pseudo-terminal");
         close();
         return reason;
     }
     slavePath_ = name;
     slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
     if (slave_ < 0) {
-        const std::string reason = systemError("cannot open the pseudo-terminal's device");
+        std::string reason = systemError("cannot open the pseudo-terminal's device");
         close();
         return reason;
     }

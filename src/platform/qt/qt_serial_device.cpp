@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QMetaObject>
 #include <QSerialPortInfo>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
 #include <span>
@@ -57,10 +57,14 @@ QtSerialDevice::QtSerialDevice(std::function<PortSearch()> search) : search_(std
     QObject::connect(&port_, &QSerialPort::readyRead, &context_, [this] { readAvailable(); });
     QObject::connect(&port_, &QSerialPort::errorOccurred, &context_,
                      [this](QSerialPort::SerialPortError error) { handleError(error); });
+    lossTimer_.setSingleShot(true);
+    lossTimer_.setInterval(0);
+    QObject::connect(&lossTimer_, &QTimer::timeout, &context_, [this] { reportLoss(); });
 }
 
 QtSerialDevice::~QtSerialDevice() {
     QObject::disconnect(&port_, nullptr, &context_, nullptr);
+    lossTimer_.stop();
     port_.close();
 }
 
@@ -107,7 +111,6 @@ std::string QtSerialDevice::open(int portNumber, int baudRate) {
     port_.setRequestToSend(true);
     port_.clear(QSerialPort::AllDirections);
     port_.clearError();
-    ++session_;
     lossPending_ = false;
     failureReports_ = 0;
     return {};
@@ -132,7 +135,7 @@ void QtSerialDevice::close() {
         port_.close();
     }
     port_.clearError();
-    ++session_;
+    lossTimer_.stop();  // a loss of the line just closed is no news
     lossPending_ = false;
 }
 
@@ -159,19 +162,14 @@ void QtSerialDevice::handleError(QSerialPort::SerialPortError error) {
     // QSerialPort is still inside its read notification here and touches its buffer after
     // this signal returns, so close from the event loop, at its next turn.
     lossPending_ = true;
-    const std::uint64_t session = session_;
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, session] {
-            if (session != session_) {
-                return;  // closed or reopened meanwhile
-            }
-            close();
-            if (onLost) {
-                onLost("device lost");
-            }
-        },
-        Qt::QueuedConnection);
+    lossTimer_.start();
+}
+
+void QtSerialDevice::reportLoss() {
+    close();
+    if (onLost) {
+        onLost("device lost");
+    }
 }
 
 }  // namespace pemvora::platform::qt

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,13 +46,14 @@ public:
 private:
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);
+    void reportLoss();
     std::string openFailure(QSerialPort::SerialPortError error, int baudRate) const;
 
     std::function<PortSearch()> search_;
-    QObject context_;  // receiver of the deferred close, so it dies with this device
+    QObject context_;  // receiver of the port's and the timer's signals; dies with this device
     QSerialPort port_;
+    QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
     std::string devicePath_;
-    std::uint64_t session_ = 0;  // counts opens and closes, so a stale deferred loss is dropped
     bool lossPending_ = false;
     int failureReports_ = 0;
 };

@@ -42,7 +42,10 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
             return false;
         }
         QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        QTimer slice;
+        slice.setSingleShot(true);
+        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        slice.start(5);
         loop.exec();
     }
     return true;
