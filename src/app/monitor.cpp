@@ -28,6 +28,12 @@ void Monitor::initMainWindow() {
     chart::setUpChartCurves(chartControls_, chartGlobals);
 }
 
+meter::PortControls Monitor::portControls() {
+    return meter::PortControls{form.串口号,     form.波特率,     form.端口1,      form.外形框1,
+                               form.时钟3,      form.电压显示框, form.电流显示框, form.功率显示框,
+                               form.电阻显示框, form.临时转换框};
+}
+
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
@@ -40,6 +46,9 @@ void Monitor::bindEvents() {
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
     form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
+    form.按钮1.onClick = [this] { meter::openMeterPort(portControls(), meterGlobals); };
+    form.按钮4.onClick = [this] { meter::closeMeterPort(portControls()); };
+    form.端口1.onLost = [this] { meter::showPortLost(portControls()); };
 }
 
 }  // namespace pemvora::app

@@ -5,6 +5,7 @@
 #include "history/stopwatch.h"
 #include "chart/curves.h"
 #include "meter/frame_assembler.h"
+#include "meter/port_control.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
@@ -37,6 +38,7 @@ class Monitor {
 
   private:
     void bindEvents();
+    [[nodiscard]] meter::PortControls portControls();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;

@@ -1,5 +1,10 @@
 #include "tools/decode_command.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -8,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "platform/terminal_line.h"
+#include "tools/stop_signals.h"
 
 namespace pemvora::tools {
 namespace {
@@ -20,7 +27,14 @@ constexpr const char* kUsage =
     "and prints one line per decoded frame: voltage (V), current (A), power (W) and\n"
     "resistance (ohm), as the monitor shows them, joined by commas:\n"
     "\n"
-    "    12.345,1.234,15.234,10.004\n";
+    "    12.345,1.234,15.234,10.004\n"
+    "\n"
+    "When FILE is a serial device or a pseudo-terminal (such as the device of 'pemvora sim'),\n"
+    "it is set raw at 2400 baud 8N1 and each reading is printed as its frame arrives, until\n"
+    "Ctrl-C or until the device goes away.\n";
+
+// Milliseconds between looks at the stop flag while the line is quiet.
+constexpr int kQuietPollMs = 200;
 
 // Feeds bytes into a headless monitor and collects a line each time the readout runs.
 class HeadlessDecoder {
@@ -60,6 +74,49 @@ void print(const std::vector<std::string>& lines, std::FILE* out) {
     std::fflush(out);
 }
 
+// Reads a live line until a stop signal or until the device goes away.
+int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) {
+    if (const std::string problem = platform::setRawLine(fd, 2400); !problem.empty()) {
+        std::fprintf(err, "pemvora decode: %s: %s\n", name.c_str(), problem.c_str());
+        ::close(fd);
+        return 2;
+    }
+    // What the driver held from before is stale: start with the bytes that come from now on.
+    ::tcflush(fd, TCIFLUSH);
+    clearStopRequest();
+    catchStopSignals();
+    HeadlessDecoder decoder;
+    std::vector<unsigned char> chunk(256);
+    int status = 0;
+    while (!stopRequested()) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kQuietPollMs);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) {
+            continue;
+        }
+        const ssize_t n = polled < 0 ? -1 : ::read(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+            decoder.feed(std::span<const unsigned char>(chunk.data(), static_cast<std::size_t>(n)));
+            print(decoder.take(), out);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        // End of file or EIO: the adapter was pulled or the far end of the pseudo-terminal closed.
+        if (n < 0 && errno != EIO) {
+            std::fprintf(err, "pemvora decode: cannot read %s: %s\n", name.c_str(),
+                         std::strerror(errno));
+            status = 2;
+        } else {
+            std::fprintf(err, "pemvora decode: %s went away\n", name.c_str());
+        }
+        break;
+    }
+    ::close(fd);
+    return status;
+}
+
 }  // namespace
 
 std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
@@ -79,6 +136,15 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
     }
     const bool fromStdin = args.empty() || args[0] == "-";
     const std::string name = fromStdin ? std::string("standard input") : args[0];
+    if (!fromStdin) {
+        const int fd = ::open(args[0].c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && ::isatty(fd) != 0) {
+            return decodeLive(fd, name, out, err);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     std::FILE* in = fromStdin ? stdin : std::fopen(args[0].c_str(), "rb");
     if (in == nullptr) {
         std::fprintf(err, "pemvora decode: cannot open %s: %s\n", name.c_str(),

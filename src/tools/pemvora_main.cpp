@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tools/decode_command.h"
+#include "tools/sim_command.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     }
     if (command == "decode") {
         return pemvora::tools::runDecode(rest, stdout, stderr);
+    }
+    if (command == "sim") {
+        return pemvora::tools::runSim(rest, stdout, stderr);
     }
     std::fprintf(stderr, "pemvora: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;

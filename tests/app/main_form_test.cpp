@@ -175,5 +175,24 @@ TEST(Monitor, ChartIsSetUpAtCreationAndFollowsTheButtonsAndItsTimer) {
     EXPECT_EQ(chart.valueAt(0, 1), 45.0);
 }
 
+TEST(Monitor, TheOpenAndCloseButtonsAndALostPortAreWired) {
+    testing::VirtualTime time;
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    monitor.initMainWindow();
+    monitor.form.串口号.select(2);
+    monitor.form.按钮1.click();
+    EXPECT_EQ(device.openedPort(), 3);
+    EXPECT_EQ(device.openedBaudRate(), 2400);
+    EXPECT_EQ(monitor.form.外形框1.fillColor(), 65280U);
+    device.vanish("device lost");
+    EXPECT_EQ(monitor.form.外形框1.fillColor(), 255U);
+    EXPECT_EQ(monitor.form.时钟3.period(), 1000);
+    monitor.form.按钮4.click();
+    EXPECT_EQ(monitor.form.外形框1.fillColor(), 8421504U);
+    EXPECT_EQ(monitor.form.时钟3.period(), 0);
+}
+
 }  // namespace
 }  // namespace pemvora::app

@@ -1,0 +1,34 @@
+#include "meter/port_control.h"
+
+#include "platform/number_text.h"
+
+namespace pemvora::meter {
+
+void openMeterPort(const PortControls& controls, MeterGlobals& globals) {
+    globals.frameOpen = 0;  // ignore bytes until the next start marker
+    controls.端口1.setPortNumber(platform::textToInt(controls.串口号.text()));
+    controls.端口1.setBaudRate(platform::textToInt(controls.波特率.text()));
+    if (controls.端口1.start()) {
+        controls.外形框1.setFillColor(kLampOpen);
+        controls.时钟3.setPeriod(kChartPeriodMs);
+    } else {
+        controls.外形框1.setFillColor(kLampFailed);
+    }
+}
+
+void closeMeterPort(const PortControls& controls) {
+    controls.端口1.stop();
+    controls.时钟3.setPeriod(0);
+    controls.电压显示框.setText("0");
+    controls.电流显示框.setText("0");
+    controls.功率显示框.setText("0");
+    controls.电阻显示框.setText("0");
+    controls.临时转换框.setText({});
+    controls.外形框1.setFillColor(kLampClosed);
+}
+
+void showPortLost(const PortControls& controls) {
+    controls.外形框1.setFillColor(kLampFailed);
+}
+
+}  // namespace pemvora::meter

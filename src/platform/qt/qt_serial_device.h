@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/port_resolution.h"
+#include "platform/serial_device.h"
+
+namespace pemvora::platform::qt {
+
+// Where port numbers are looked up now: beside this executable, in the user's port folder, and
+// among the serial ports Qt lists.
+PortSearch systemPortSearch();
+
+// The serial device of the program, on QSerialPort, read on the GUI thread's event loop.
+//
+// open() resolves the port number (see resolvePort), opens the device behind a link (so that
+// its lock file is the same whichever name reaches it), exclusively, at the baud rate with
+// 8N1 and no flow control, switches RTS on where the line has it, and discards what the driver
+// holds. When the open line fails (adapter pulled, far end of a pseudo-terminal closed),
+// QSerialPort reports ReadError or ResourceError over and over until closed: the first one
+// closes the port, from the event loop rather than inside QSerialPort's own notification, and
+// raises onLost("device lost").
+class QtSerialDevice final : public SerialDevice {
+public:
+    // `search` is asked at every open, so links made after start-up are found.
+    explicit QtSerialDevice(std::function<PortSearch()> search = systemPortSearch);
+    ~QtSerialDevice() override;
+    QtSerialDevice(const QtSerialDevice&) = delete;
+    QtSerialDevice& operator=(const QtSerialDevice&) = delete;
+
+    std::string open(int portNumber, int baudRate) override;
+    void close() override;
+
+    [[nodiscard]] bool isOpen() const { return port_.isOpen(); }
+    // The device path of the open line, or of the last one tried.
+    [[nodiscard]] const std::string& devicePath() const { return devicePath_; }
+    // ReadError and ResourceError reports seen since the last open, for tests and benchmarks
+    // that check a dead line is not polled on.
+    [[nodiscard]] int failureReports() const { return failureReports_; }
+
+private:
+    void readAvailable();
+    void handleError(QSerialPort::SerialPortError error);
+    void reportLoss();
+    std::string openFailure(QSerialPort::SerialPortError error, int baudRate) const;
+
+    std::function<PortSearch()> search_;
+    QObject context_;  // receiver of the port's and the timer's signals; dies with this device
+    QSerialPort port_;
+    QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
+    std::string devicePath_;
+    bool lossPending_ = false;
+    int failureReports_ = 0;
+};
+
+}  // namespace pemvora::platform::qt

@@ -1,0 +1,313 @@
+#include "tools/sim_command.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/port_resolution.h"
+#include "platform/terminal_line.h"
+#include "tools/meter_scenario.h"
+#include "tools/stop_signals.h"
+
+namespace pemvora::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: pemvora sim --port N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
+    "\n"
+    "A virtual meter. Opens a pseudo-terminal, links it as COM<N> beside the pemvora\n"
+    "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable), so that\n"
+    "the monitor and the tools find it as port N, and sends meter frames at the real line\n"
+    "rate of 2400 baud 8N1 (4.17 ms a byte, at most 17 frames a second).\n"
+    "\n"
+    "scenarios:\n"
+    "  steady     12.345 V and 1.234 A (the default)\n"
+    "  ramp       0 to 30 V over each minute, into 10 ohm\n"
+    "  noise      valid frames among line noise, cut frames and bad digit bytes\n"
+    "  silence    ten seconds of frames, then nothing\n"
+    "  overload   316.23 V and 316.23 A for ten seconds, then 5 V and no current, repeated\n"
+    "--replay FILE sends a captured raw stream once instead.\n"
+    "--for SECONDS ends after that long; otherwise it runs until Ctrl-C.\n"
+    "The link is removed at the end. A link left by a killed run is replaced; one that\n"
+    "reaches a live device is refused (exit 2).\n";
+
+struct Options {
+    int port = 0;
+    Scenario scenario = Scenario::Steady;
+    std::string scenarioName = "steady";
+    std::optional<std::string> replay;
+    std::optional<double> seconds;
+};
+
+bool parseInt(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseSeconds(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && value >= 0;
+}
+
+// Returns the empty text, or what is wrong with the command line.
+std::string parse(std::span<const std::string> args, Options& options) {
+    bool haveScenario = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (i + 1 >= args.size()) {
+            return "missing value after " + flag;
+        }
+        const std::string& value = args[++i];
+        if (flag == "--port") {
+            if (!parseInt(value, options.port) || options.port < 1) {
+                return "--port needs a port number of 1 or more, not '" + value + "'";
+            }
+        } else if (flag == "--scenario") {
+            const std::optional<Scenario> scenario = scenarioNamed(value);
+            if (!scenario) {
+                return "unknown scenario '" + value + "'";
+            }
+            options.scenario = *scenario;
+            options.scenarioName = value;
+            haveScenario = true;
+        } else if (flag == "--replay") {
+            options.replay = value;
+        } else if (flag == "--for") {
+            double seconds = 0;
+            if (!parseSeconds(value, seconds)) {
+                return "--for needs a number of seconds, not '" + value + "'";
+            }
+            options.seconds = seconds;
+        } else {
+            return "unknown option '" + flag + "'";
+        }
+    }
+    if (options.port == 0) {
+        return "--port is required";
+    }
+    if (haveScenario && options.replay) {
+        return "--scenario and --replay exclude each other";
+    }
+    return {};
+}
+
+// The folder for the link: beside the executable when writable, else the user's port folder.
+// Returns the empty text, or why neither will do.
+std::string linkFolder(const SimPlaces& places, fs::path& folder) {
+    if (!places.executableDir.empty() && ::access(places.executableDir.c_str(), W_OK) == 0) {
+        folder = places.executableDir;
+        return {};
+    }
+    if (places.userDir.empty()) {
+        return "no folder to put the link in";
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(places.userDir, ec))) {
+        fs::create_directories(places.userDir.parent_path(), ec);
+        fs::create_directory(places.userDir, ec);
+        fs::permissions(places.userDir, fs::perms::owner_all, ec);
+    }
+    if (!platform::isPrivateUserDirectory(places.userDir)) {
+        return places.userDir.string() + " is not a private folder of this user";
+    }
+    folder = places.userDir;
+    return {};
+}
+
+enum class LinkOutcome { Placed, Refused, Failed };
+
+// Links `link` to `device`, replacing a link that points nowhere. `message` says what happened
+// when it is not placed.
+LinkOutcome placeLink(const fs::path& link, const std::string& device, std::string& message) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(link, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_symlink(status)) {
+            message = link.string() + " exists and is not a link; remove it or pick another port";
+            return LinkOutcome::Refused;
+        }
+        if (fs::exists(link, ec)) {
+            const fs::path target = fs::read_symlink(link, ec);
+            message = link.string() + " already reaches " + target.string() +
+                      ", a device that is there (is another 'pemvora sim' running?); stop it, "
+                      "or remove the link, or pick another port";
+            return LinkOutcome::Refused;
+        }
+    }
+    // Make the new link aside and move it over, so that a reader never finds the name missing.
+    const fs::path fresh = link.string() + ".new-" + std::to_string(::getpid());
+    fs::remove(fresh, ec);
+    fs::create_symlink(device, fresh, ec);
+    if (!ec) {
+        fs::rename(fresh, link, ec);
+    }
+    if (ec) {
+        fs::remove(fresh, ec);
+        message = "cannot make the link " + link.string() + ": " + ec.message();
+        return LinkOutcome::Failed;
+    }
+    return LinkOutcome::Placed;
+}
+
+// Removes `link` if it still leads to `device`: a later run may have taken the name over.
+void removeLink(const fs::path& link, const std::string& device) {
+    std::error_code ec;
+    if (fs::read_symlink(link, ec) == fs::path(device) && !ec) {
+        fs::remove(link, ec);
+    }
+}
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Sleeps until `deadlineNs` on the monotonic clock; false when a stop signal cut it short.
+bool sleepUntil(std::int64_t deadlineNs) {
+    const timespec deadline{static_cast<time_t>(deadlineNs / 1'000'000'000),
+                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    while (!stopRequested()) {
+        const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (result == 0) {
+            return !stopRequested();
+        }
+        if (result != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Sends pieces one byte at a time at line rate until `endNs` or a stop signal; `next` gives
+// the piece that starts at the elapsed time, or nothing when the stream has ended.
+template <class Next>
+void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
+    const std::int64_t startNs = monotonicNs();
+    std::int64_t dueNs = startNs;
+    for (std::uint64_t index = 0;; ++index) {
+        const std::optional<MeterPiece> piece = next((dueNs - startNs) / 1'000'000, index);
+        if (!piece) {
+            return;
+        }
+        for (const std::uint8_t byte : piece->bytes) {
+            if ((endNs && dueNs >= *endNs) || !sleepUntil(dueNs)) {
+                return;
+            }
+            line.write(std::span<const std::uint8_t>(&byte, 1));
+            dueNs += lineTimeNs(1);
+        }
+        dueNs += piece->pauseMs * 1'000'000;
+        if (endNs && dueNs >= *endNs) {
+            sleepUntil(*endNs);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+SimPlaces systemSimPlaces() {
+    return SimPlaces{platform::executableDirectory(), platform::userPortDirectory()};
+}
+
+int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
+           const SimPlaces& places) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    Options options;
+    if (const std::string problem = parse(args, options); !problem.empty()) {
+        std::fprintf(err, "pemvora sim: %s\n\n%s", problem.c_str(), kUsage);
+        return 2;
+    }
+    std::vector<std::uint8_t> replay;
+    if (options.replay) {
+        std::ifstream file(*options.replay, std::ios::binary);
+        if (!file) {
+            std::fprintf(err, "pemvora sim: cannot open %s: %s\n", options.replay->c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        replay.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    fs::path folder;
+    if (const std::string problem = linkFolder(places, folder); !problem.empty()) {
+        std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
+        return 2;
+    }
+    platform::PseudoTerminal line;
+    if (const std::string problem = line.open(); !problem.empty()) {
+        std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
+        return 2;
+    }
+    const std::string device = line.slavePath();
+    const fs::path link = folder / platform::portLinkName(options.port);
+    std::string message;
+    switch (placeLink(link, device, message)) {
+        case LinkOutcome::Placed:
+            break;
+        case LinkOutcome::Refused:
+            std::fprintf(err, "pemvora sim: refused: %s\n", message.c_str());
+            return 2;
+        case LinkOutcome::Failed:
+            std::fprintf(err, "pemvora sim: %s\n", message.c_str());
+            return 2;
+    }
+
+    clearStopRequest();
+    catchStopSignals();
+    std::fprintf(out, "pemvora sim: meter on %s\n", device.c_str());
+    std::fprintf(out, "pemvora sim: port %d is the link %s\n", options.port, link.c_str());
+    std::fprintf(out, "pemvora sim: sending %s at 2400 baud 8N1\n",
+                 options.replay ? options.replay->c_str() : options.scenarioName.c_str());
+    std::fflush(out);
+
+    std::optional<std::int64_t> endNs;
+    if (options.seconds) {
+        endNs = monotonicNs() + static_cast<std::int64_t>(*options.seconds * 1e9);
+    }
+    if (options.replay) {
+        constexpr std::size_t kChunk = 14;
+        stream(line, endNs, [&](std::int64_t /*elapsedMs*/, std::uint64_t index) {
+            const std::size_t from = index * kChunk;
+            if (from >= replay.size()) {
+                return std::optional<MeterPiece>();
+            }
+            const std::size_t to = std::min(replay.size(), from + kChunk);
+            return std::optional<MeterPiece>(MeterPiece{
+                std::vector<std::uint8_t>(replay.begin() + static_cast<std::ptrdiff_t>(from),
+                                          replay.begin() + static_cast<std::ptrdiff_t>(to)),
+                {},
+                0});
+        });
+        // Let the last bytes drain to a reader before the line goes away.
+        sleepUntil(monotonicNs() + 100'000'000);
+    } else {
+        stream(line, endNs, [&](std::int64_t elapsedMs, std::uint64_t index) {
+            return std::optional<MeterPiece>(scenarioPiece(options.scenario, elapsedMs, index));
+        });
+    }
+
+    removeLink(link, device);
+    line.close();
+    std::fprintf(out, "pemvora sim: stopped; %s removed\n", link.c_str());
+    std::fflush(out);
+    return 0;
+}
+
+}  // namespace pemvora::tools
