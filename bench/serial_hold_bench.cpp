@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    pemvora::platform::qt::QtSerialDevice serial([&] {
+    pemvora::qt::QtSerialDevice serial([&] {
         return pemvora::platform::PortSearch{{}, {}, {device}};
     });
     pemvora::platform::SystemClock clock;

@@ -9,6 +9,9 @@ Monitor::Monitor(Services services)
       frameAssembler_(meter::MeterControls{form.临时转换框, form.串口数据更新时间, form.电压显示框,
                                            form.电流显示框, form.功率显示框, form.电阻显示框},
                       meterGlobals, services.clock),
+      portControls_{form.串口号,     form.波特率,     form.端口1,      form.外形框1,
+                    form.时钟3,      form.电压显示框, form.电流显示框, form.功率显示框,
+                    form.电阻显示框, form.临时转换框},
       stopwatchControls_{form.按钮2,      form.时钟1,     form.天数,       form.小时,
                          form.分钟,       form.秒数,      form.电压显示框, form.电流显示框,
                          form.瓦时显示框, form.安时显示框},
@@ -21,17 +24,23 @@ Monitor::Monitor(Services services)
     bindEvents();
 }
 
+void Monitor::createGlobals() { chartGlobals = chart::ChartGlobals{}; }
+
+void Monitor::releaseGlobals() {
+    chartGlobals.curveColors = {};
+    chartGlobals.curveNames = {};
+    chartGlobals.curveLatest = {};
+    chartGlobals.shiftCarry = {};
+}
+
 void Monitor::initMainWindow() {
     meterGlobals.frameByteCount = 0;
     historyGlobals.wattSecondsTotal = 0.0;
     historyGlobals.ampSecondsTotal = 0.0;
+    if (services_.setVisualStyle) {
+        services_.setVisualStyle(kVisualStyleScheme);
+    }
     chart::setUpChartCurves(chartControls_, chartGlobals);
-}
-
-meter::PortControls Monitor::portControls() {
-    return meter::PortControls{form.串口号,     form.波特率,     form.端口1,      form.外形框1,
-                               form.时钟3,      form.电压显示框, form.电流显示框, form.功率显示框,
-                               form.电阻显示框, form.临时转换框};
 }
 
 // Every event of the form and the handler it runs.
@@ -46,9 +55,9 @@ void Monitor::bindEvents() {
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
     form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
-    form.按钮1.onClick = [this] { meter::openMeterPort(portControls(), meterGlobals); };
-    form.按钮4.onClick = [this] { meter::closeMeterPort(portControls()); };
-    form.端口1.onLost = [this] { meter::showPortLost(portControls()); };
+    form.按钮1.onClick = [this] { meter::openMeterPort(portControls_, meterGlobals); };
+    form.按钮4.onClick = [this] { meter::closeMeterPort(portControls_); };
+    form.端口1.onLost = [this] { meter::showPortLost(portControls_); };
 }
 
 }  // namespace pemvora::app

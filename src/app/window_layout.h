@@ -86,7 +86,6 @@ inline constexpr platform::Color kBlack = 0x00000000;
 inline constexpr platform::Color kWhite = 0x00FFFFFF;
 // Frames of the XP-like look, colour scheme 1: RGB(123,158,189).
 inline constexpr platform::Color kStyleFrameColor = 0x00BD9E7B;
-inline constexpr int kVisualStyleScheme = 1;
 
 // Every control of the window, in z-order, the topmost first.
 std::span<const ControlLayout> windowControls();

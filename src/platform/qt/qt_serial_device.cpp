@@ -15,7 +15,9 @@
 
 #include "platform/number_text.h"
 
-namespace pemvora::platform::qt {
+namespace pemvora::qt {
+
+using namespace platform;  // the port search and the device interface it implements
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +174,4 @@ void QtSerialDevice::reportLoss() {
     }
 }
 
-}  // namespace pemvora::platform::qt
+}  // namespace pemvora::qt

@@ -10,11 +10,11 @@
 #include "platform/port_resolution.h"
 #include "platform/serial_device.h"
 
-namespace pemvora::platform::qt {
+namespace pemvora::qt {
 
 // Where port numbers are looked up now: beside this executable, in the user's port folder, and
 // among the serial ports Qt lists.
-PortSearch systemPortSearch();
+platform::PortSearch systemPortSearch();
 
 // The serial device of the program, on QSerialPort, read on the GUI thread's event loop.
 //
@@ -25,10 +25,10 @@ PortSearch systemPortSearch();
 // QSerialPort reports ReadError or ResourceError over and over until closed: the first one
 // closes the port, from the event loop rather than inside QSerialPort's own notification, and
 // raises onLost("device lost").
-class QtSerialDevice final : public SerialDevice {
+class QtSerialDevice final : public platform::SerialDevice {
 public:
     // `search` is asked at every open, so links made after start-up are found.
-    explicit QtSerialDevice(std::function<PortSearch()> search = systemPortSearch);
+    explicit QtSerialDevice(std::function<platform::PortSearch()> search = systemPortSearch);
     ~QtSerialDevice() override;
     QtSerialDevice(const QtSerialDevice&) = delete;
     QtSerialDevice& operator=(const QtSerialDevice&) = delete;
@@ -49,7 +49,7 @@ private:
     void reportLoss();
     std::string openFailure(QSerialPort::SerialPortError error, int baudRate) const;
 
-    std::function<PortSearch()> search_;
+    std::function<platform::PortSearch()> search_;
     QObject context_;  // receiver of the port's and the timer's signals; dies with this device
     QSerialPort port_;
     QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
@@ -58,4 +58,4 @@ private:
     int failureReports_ = 0;
 };
 
-}  // namespace pemvora::platform::qt
+}  // namespace pemvora::qt

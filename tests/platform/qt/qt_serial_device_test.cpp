@@ -20,10 +20,11 @@
 #include "platform/terminal_line.h"
 #include "platform/testing/hex.h"
 
-namespace pemvora::platform::qt {
+namespace pemvora::qt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace platform;  // the device under test implements the run time's interfaces
 using testing::hexBytes;
 
 QCoreApplication& application() {
@@ -178,4 +179,4 @@ TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
 }
 
 }  // namespace
-}  // namespace pemvora::platform::qt
+}  // namespace pemvora::qt

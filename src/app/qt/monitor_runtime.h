@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/monitor.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/qt/qt_serial_device.h"
+#include "platform/qt/timer_driver.h"
+
+namespace pemvora::app {
+
+// The monitor on the real world: the system clock, the daily log beside the executable, the
+// serial device on QSerialPort, and the three timers on QTimer. The window and the headless
+// logger both run it on a Qt event loop, which must exist before it is built.
+class MonitorRuntime {
+public:
+    MonitorRuntime();
+    ~MonitorRuntime();
+    MonitorRuntime(const MonitorRuntime&) = delete;
+    MonitorRuntime& operator=(const MonitorRuntime&) = delete;
+
+    // Starts driving 时钟1, 时钟2 and 时钟3 by their periods. 时钟2 runs from here on; its
+    // first tick comes a full second later, once the event loop runs.
+    void startTimers();
+
+    // Stops the timers and the port for good: after it no tick and no data event arrives.
+    void shutDown();
+
+    // The device that port number n reaches now, or what is missing, for the port list's tip.
+    [[nodiscard]] std::string describePort(int portNumber) const;
+
+    // The device path the open line uses, or the one last tried.
+    [[nodiscard]] const std::string& devicePath() const { return serial_.devicePath(); }
+
+    Monitor& monitor() { return monitor_; }
+
+private:
+    platform::SystemClock clock_;
+    platform::PosixFiles files_;
+    qt::QtSerialDevice serial_;
+    Monitor monitor_;
+    std::unique_ptr<qt::QtTimerDriver> timer1_;
+    std::unique_ptr<qt::QtTimerDriver> timer2_;
+    std::unique_ptr<qt::QtTimerDriver> timer3_;
+};
+
+}  // namespace pemvora::app
