@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
-[ -f build/build.ninja ] || cmake --preset default >/dev/null
+cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"

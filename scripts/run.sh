@@ -1,6 +1,79 @@
 #!/usr/bin/env bash
-# Builds what is missing, then shows the readings of the sample capture that the repo ships.
+# Builds what is missing and opens the monitor window.
+#
+#   scripts/run.sh           the monitor, for a meter on a serial port
+#   scripts/run.sh --demo    the monitor with a virtual meter on port 1: press "打开串口"
+#
+# Without a display (no DISPLAY or WAYLAND_DISPLAY) the monitor runs on a virtual X server and
+# a screenshot of it is saved every few seconds, until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh >/dev/null
-exec build/pemvora decode samples/steady.bin "$@"
+
+demo=0
+for arg in "$@"; do
+    case "$arg" in
+        --demo) demo=1 ;;
+        -h | --help)
+            sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+            exit 0
+            ;;
+        *)
+            echo "run.sh: unknown option '$arg' (try --help)" >&2
+            exit 2
+            ;;
+    esac
+done
+
+if ! build_log=$(scripts/build.sh 2>&1); then
+    printf '%s\n' "$build_log" >&2
+    exit 1
+fi
+
+children=()
+stop_children() {
+    for pid in "${children[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap stop_children EXIT
+trap 'exit 130' INT TERM
+
+if [ "$demo" = 1 ]; then
+    build/pemvora sim --port 1 --scenario steady &
+    children+=("$!")
+    for _ in $(seq 50); do
+        [ -e build/COM1 ] && break
+        sleep 0.1
+    done
+    echo "Demo meter on port 1: press 打开串口 in the window to see its readings."
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    build/pemvora-meter
+    exit $?
+fi
+
+# No display: a virtual X server on the first free display number.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+children+=("$!")
+export DISPLAY=":$display"
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.1
+done
+
+shot="$PWD/build/monitor-screenshot.png"
+echo "No display found: the monitor runs on the virtual X server $DISPLAY."
+echo "A screenshot of it is saved every 5 seconds to $shot (Ctrl-C to stop)."
+build/pemvora-meter &
+meter=$!
+children+=("$meter")
+sleep 1
+build/pemvora screenshot "$shot" --every 5 &
+children+=("$!")
+wait "$meter"

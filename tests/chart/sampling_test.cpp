@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,10 @@ struct ReadingCase {
     double currentSample;
     int maxAfter;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const ReadingCase& row) { return out << row.name; }
+
 
 void PrintTo(const ReadingCase& c, std::ostream* os) {
     *os << c.name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -157,6 +159,10 @@ struct NameCase {
     const char* file;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const NameCase& row) { return out << row.name; }
+
+
 class DailyLogNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(DailyLogNameTest, Name) {
@@ -219,6 +225,10 @@ struct WatchdogCase {
     int second;
     bool cleared;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const WatchdogCase& row) { return out << row.name; }
+
 
 class WatchdogTest : public ::testing::TestWithParam<WatchdogCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -135,6 +137,10 @@ struct CarryCase {
     std::vector<std::string> after;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const CarryCase& row) { return out << row.name; }
+
+
 class CarryTest : public StopwatchTest, public ::testing::WithParamInterface<CarryCase> {};
 
 TEST_P(CarryTest, OneTick) {
@@ -169,6 +175,10 @@ struct LadderCase {
     double hours;
     const char* text;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const LadderCase& row) { return out << row.name; }
+
 
 class LadderTest : public ::testing::TestWithParam<LadderCase> {};
 
