@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -90,10 +88,6 @@ struct PresetCase {
     int checked1;
     int checked2;
 };
-
-// Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const PresetCase& row) { return out << row.name; }
-
 
 void PrintTo(const PresetCase& c, std::ostream* os) {
     *os << c.name;

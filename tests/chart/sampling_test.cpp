@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,10 +76,6 @@ struct ReadingCase {
     double currentSample;
     int maxAfter;
 };
-
-// Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const ReadingCase& row) { return out << row.name; }
-
 
 void PrintTo(const ReadingCase& c, std::ostream* os) {
     *os << c.name;
