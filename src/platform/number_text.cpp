@@ -20,13 +20,23 @@ bool isSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Index of the first character after leading white space.
-std::size_t skipSpace(std::string_view s) {
+// Where the digits of a number text begin: after leading white space and an optional sign.
+struct NumberStart {
+    std::size_t index;
+    bool negative;
+};
+
+NumberStart skipSpaceAndSign(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && isSpace(s[i])) {
         ++i;
     }
-    return i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    return NumberStart{i, negative};
 }
 
 }  // namespace
@@ -48,12 +58,7 @@ std::string doubleToText(double value) {
 std::int32_t textToInt(std::string_view text) {
     const std::string folded = foldFullWidth(text);
     const std::string_view s = folded;
-    std::size_t i = skipSpace(s);
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
+    auto [i, negative] = skipSpaceAndSign(s);
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
     std::int64_t magnitude = 0;
@@ -76,12 +81,7 @@ std::int32_t textToInt(std::string_view text) {
 double textToNumber(std::string_view text) {
     const std::string folded = foldFullWidth(text);
     const std::string_view s = folded;
-    std::size_t i = skipSpace(s);
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
+    auto [i, negative] = skipSpaceAndSign(s);
     // A number starts with a digit, or with a point followed by a digit; this also keeps
     // from_chars from reading "inf" or "nan".
     const bool startsNumber =

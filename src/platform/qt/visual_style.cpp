@@ -89,9 +89,9 @@ void XpStyle::drawButtonPanel(const QStyleOption* option, QPainter* painter) con
     painter->restore();
 }
 
-void XpStyle::drawCheckIndicator(const QStyleOption* option, QPainter* painter) const {
-    const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->save();
+// The white-to-grey box of a check or radio indicator, framed in the scheme's colour.
+void XpStyle::prepareIndicator(const QStyleOption* option, QPainter* painter,
+                               const QRectF& r) const {
     painter->setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(r.topLeft(), r.bottomRight());
     fill.setColorAt(
@@ -99,6 +99,12 @@ void XpStyle::drawCheckIndicator(const QStyleOption* option, QPainter* painter) 
     fill.setColorAt(1, Qt::white);
     painter->setBrush(fill);
     painter->setPen(QPen(frame_, 1));
+}
+
+void XpStyle::drawCheckIndicator(const QStyleOption* option, QPainter* painter) const {
+    const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    prepareIndicator(option, painter, r);
     painter->drawRect(r);
     if ((option->state & State_On) != 0) {
         QPainterPath tick;
@@ -116,13 +122,7 @@ void XpStyle::drawCheckIndicator(const QStyleOption* option, QPainter* painter) 
 void XpStyle::drawRadioIndicator(const QStyleOption* option, QPainter* painter) const {
     const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(
-        0, (option->state & State_Sunken) != 0 ? QColor(176, 176, 167) : QColor(220, 220, 215));
-    fill.setColorAt(1, Qt::white);
-    painter->setBrush(fill);
-    painter->setPen(QPen(frame_, 1));
+    prepareIndicator(option, painter, r);
     painter->drawEllipse(r);
     if ((option->state & State_On) != 0) {
         QRadialGradient dot(r.center(), r.width() / 4.0);

@@ -30,6 +30,7 @@ class XpStyle : public QProxyStyle {
 
   private:
     void drawButtonPanel(const QStyleOption* option, QPainter* painter) const;
+    void prepareIndicator(const QStyleOption* option, QPainter* painter, const QRectF& r) const;
     void drawCheckIndicator(const QStyleOption* option, QPainter* painter) const;
     void drawRadioIndicator(const QStyleOption* option, QPainter* painter) const;
 
