@@ -1,9 +1,17 @@
 #include "history/stopwatch.h"
 
+#include <cmath>
+
 #include "platform/number_text.h"
 
 namespace pemvora::history {
 namespace {
+
+// A reading typed into the voltage box can be "1e400": an infinite or undefined product would
+// stay in the total for the rest of the run, so it adds nothing, like a text that is no number.
+double finiteOrZero(double x) {
+    return std::isfinite(x) ? x : 0.0;
+}
 
 constexpr int kTickMs = 1000;
 constexpr double kSecondsPerHour = 3600.0;
@@ -62,11 +70,12 @@ void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals) {
         advance(controls.天数, kMaxDay);
     }
 
-    const double volts = platform::textToNumber(controls.电压显示框.text());
-    const double amps = platform::textToNumber(controls.电流显示框.text());
-    globals.wattSecondsTotal += volts * amps;
+    // The readings as the meter resolves them, in single precision; the sums in double.
+    const double volts = platform::textToFloat(controls.电压显示框.text());
+    const double amps = platform::textToFloat(controls.电流显示框.text());
+    globals.wattSecondsTotal += finiteOrZero(volts * amps);
     controls.瓦时显示框.setText(totalText(globals.wattSecondsTotal / kSecondsPerHour));
-    globals.ampSecondsTotal += amps;
+    globals.ampSecondsTotal += finiteOrZero(amps);
     controls.安时显示框.setText(totalText(globals.ampSecondsTotal / kSecondsPerHour));
 }
 

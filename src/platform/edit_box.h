@@ -29,10 +29,17 @@ class EditBox {
 
     [[nodiscard]] bool acceptsTyping() const { return typing_ == Typing::Accepted; }
 
-    // What a user typed into the box's view. A read-only box refuses it and keeps its text.
+    // What a user typed or pasted into the box's view. A read-only box refuses it and keeps its
+    // text. The box has one line: a pasted line break becomes a space, so it can never split a
+    // line of the daily log.
     bool type(std::string text) {
         if (!acceptsTyping()) {
             return false;
+        }
+        for (char& c : text) {
+            if (c == '\r' || c == '\n') {
+                c = ' ';
+            }
         }
         setText(std::move(text));
         return true;

@@ -111,7 +111,16 @@ double textToNumber(std::string_view text) {
 }
 
 float textToFloat(std::string_view text) {
-    return static_cast<float>(textToNumber(text));
+    const double value = textToNumber(text);
+    // Past the float range the conversion is undefined; such a text is an infinite reading.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (value > std::numeric_limits<float>::max()) {
+        return kInfinity;
+    }
+    if (value < -std::numeric_limits<float>::max()) {
+        return -kInfinity;
+    }
+    return static_cast<float>(value);
 }
 
 std::string fixedDecimals(double x, int decimals) {

@@ -21,7 +21,11 @@ SerialPort::~SerialPort() {
 void SerialPort::attach(SerialDevice& device) {
     stop();
     device_ = &device;
-    device_->onReceived = [this](std::span<const std::uint8_t> bytes) { receive(bytes); };
+    device_->onReceived = [this](std::span<const std::uint8_t> bytes) {
+        if (open_) {
+            receive(bytes);
+        }
+    };
     device_->onLineStatus = [this](int code) {
         if (open_ && onStatus) {
             onStatus(code);

@@ -121,6 +121,23 @@ TEST_F(StopwatchTest, ReadingsThatAreNotNumbersCountAsZero) {
     EXPECT_EQ(globals.ampSecondsTotal, 1.0);
 }
 
+// A voltage typed in as "1e400" is infinite; times a zero current it is no number at all. Either
+// would stay in the total for good, so such a tick adds nothing and later ticks count again.
+TEST_F(StopwatchTest, AnInfiniteTypedReadingDoesNotSpoilTheTotals) {
+    voltage.setText("1e400");
+    current.setText("0.0000");
+    stopwatchTick(controls, globals);
+    current.setText("1e39");
+    stopwatchTick(controls, globals);
+    voltage.setText("12.000");
+    current.setText("1.0000");
+    for (int i = 0; i < 3600; ++i) {
+        stopwatchTick(controls, globals);
+    }
+    EXPECT_EQ(wattHours.text(), "12.000");
+    EXPECT_EQ(ampHours.text(), "1.0000");
+}
+
 TEST_F(StopwatchTest, TheDayBoxIsWrittenPastNinetyNineBeforeItFallsBack) {
     setClock("99", "23", "59", "59");
     std::vector<std::string> dayWrites;

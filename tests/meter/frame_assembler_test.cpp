@@ -117,9 +117,13 @@ TEST_F(FrameAssemblerTest, ADigitByteAboveNineDropsTheWholeFrame) {
     feed("A1 00 00 10 01 02 03 04 05 00 01 02 03 04");
     clock.advanceSeconds(1);
     // 0x0C at offset 4: would read "12" and three more digits as the voltage.
+    power.setText("kept");
+    resistance.setText("kept");
     feed("A1 00 00 10 0C 02 03 04 05 00 01 02 03 04");
     EXPECT_EQ(voltage.text(), "12.345");  // the previous frame's readings stand
     EXPECT_EQ(current.text(), "1.234");
+    EXPECT_EQ(power.text(), "kept");  // and the readout did not run
+    EXPECT_EQ(resistance.text(), "kept");
     EXPECT_EQ(buffer.text(), "");
     EXPECT_EQ(globals.frameOpen, 0);
     EXPECT_EQ(stamp.text(), "1201");

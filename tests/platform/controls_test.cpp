@@ -30,6 +30,12 @@ TEST(EditBox, OnlyABoxThatAcceptsTypingTakesTheUsersText) {
     EXPECT_EQ(power.text(), "0");
 }
 
+TEST(EditBox, APastedLineBreakBecomesASpace) {
+    EditBox voltage{"0", Typing::Accepted};
+    EXPECT_TRUE(voltage.type("12.3\r\n4\n"));
+    EXPECT_EQ(voltage.text(), "12.3  4 ");
+}
+
 TEST(EditBox, EveryWriteNotifies) {
     EditBox box{"0"};
     int notified = 0;

@@ -100,6 +100,10 @@ TEST(TextToFloat, RoundsToSinglePrecision) {
     EXPECT_EQ(textToFloat("0.1"), 0.1F);
     EXPECT_EQ(textToFloat("16777217"), 16777216.0F);
     EXPECT_EQ(textToFloat("junk"), 0.0F);
+    // Beyond the float range: infinite, not an undefined conversion.
+    EXPECT_EQ(textToFloat("1e39"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(textToFloat("-1e300"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(textToFloat("3.4028234e38"), std::numeric_limits<float>::max());
 }
 
 struct FixedCase {

@@ -76,6 +76,9 @@ TEST_F(SerialPortTest, NothingArrivesAfterAStop) {
     ASSERT_TRUE(port.start());
     port.stop();
     device.deliver(hexBytes("01"));
+    // Nor from a device that still hands bytes over after it was closed.
+    const auto late = hexBytes("02");
+    device.onReceived(late);
     EXPECT_TRUE(received.empty());
     port.stop();  // harmless when closed
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <new>
 
 #include "app/qt/main_window.h"
@@ -29,22 +28,6 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
     }
 }
 
-// Runs the exit routine once, when the platform shuts down normally.
-class ExitRoutine {
-public:
-    explicit ExitRoutine(std::function<void()> routine) : routine_(std::move(routine)) {}
-    ~ExitRoutine() {
-        if (routine_) {
-            routine_();
-        }
-    }
-    ExitRoutine(const ExitRoutine&) = delete;
-    ExitRoutine& operator=(const ExitRoutine&) = delete;
-
-private:
-    std::function<void()> routine_;
-};
-
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     // The daily log and the COM<n> links live beside the executable, wherever it was started.
@@ -53,14 +36,16 @@ int run(int argc, char** argv) {
     MonitorRuntime runtime;
     Monitor& monitor = runtime.monitor();
     monitor.createGlobals();
-    const ExitRoutine exitRoutine([&monitor] { monitor.releaseGlobals(); });
+    // The exit routine: run once after the last window is gone, and not after a fatal error.
+    const auto exitRoutine = [&monitor] { monitor.releaseGlobals(); };
 
     // Loading the window: its controls exist (the runtime's form); 时钟2 starts ticking, but
     // no tick is delivered before the event loop runs, after the created handler.
     runtime.startTimers();
     MainWindow window(monitor.form);
     window.setChartWidget(new qt::ChartWidget(monitor.form.曲线图控件1));
-    window.setPortDescriber([&runtime](int portNumber) { return runtime.describePort(portNumber); });
+    window.setPortDescriber(
+        [&runtime](int portNumber) { return runtime.describePort(portNumber); });
     monitor.initMainWindow();
     window.show();
     window.activateWindow();
@@ -71,6 +56,7 @@ int run(int argc, char** argv) {
                      [&runtime] { runtime.shutDown(); });
     QApplication::exec();
     runtime.shutDown();
+    exitRoutine();
     return 0;
 }
 
