@@ -85,6 +85,13 @@ TEST(ScreenshotCommandTest, RefusesABadCommandLineBeforeTouchingTheDisplay) {
 class ScreenshotOnXvfbTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // Other servers may be starting at the same moment and take the display Xvfb first
+        // tried; it then exits, and a second try finds another.
+        for (int attempt = 0; attempt < 5 && display.empty(); ++attempt) {
+            startServer();
+        }
+    }
+    static void startServer() {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) {
             return;
@@ -98,12 +105,19 @@ class ScreenshotOnXvfbTest : public ::testing::Test {
             ::_exit(127);
         }
         ::close(pipeFds[1]);
-        // Xvfb writes the display number it took once it accepts clients.
-        char number[16] = {};
-        const ssize_t n = ::read(pipeFds[0], number, sizeof number - 1);
+        // Xvfb writes the display number it took, and a line end, once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
         ::close(pipeFds[0]);
-        if (n > 0) {
-            display = ":" + std::string(number, static_cast<std::size_t>(n - 1));
+        if (c == '\n' && !number.empty()) {
+            display = ":" + number;
+        } else if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+            server = -1;
         }
     }
     static void TearDownTestSuite() {
