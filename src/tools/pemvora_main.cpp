@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "tools/decode_command.h"
+#ifdef PEMVORA_HAVE_SCREENSHOT
+#include "tools/screenshot_command.h"
+#endif
 #include "tools/sim_command.h"
 
 namespace {
@@ -14,6 +17,10 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
+    "  sim --port N    a virtual meter on a pseudo-terminal, linked as COM<N>\n"
+#ifdef PEMVORA_HAVE_SCREENSHOT
+    "  screenshot FILE save a picture of the X display as PNG\n"
+#endif
     "\n"
     "'pemvora COMMAND --help' tells more about a command.\n";
 
@@ -37,6 +44,11 @@ int main(int argc, char** argv) {
     if (command == "sim") {
         return pemvora::tools::runSim(rest, stdout, stderr);
     }
+#ifdef PEMVORA_HAVE_SCREENSHOT
+    if (command == "screenshot") {
+        return pemvora::tools::runScreenshot(rest, stdout, stderr);
+    }
+#endif
     std::fprintf(stderr, "pemvora: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return 2;
 }

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Makes docs/monitor.png, the README's picture of the monitor: a private Xvfb server, a virtual
+# meter on port 1 (`pemvora sim --port 1`), the monitor window with its port opened by a click
+# on 打开串口, a few seconds of readings, then `pemvora screenshot` of the window's rectangle.
+# Usage: scripts/screenshot.sh [OUTPUT.png] [SECONDS]   (defaults: docs/monitor.png, 8)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output=${1:-docs/monitor.png}
+seconds=${2:-8}
+scripts/build.sh >/dev/null
+build=build
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to fd 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+
+"$build/pemvora" sim --port 1 >"$tmp/sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -L "$build/COM1" ] && break; sleep 0.05; done
+
+"$build/pemvora-meter" 2>"$tmp/meter.log" &
+pids+=($!)
+window=$(xdotool search --sync --onlyvisible --name Pemvora | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH, HEIGHT
+sleep 1  # the first paint
+
+# 打开串口 (按钮1) stands at 113,8 and is 80 x 32 in the client area; click its middle.
+xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+xdotool mousemove $((X + WIDTH + 20)) $((Y + HEIGHT + 20))  # no hover highlight in the picture
+sleep "$seconds"
+
+mkdir -p "$(dirname "$output")"
+"$build/pemvora" screenshot "$output" --rect "$X,$Y,$WIDTH,$HEIGHT"
+echo "$output: the window at $X,$Y, $WIDTH x $HEIGHT, after $seconds s of readings"

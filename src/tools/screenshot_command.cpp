@@ -1,0 +1,208 @@
+#include "tools/screenshot_command.h"
+
+#include <time.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRect>
+#include <QSaveFile>
+#include <QScreen>
+#include <QString>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "tools/stop_signals.h"
+
+namespace pemvora::tools {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pemvora screenshot FILE [--rect X,Y,W,H] [--every SECONDS]\n"
+    "\n"
+    "Saves a picture of the X display named by $DISPLAY (for example an Xvfb server that\n"
+    "runs the monitor) as a PNG file. Needs no window manager and no other tool.\n"
+    "\n"
+    "  --rect X,Y,W,H   only that rectangle of the screen, in pixels from its top-left corner\n"
+    "  --every SECONDS  grab again every SECONDS, replacing FILE each time, until Ctrl-C\n";
+
+struct Options {
+    std::string file;
+    std::optional<QRect> rect;
+    std::optional<double> every;
+};
+
+bool parseInt(std::string_view text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+// "X,Y,W,H" with a width and height of at least one pixel.
+std::optional<QRect> parseRect(std::string_view text) {
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos || !parseInt(text.substr(0, comma), values[i])) {
+            return std::nullopt;
+        }
+        text.remove_prefix(i < 3 ? comma + 1 : comma);
+    }
+    if (values[2] < 1 || values[3] < 1) {
+        return std::nullopt;
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+// Returns the empty text, or what is wrong with the command line.
+std::string parse(std::span<const std::string> args, Options& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--rect" || arg == "--every") {
+            if (i + 1 >= args.size()) {
+                return "missing value after " + arg;
+            }
+            const std::string& value = args[++i];
+            if (arg == "--rect") {
+                options.rect = parseRect(value);
+                if (!options.rect) {
+                    return "--rect needs X,Y,W,H with W and H at least 1, not '" + value + "'";
+                }
+            } else {
+                double seconds = 0;
+                const char* end = value.data() + value.size();
+                const auto result = std::from_chars(value.data(), end, seconds);
+                if (result.ec != std::errc() || result.ptr != end || !(seconds >= 0.01) ||
+                    !std::isfinite(seconds)) {
+                    return "--every needs a number of seconds of 0.01 or more, not '" + value + "'";
+                }
+                options.every = seconds;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return "only one FILE, not also '" + arg + "'";
+        }
+    }
+    if (options.file.empty()) {
+        return "missing FILE";
+    }
+    return {};
+}
+
+// Qt reports a display it cannot open as a fatal error and aborts; this tool says so and ends
+// with its own exit code instead.
+void reportQtMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
+        std::fprintf(stderr, "pemvora screenshot: %s\n", text.toLocal8Bit().constData());
+    }
+    if (type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+// Sleeps `seconds`, or less when a stop signal arrives. Returns false once a stop was asked.
+bool pause(double seconds) {
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const auto whole = static_cast<time_t>(seconds);
+    deadline.tv_sec += whole;
+    deadline.tv_nsec += static_cast<long>((seconds - static_cast<double>(whole)) * 1e9);
+    if (deadline.tv_nsec >= 1'000'000'000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1'000'000'000L;
+    }
+    while (!stopRequested()) {
+        const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (result == 0) {
+            return !stopRequested();
+        }
+        if (result != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// One grab of the screen into FILE. Returns the exit code of a failure, or 0.
+int grabOnce(QScreen& screen, const Options& options, std::FILE* err) {
+    // Window 0 is the root window: the whole screen, whatever is mapped on it.
+    QPixmap picture = screen.grabWindow(0);
+    if (picture.isNull()) {
+        std::fputs("pemvora screenshot: the screen could not be grabbed\n", err);
+        return 1;
+    }
+    if (options.rect) {
+        picture = picture.copy(*options.rect);
+    }
+    QSaveFile file(QString::fromStdString(options.file));
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+        std::fprintf(err, "pemvora screenshot: cannot write %s: %s\n", options.file.c_str(),
+                     file.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runScreenshot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, out);
+            return 0;
+        }
+    }
+    Options options;
+    if (const std::string problem = parse(args, options); !problem.empty()) {
+        std::fprintf(err, "pemvora screenshot: %s\n\n%s", problem.c_str(), kUsage);
+        return 2;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fputs("pemvora screenshot: no X display: set DISPLAY (for example DISPLAY=:99)\n",
+                   err);
+        return 1;
+    }
+
+    // The X server itself, whatever QT_QPA_PLATFORM says: the offscreen platform has no screen
+    // to grab.
+    std::vector<std::string> qtArgs = {"pemvora", "-platform", "xcb"};
+    std::vector<char*> argv;
+    for (std::string& arg : qtArgs) {
+        argv.push_back(arg.data());
+    }
+    int argc = static_cast<int>(argv.size());
+    const QtMessageHandler previousHandler = qInstallMessageHandler(reportQtMessage);
+    int code = 0;
+    {
+        const QGuiApplication application(argc, argv.data());
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area(QPoint(0, 0), screen->geometry().size());
+        if (options.rect && !area.contains(*options.rect)) {
+            std::fprintf(err,
+                         "pemvora screenshot: --rect %d,%d,%d,%d lies outside the %dx%d screen\n",
+                         options.rect->x(), options.rect->y(), options.rect->width(),
+                         options.rect->height(), area.width(), area.height());
+            code = 2;
+        } else if (!options.every) {
+            code = grabOnce(*screen, options, err);
+        } else {
+            catchStopSignals();
+            do {
+                code = grabOnce(*screen, options, err);
+            } while (code == 0 && pause(*options.every));
+        }
+    }
+    qInstallMessageHandler(previousHandler);
+    return code;
+}
+
+}  // namespace pemvora::tools
