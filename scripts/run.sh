@@ -54,18 +54,21 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exit $?
 fi
 
-# No display: a virtual X server on the first free display number.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# No display: a virtual X server, which picks a free display number and writes it to fd 3
+# once it accepts clients.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 children+=("$!")
-export DISPLAY=":$display"
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.1
+for _ in $(seq 100); do
+    grep -q . "$display_file" 2>/dev/null && break
+    sleep 0.05
 done
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+if [ "$DISPLAY" = ":" ]; then
+    echo "run.sh: no display, and the virtual X server (Xvfb) did not start" >&2
+    exit 1
+fi
 
 shot="$PWD/build/monitor-screenshot.png"
 echo "No display found: the monitor runs on the virtual X server $DISPLAY."

@@ -17,7 +17,15 @@ QStringList fontFamilies(std::string_view face) {
                 "Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC"};
     }
     if (face.empty()) {
-        return {"SimSun", "宋体", "Tahoma", "Noto Sans CJK SC", "WenQuanYi Zen Hei", "DejaVu Sans"};
+        // SimSun's Latin letters are half-width, as are those of the mono CJK face: with the
+        // proportional CJK sans "QUMA+当前日期.csv" would not fit its label.
+        return {"SimSun",
+                "宋体",
+                "Noto Sans Mono CJK SC",
+                "Tahoma",
+                "Noto Sans CJK SC",
+                "WenQuanYi Zen Hei",
+                "DejaVu Sans"};
     }
     return {QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())), "Noto Sans CJK SC",
             "DejaVu Sans"};
