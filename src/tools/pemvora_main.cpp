@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "tools/decode_command.h"
+#ifdef PEMVORA_LOG_COMMAND
+#include "tools/log_command.h"
+#endif
 #include "tools/sim_command.h"
 
 namespace {
@@ -14,6 +17,11 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
+#ifdef PEMVORA_LOG_COMMAND
+    "  log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "                  the monitor without a window: open port N, log the readings\n"
+#endif
+    "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
     "\n"
     "'pemvora COMMAND --help' tells more about a command.\n";
 
@@ -34,6 +42,11 @@ int main(int argc, char** argv) {
     if (command == "decode") {
         return pemvora::tools::runDecode(rest, stdout, stderr);
     }
+#ifdef PEMVORA_LOG_COMMAND
+    if (command == "log") {
+        return pemvora::tools::runLog(rest, stdout, stderr);
+    }
+#endif
     if (command == "sim") {
         return pemvora::tools::runSim(rest, stdout, stderr);
     }

@@ -13,6 +13,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/monitor_runtime.h"
 #include "platform/qt/chart_widget.h"
+#include "platform/qt/visual_style.h"
 
 namespace pemvora::app {
 namespace {
@@ -31,7 +32,7 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
 
 // Runs the exit routine once, when the platform shuts down normally.
 class ExitRoutine {
-public:
+  public:
     explicit ExitRoutine(std::function<void()> routine) : routine_(std::move(routine)) {}
     ~ExitRoutine() {
         if (routine_) {
@@ -41,7 +42,7 @@ public:
     ExitRoutine(const ExitRoutine&) = delete;
     ExitRoutine& operator=(const ExitRoutine&) = delete;
 
-private:
+  private:
     std::function<void()> routine_;
 };
 
@@ -50,7 +51,7 @@ int run(int argc, char** argv) {
     // The daily log and the COM<n> links live beside the executable, wherever it was started.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    MonitorRuntime runtime;
+    MonitorRuntime runtime([](int scheme) { qt::setVisualStyle(scheme); });
     Monitor& monitor = runtime.monitor();
     monitor.createGlobals();
     const ExitRoutine exitRoutine([&monitor] { monitor.releaseGlobals(); });
@@ -60,7 +61,8 @@ int run(int argc, char** argv) {
     runtime.startTimers();
     MainWindow window(monitor.form);
     window.setChartWidget(new qt::ChartWidget(monitor.form.曲线图控件1));
-    window.setPortDescriber([&runtime](int portNumber) { return runtime.describePort(portNumber); });
+    window.setPortDescriber(
+        [&runtime](int portNumber) { return runtime.describePort(portNumber); });
     monitor.initMainWindow();
     window.show();
     window.activateWindow();
