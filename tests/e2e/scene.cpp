@@ -9,15 +9,19 @@ namespace fs = std::filesystem;
 Scene::Scene() {
     fs::copy_file(PEMVORA_PROGRAM, pemvora());
     fs::copy_file(PEMVORA_METER_PROGRAM, meter());
-    // GUI programs keep a pattern of fontconfig's own cache until exit (as the GUI tests excuse).
-    std::ofstream(dir() / "lsan.supp") << "leak:libfontconfig.so\n";
+    // LeakSanitizer's excuses for the window on a real X server, both inside system libraries
+    // and never ours: fontconfig keeps a pattern of its own cache until exit (as the GUI tests
+    // excuse), and libdbus a buffer of its failed look for a session bus.
+    std::ofstream(dir() / "lsan.supp") << "leak:libfontconfig.so\nleak:libdbus-1.so\n";
     fs::create_directory(dir() / "run");
     fs::permissions(dir() / "run", fs::perms::owner_all);
 }
 
 std::vector<std::string> Scene::environment(const std::vector<std::string>& more) const {
-    std::vector<std::string> entries{"XDG_RUNTIME_DIR=" + (dir() / "run").string(),
-                                     "LSAN_OPTIONS=suppressions=" + (dir() / "lsan.supp").string()};
+    std::vector<std::string> entries{
+        "XDG_RUNTIME_DIR=" + (dir() / "run").string(),
+        // quoted: the path has spaces
+        "LSAN_OPTIONS=suppressions=\"" + (dir() / "lsan.supp").string() + "\""};
     entries.insert(entries.end(), more.begin(), more.end());
     return entries;
 }
