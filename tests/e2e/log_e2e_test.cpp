@@ -107,6 +107,7 @@ TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
     const Scene scene;
     auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record", "--for", "9"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
     std::this_thread::sleep_for(3500ms);
     sim->signal(SIGKILL);
     ASSERT_TRUE(sim->wait(2s).has_value());
@@ -159,6 +160,7 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
     fs::create_directory(blocker);
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record", "--for", "6"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
     std::this_thread::sleep_for(3000ms);
     EXPECT_TRUE(log->running());
     EXPECT_TRUE(fs::is_empty(blocker)) << "nothing is written into the folder";
