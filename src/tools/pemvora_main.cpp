@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "tools/decode_command.h"
-#ifdef PEMVORA_HAVE_SCREENSHOT
+#ifdef PEMVORA_QT_TOOLS
 #include "tools/screenshot_command.h"
+#include "tools/log_command.h"
 #endif
 #include "tools/sim_command.h"
 
@@ -17,8 +18,12 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
-    "  sim --port N    a virtual meter on a pseudo-terminal, linked as COM<N>\n"
-#ifdef PEMVORA_HAVE_SCREENSHOT
+#ifdef PEMVORA_QT_TOOLS
+    "  log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "                  the monitor without a window: open port N, log the readings\n"
+#endif
+    "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
+#ifdef PEMVORA_QT_TOOLS
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif
     "\n"
@@ -41,10 +46,15 @@ int main(int argc, char** argv) {
     if (command == "decode") {
         return pemvora::tools::runDecode(rest, stdout, stderr);
     }
+#ifdef PEMVORA_QT_TOOLS
+    if (command == "log") {
+        return pemvora::tools::runLog(rest, stdout, stderr);
+    }
+#endif
     if (command == "sim") {
         return pemvora::tools::runSim(rest, stdout, stderr);
     }
-#ifdef PEMVORA_HAVE_SCREENSHOT
+#ifdef PEMVORA_QT_TOOLS
     if (command == "screenshot") {
         return pemvora::tools::runScreenshot(rest, stdout, stderr);
     }

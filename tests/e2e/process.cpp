@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -45,11 +46,19 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
     }
     argv.push_back(nullptr);
 
-    std::vector<std::string> envStrings;
+    // The given entries replace the test's own of the same name: the C library's getenv takes
+    // the first one it finds, so a second entry would go unseen.
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> envStrings(environment.begin(), environment.end());
     for (char** e = environ; *e != nullptr; ++e) {
-        envStrings.emplace_back(*e);
+        const std::string entry(*e);
+        const bool replaced =
+            std::any_of(environment.begin(), environment.end(),
+                        [&](const std::string& given) { return nameOf(given) == nameOf(entry); });
+        if (!replaced) {
+            envStrings.push_back(entry);
+        }
     }
-    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& e : envStrings) {
         envp.push_back(e.data());
@@ -67,8 +76,8 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
     // while they start children).
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
-    const int rc = posix_spawn(&pid_, argStrings[0].c_str(), &actions, nullptr, argv.data(),
-                               envp.data());
+    const int rc =
+        posix_spawn(&pid_, argStrings[0].c_str(), &actions, nullptr, argv.data(), envp.data());
     std::filesystem::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -110,14 +119,20 @@ void Process::signal(int signalNumber) const {
     }
 }
 
-std::string Process::output() const { return readFile(outPath_); }
-std::string Process::errors() const { return readFile(errPath_); }
+std::string Process::output() const {
+    return readFile(outPath_);
+}
+std::string Process::errors() const {
+    return readFile(errPath_);
+}
 
 ScratchDirectory::ScratchDirectory() {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("pemvora e2e 测试 " + std::to_string(random() % 1000000));
-    std::filesystem::create_directories(path_);
+    // A fresh name every time: a left-over folder of a crashed run is never reused.
+    do {
+        path_ = std::filesystem::temp_directory_path() /
+                ("pemvora e2e 测试 " + std::to_string(random() % 1000000));
+    } while (!std::filesystem::create_directory(path_));
 }
 
 ScratchDirectory::~ScratchDirectory() {

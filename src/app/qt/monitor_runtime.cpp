@@ -1,15 +1,17 @@
 #include "app/qt/monitor_runtime.h"
 
+#include <utility>
+
 #include "platform/port_resolution.h"
-#include "platform/qt/visual_style.h"
 
 namespace pemvora::app {
 
-MonitorRuntime::MonitorRuntime()
-    : monitor_(Services{clock_, serial_, files_, [](int scheme) { qt::setVisualStyle(scheme); }}) {
-}
+MonitorRuntime::MonitorRuntime(std::function<void(int scheme)> setVisualStyle)
+    : monitor_(Services{clock_, serial_, files_, std::move(setVisualStyle)}) {}
 
-MonitorRuntime::~MonitorRuntime() { shutDown(); }
+MonitorRuntime::~MonitorRuntime() {
+    shutDown();
+}
 
 void MonitorRuntime::startTimers() {
     timer1_ = std::make_unique<qt::QtTimerDriver>(monitor_.form.时钟1);

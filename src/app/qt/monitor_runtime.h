@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,13 @@ namespace pemvora::app {
 
 // The monitor on the real world: the system clock, the daily log beside the executable, the
 // serial device on QSerialPort, and the three timers on QTimer. The window and the headless
-// logger both run it on a Qt event loop, which must exist before it is built.
+// logger both run it on a Qt event loop, which must exist before it is built; a
+// QCoreApplication is enough; nothing of it needs a display.
 class MonitorRuntime {
-public:
-    MonitorRuntime();
+  public:
+    // `setVisualStyle` switches the window's look on (qt::setVisualStyle, which needs a
+    // QApplication); without it, as headless, the created handler styles nothing.
+    explicit MonitorRuntime(std::function<void(int scheme)> setVisualStyle = {});
     ~MonitorRuntime();
     MonitorRuntime(const MonitorRuntime&) = delete;
     MonitorRuntime& operator=(const MonitorRuntime&) = delete;
@@ -35,8 +39,10 @@ public:
     [[nodiscard]] const std::string& devicePath() const { return serial_.devicePath(); }
 
     Monitor& monitor() { return monitor_; }
+    [[nodiscard]] const platform::Clock& clock() const { return clock_; }
+    [[nodiscard]] const platform::Files& files() const { return files_; }
 
-private:
+  private:
     platform::SystemClock clock_;
     platform::PosixFiles files_;
     qt::QtSerialDevice serial_;

@@ -12,6 +12,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/monitor_runtime.h"
 #include "platform/qt/chart_widget.h"
+#include "platform/qt/visual_style.h"
 
 namespace pemvora::app {
 namespace {
@@ -33,7 +34,7 @@ int run(int argc, char** argv) {
     // The daily log and the COM<n> links live beside the executable, wherever it was started.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    MonitorRuntime runtime;
+    MonitorRuntime runtime([](int scheme) { qt::setVisualStyle(scheme); });
     Monitor& monitor = runtime.monitor();
     monitor.createGlobals();
     // The exit routine: run once after the last window is gone, and not after a fatal error.

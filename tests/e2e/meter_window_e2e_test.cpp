@@ -1,0 +1,236 @@
+// The built `pemvora-meter` on a virtual X server, worked with xdotool as a user would,
+// against `pemvora sim` on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "daily_log.h"
+#include "scene.h"
+
+namespace pemvora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The full path of `name` found along $PATH; empty when it is not there.
+fs::path findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// Places in the window's client area (its layout), in pixels from its top left corner.
+struct Spot {
+    int x;
+    int y;
+};
+constexpr Spot kOpenButton{113 + 40, 8 + 16};  // 按钮1 "打开串口"
+constexpr Spot kRecordBox{337 + 7, 16 + 12};   // 记录数据选择框's indicator
+constexpr Spot kVoltageBox{99 + 95, 44 + 36};  // 电压显示框
+constexpr int kClientWidth = 677;
+constexpr int kClientHeight = 597;
+
+// An X server of its own on a free display number (Xvfb picks it and tells us), with xdotool
+// to work the windows on it.
+class VirtualDisplay {
+  public:
+    VirtualDisplay(const Scene& scene) : scene_(scene) {
+        const fs::path xvfb = findProgram("Xvfb");
+        xdotool_ = findProgram("xdotool");
+        if (xvfb.empty() || xdotool_.empty()) {
+            missing_ = xvfb.empty() ? "Xvfb is not installed" : "xdotool is not installed";
+            return;
+        }
+        server_ =
+            std::make_unique<Process>(xvfb,
+                                      std::vector<std::string>{"-displayfd", "1", "-screen", "0",
+                                                               "1024x768x24", "-nolisten", "tcp"},
+                                      scene.dir());
+        if (!waitUntil([this] { return server_->output().find('\n') != std::string::npos; }, 10s)) {
+            missing_ = "Xvfb did not start: " + server_->errors();
+            return;
+        }
+        const std::string number = server_->output();
+        name_ = ":" + number.substr(0, number.find('\n'));
+    }
+
+    // Why no display can be had; empty when it runs.
+    [[nodiscard]] const std::string& missing() const { return missing_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+
+    // Runs xdotool with `args` to its end; its standard output, or nullopt when it failed.
+    std::optional<std::string> xdotool(const std::vector<std::string>& args) const {
+        Process run(xdotool_, args, scene_.dir(), {"DISPLAY=" + name_});
+        const std::optional<int> status = run.wait(10s);
+        if (status != 0) {
+            ADD_FAILURE() << "xdotool failed: " << run.errors();
+            return std::nullopt;
+        }
+        return run.output();
+    }
+
+  private:
+    const Scene& scene_;
+    fs::path xdotool_;
+    std::unique_ptr<Process> server_;
+    std::string name_;
+    std::string missing_;
+};
+
+// The monitor window on the virtual display, found where it is shown.
+class MeterWindow {
+  public:
+    MeterWindow(const Scene& scene, const VirtualDisplay& display) : display_(display) {
+        process_ = std::make_unique<Process>(
+            scene.meter(), std::vector<std::string>{}, scene.dir(),
+            scene.environment({"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"}));
+        const std::optional<std::string> id =
+            display.xdotool({"search", "--sync", "--onlyvisible", "--name", "Pemvora"});
+        if (!id) {
+            return;
+        }
+        const std::optional<std::string> geometry =
+            display.xdotool({"getwindowgeometry", "--shell", id->substr(0, id->find('\n'))});
+        if (!geometry) {
+            return;
+        }
+        std::istringstream lines(*geometry);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t eq = line.find('=');
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") {
+                x_ = value;
+            } else if (key == "Y") {
+                y_ = value;
+            } else if (key == "WIDTH") {
+                width_ = value;
+            } else if (key == "HEIGHT") {
+                height_ = value;
+            }
+        }
+        // The window maps before Qt has drawn it and set the focus; let it settle.
+        std::this_thread::sleep_for(500ms);
+    }
+
+    [[nodiscard]] bool found() const { return width_ > 0; }
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    Process& process() { return *process_; }
+
+    void click(Spot spot) const {
+        display_.xdotool({"mousemove", "--sync", std::to_string(x_ + spot.x),
+                          std::to_string(y_ + spot.y), "click", "1"});
+        std::this_thread::sleep_for(200ms);
+    }
+    void key(const std::string& keys) const { display_.xdotool({"key", keys}); }
+    void type(const std::string& text) const { display_.xdotool({"type", text}); }
+
+  private:
+    const VirtualDisplay& display_;
+    std::unique_ptr<Process> process_;
+    int x_ = 0;
+    int y_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+class E2eMeterWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!display.missing().empty()) {
+            GTEST_SKIP() << display.missing();
+        }
+    }
+
+    // The lines of the one daily log, after its header.
+    std::vector<std::string> dataLines() const {
+        const std::vector<DailyLog> logs = readDailyLogs(scene.dir());
+        std::vector<std::string> lines;
+        for (const DailyLog& log : logs) {
+            EXPECT_EQ(lineEndProblem(log.bytes), "") << log.path;
+            if (!log.lines.empty()) {
+                EXPECT_EQ(log.lines.front(), kGbkHeader) << log.path;
+                lines.insert(lines.end(), log.lines.begin() + 1, log.lines.end());
+            }
+        }
+        return lines;
+    }
+
+    Scene scene;
+    VirtualDisplay display{scene};
+};
+
+TEST_F(E2eMeterWindowTest, OpenRecordAndEscape) {
+    const auto sim = scene.startSim(1);
+    MeterWindow window(scene, display);
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    EXPECT_EQ(window.width(), kClientWidth);
+    EXPECT_EQ(window.height(), kClientHeight);
+
+    window.click(kOpenButton);
+    window.click(kRecordBox);
+    std::this_thread::sleep_for(4500ms);
+    ASSERT_TRUE(window.process().running()) << window.process().errors();
+
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+    const std::vector<DailyLog> atExit = readDailyLogs(scene.dir());
+    ASSERT_FALSE(atExit.empty()) << "no daily log beside the executable";
+    std::this_thread::sleep_for(1500ms);  // the meter keeps sending meanwhile
+    const std::vector<DailyLog> later = readDailyLogs(scene.dir());
+    ASSERT_EQ(later.size(), atExit.size());
+    EXPECT_EQ(later.back().bytes, atExit.back().bytes) << "a line was added after the exit";
+
+    const std::vector<std::string> lines = dataLines();
+    EXPECT_GE(lines.size(), 2u);
+    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+// The meter's line goes away while the window records, then the user types text into the
+// voltage box: the window goes on, the lines written before stay, the readings fall to 0.
+TEST_F(E2eMeterWindowTest, SurvivesALostPortAndTextInTheVoltageBox) {
+    auto sim = scene.startSim(1);
+    MeterWindow window(scene, display);
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    window.click(kOpenButton);
+    window.click(kRecordBox);
+    std::this_thread::sleep_for(3000ms);
+    sim->signal(SIGKILL);
+    ASSERT_TRUE(sim->wait(2s).has_value());
+    std::this_thread::sleep_for(4500ms);
+
+    window.click(kVoltageBox);
+    window.key("ctrl+a");
+    window.type("12,5 V abc");
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(window.process().running()) << window.process().errors();
+
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+    const std::string pattern = readingPattern(dataLines());
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << pattern;
+    EXPECT_GE(firstZero, 1u) << pattern;
+    EXPECT_EQ(pattern, std::string(firstZero, 'S') + std::string(pattern.size() - firstZero, 'Z'));
+}
+
+}  // namespace
+}  // namespace pemvora::e2e

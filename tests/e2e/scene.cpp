@@ -1,0 +1,52 @@
+#include "scene.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace pemvora::e2e {
+namespace fs = std::filesystem;
+
+Scene::Scene() {
+    fs::copy_file(PEMVORA_PROGRAM, pemvora());
+    fs::copy_file(PEMVORA_METER_PROGRAM, meter());
+    // LeakSanitizer's excuses for the window on a real X server, both inside system libraries
+    // and never ours: fontconfig keeps a pattern of its own cache until exit (as the GUI tests
+    // excuse), and libdbus a buffer of its failed look for a session bus.
+    std::ofstream(dir() / "lsan.supp") << "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    fs::create_directory(dir() / "run");
+    fs::permissions(dir() / "run", fs::perms::owner_all);
+}
+
+std::vector<std::string> Scene::environment(const std::vector<std::string>& more) const {
+    std::vector<std::string> entries{
+        "XDG_RUNTIME_DIR=" + (dir() / "run").string(),
+        // quoted: the path has spaces
+        "LSAN_OPTIONS=suppressions=\"" + (dir() / "lsan.supp").string() + "\""};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+}
+
+std::unique_ptr<Process> Scene::start(const std::vector<std::string>& args,
+                                      const std::vector<std::string>& more) const {
+    return std::make_unique<Process>(pemvora(), args, dir(), environment(more));
+}
+
+std::unique_ptr<Process> Scene::startSim(int port) const {
+    auto sim = start({"sim", "--port", std::to_string(port)});
+    const fs::path link = dir() / ("COM" + std::to_string(port));
+    if (!waitUntil([&] { return fs::exists(link); }, std::chrono::seconds(5))) {
+        throw std::runtime_error("pemvora sim made no link " + link.string() + ": " +
+                                 sim->errors());
+    }
+    return sim;
+}
+
+Finished runToEnd(std::unique_ptr<Process> process, std::chrono::milliseconds timeout) {
+    Finished finished;
+    finished.status = process->wait(timeout);
+    finished.out = process->output();
+    finished.err = process->errors();
+    return finished;
+}
+
+}  // namespace pemvora::e2e
