@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/monitor.h"
-#include "platform/files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/qt/qt_serial_device.h"
 
 namespace {

@@ -24,7 +24,9 @@ Monitor::Monitor(Services services)
     bindEvents();
 }
 
-void Monitor::createGlobals() { chartGlobals = chart::ChartGlobals{}; }
+void Monitor::createGlobals() {
+    chartGlobals = chart::ChartGlobals{};
+}
 
 void Monitor::releaseGlobals() {
     chartGlobals.curveColors = {};

@@ -30,7 +30,7 @@ inline constexpr int kVisualStyleScheme = 1;
 // and the table that binds the form's events to them. The Qt view, the headless tools and the
 // tests all run this same object.
 class Monitor {
-  public:
+public:
     explicit Monitor(Services services);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -50,7 +50,7 @@ class Monitor {
     history::HistoryGlobals historyGlobals;
     chart::ChartGlobals chartGlobals;
 
-  private:
+private:
     void bindEvents();
 
     Services services_;

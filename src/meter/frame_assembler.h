@@ -32,7 +32,7 @@ struct MeterGlobals {
 // voltage and five of current. A marker value anywhere restarts the frame. A frame whose digit
 // bytes are not all 0..9 is line noise: it is dropped without touching any reading.
 class MeterFrameAssembler {
-  public:
+public:
     MeterFrameAssembler(const MeterControls& controls, MeterGlobals& globals,
                         const platform::Clock& clock)
         : controls_(controls), globals_(globals), clock_(clock) {}
@@ -40,7 +40,7 @@ class MeterFrameAssembler {
     // `byte` is the received byte, 0..255.
     void operator()(int byte);
 
-  private:
+private:
     void decode(const std::string& frame);
 
     MeterControls controls_;

@@ -9,7 +9,7 @@
 namespace pemvora::platform {
 
 class Button {
-  public:
+public:
     explicit Button(std::string caption) : caption_(std::move(caption)) {}
     Button(const Button&) = delete;
     Button& operator=(const Button&) = delete;
@@ -33,7 +33,7 @@ class Button {
     std::function<void()> onClick;
     Notifier changed;
 
-  private:
+private:
     std::string caption_;
 };
 

@@ -8,7 +8,7 @@ namespace pemvora::platform {
 
 // A check box; `checked` is 1 when ticked, 0 when not.
 class CheckBox {
-  public:
+public:
     explicit CheckBox(int checked = 0) : checked_(checked != 0 ? 1 : 0) {}
     CheckBox(const CheckBox&) = delete;
     CheckBox& operator=(const CheckBox&) = delete;
@@ -36,7 +36,7 @@ class CheckBox {
     std::function<void()> onClick;
     Notifier changed;
 
-  private:
+private:
     int checked_;
 };
 

@@ -18,14 +18,14 @@ struct LocalTime {
 
 // Where the logic gets the time of day; tests hand in a FakeClock.
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     [[nodiscard]] virtual LocalTime now() const = 0;
 };
 
 // The system's local time.
 class SystemClock final : public Clock {
-  public:
+public:
     [[nodiscard]] LocalTime now() const override;
 };
 

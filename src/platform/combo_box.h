@@ -11,7 +11,7 @@ namespace pemvora::platform {
 
 // A drop-down list: the user can only pick one of its items.
 class ComboBox {
-  public:
+public:
     explicit ComboBox(std::vector<std::string> items, std::size_t selected = 0)
         : items_(std::move(items)), selected_(selected < items_.size() ? selected : 0) {}
     ComboBox(const ComboBox&) = delete;
@@ -35,7 +35,7 @@ class ComboBox {
 
     Notifier changed;
 
-  private:
+private:
     std::vector<std::string> items_;
     std::size_t selected_;
 };

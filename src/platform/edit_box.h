@@ -11,7 +11,7 @@ enum class Typing { Refused, Accepted };
 
 // A single-line text box. Its text is the state that the logic reads back.
 class EditBox {
-  public:
+public:
     explicit EditBox(std::string text = {}, Typing typing = Typing::Refused)
         : text_(std::move(text)), typing_(typing) {}
     EditBox(const EditBox&) = delete;
@@ -47,7 +47,7 @@ class EditBox {
 
     Notifier changed;
 
-  private:
+private:
     std::string text_;
     Typing typing_;
 };

@@ -25,7 +25,7 @@ std::size_t sequenceLength(unsigned char b) {
 }
 
 class Converter {
-  public:
+public:
     Converter() : cd_(iconv_open("GBK", "UTF-8")) {}
     ~Converter() {
         if (valid()) {
@@ -40,7 +40,7 @@ class Converter {
     }
     [[nodiscard]] iconv_t handle() const { return cd_; }
 
-  private:
+private:
     iconv_t cd_;
 };
 

@@ -17,7 +17,7 @@ namespace pemvora::platform {
 // Every write raises `changed`, also one that stores what was already there, so that a view
 // schedules one repaint; the view reads the whole picture through the const accessors below.
 class LineChart {
-  public:
+public:
     static constexpr int kMaxCurves = 100;
     static constexpr int kMaxPoints = 100;
     static constexpr int kMaxVertical = 10000000;
@@ -107,7 +107,7 @@ class LineChart {
 
     Notifier changed;
 
-  private:
+private:
     struct Curve {
         std::string name;
         Color color = 0;

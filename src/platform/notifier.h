@@ -17,11 +17,11 @@ class Notifier {
         int nextId = 0;
     };
 
-  public:
+public:
     using Callback = std::function<void()>;
 
     class Subscription {
-      public:
+    public:
         Subscription() = default;
         Subscription(const Subscription&) = delete;
         Subscription& operator=(const Subscription&) = delete;
@@ -44,7 +44,7 @@ class Notifier {
             slots_.reset();
         }
 
-      private:
+    private:
         friend class Notifier;
         Subscription(std::weak_ptr<Slots> slots, int id) : slots_(std::move(slots)), id_(id) {}
         std::weak_ptr<Slots> slots_;
@@ -76,7 +76,7 @@ class Notifier {
         }
     }
 
-  private:
+private:
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
 };
 

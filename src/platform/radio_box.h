@@ -11,7 +11,7 @@ class RadioGroup;
 
 // A radio button; `checked` is 1 when selected, 0 when not.
 class RadioBox {
-  public:
+public:
     explicit RadioBox(int checked = 0) : checked_(checked != 0 ? 1 : 0) {}
     RadioBox(const RadioBox&) = delete;
     RadioBox& operator=(const RadioBox&) = delete;
@@ -36,7 +36,7 @@ class RadioBox {
     std::function<void()> onClick;
     Notifier changed;
 
-  private:
+private:
     friend class RadioGroup;
     int checked_;
     RadioGroup* group_ = nullptr;
@@ -44,7 +44,7 @@ class RadioBox {
 
 // The radio buttons of one window, of which a user's click leaves exactly one checked.
 class RadioGroup {
-  public:
+public:
     RadioGroup() = default;
     RadioGroup(const RadioGroup&) = delete;
     RadioGroup& operator=(const RadioGroup&) = delete;
@@ -55,7 +55,7 @@ class RadioGroup {
     }
     [[nodiscard]] const std::vector<RadioBox*>& members() const { return members_; }
 
-  private:
+private:
     friend class RadioBox;
     std::vector<RadioBox*> members_;
 };

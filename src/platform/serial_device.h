@@ -10,7 +10,7 @@ namespace pemvora::platform {
 // A receive-only serial line, as the SerialPort control needs it: QSerialPort in the program, a
 // fake in tests. Every callback runs on the GUI thread.
 class SerialDevice {
-  public:
+public:
     virtual ~SerialDevice() = default;
 
     // Opens COM<portNumber> at `baudRate`, 8 data bits, no parity, 1 stop bit, no flow control,
@@ -31,7 +31,7 @@ class SerialDevice {
 
 // A device that is never there, for a monitor fed by other means (a capture file).
 class NoSerialDevice final : public SerialDevice {
-  public:
+public:
     std::string open(int /*portNumber*/, int /*baudRate*/) override { return "no serial device"; }
     void close() override {}
 };

@@ -13,7 +13,7 @@ namespace pemvora::platform {
 // The serial port control: the settings of the next start, start and stop, and one data event
 // per received byte.
 class SerialPort {
-  public:
+public:
     // The form's design values: COM5 at 38400 baud. The program replaces both before a start.
     explicit SerialPort(int portNumber = 5, int baudRate = 38400);
     ~SerialPort();
@@ -55,7 +55,7 @@ class SerialPort {
     // Raised when isOpen() or failureReason() changes.
     Notifier changed;
 
-  private:
+private:
     void handleLost(const std::string& reason);
 
     int portNumber_;

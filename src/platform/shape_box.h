@@ -7,7 +7,7 @@ namespace pemvora::platform {
 
 // A filled shape, here the round status lamp.
 class ShapeBox {
-  public:
+public:
     explicit ShapeBox(Color fill) : fill_(fill) {}
     ShapeBox(const ShapeBox&) = delete;
     ShapeBox& operator=(const ShapeBox&) = delete;
@@ -23,7 +23,7 @@ class ShapeBox {
 
     Notifier changed;
 
-  private:
+private:
     Color fill_;
 };
 

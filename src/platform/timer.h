@@ -10,7 +10,7 @@ namespace pemvora::platform {
 // A periodic tick source. The control keeps the period and its write rule; a driver (a QTimer,
 // or virtual time in tests) watches `restarted` and calls tick() once per period.
 class Timer {
-  public:
+public:
     explicit Timer(int periodMs = 0) : period_(periodMs < 0 ? 0 : periodMs) {}
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
@@ -44,7 +44,7 @@ class Timer {
     std::function<void()> onTick;
     Notifier restarted;
 
-  private:
+private:
     int period_;
     std::uint64_t generation_ = 0;
 };

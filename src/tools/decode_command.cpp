@@ -38,7 +38,7 @@ constexpr int kQuietPollMs = 200;
 
 // Feeds bytes into a headless monitor and collects a line each time the readout runs.
 class HeadlessDecoder {
-  public:
+public:
     HeadlessDecoder()
         : monitor_(app::Services{clock_, device_, files_}),
           subscription_(monitor_.form.电阻显示框.changed.subscribe([this] { collect(); })) {
@@ -50,7 +50,7 @@ class HeadlessDecoder {
     // Lines collected since the last call.
     std::vector<std::string> take() { return std::exchange(lines_, {}); }
 
-  private:
+private:
     // The readout writes the resistance box last, once per decoded frame.
     void collect() {
         const app::MainForm& form = monitor_.form;

@@ -109,7 +109,7 @@ void say(std::FILE* err, const std::string& line) {
 // Reports each change of 端口1's state: opened, failed or lost. Closing on the way (a stop
 // before a start, or the stop that comes before a loss's reason) is no state of its own.
 class PortReporter {
-  public:
+public:
     PortReporter(app::MonitorRuntime& runtime, std::FILE* err)
         : runtime_(runtime),
           err_(err),
@@ -117,7 +117,7 @@ class PortReporter {
 
     [[nodiscard]] bool everOpened() const { return everOpened_; }
 
-  private:
+private:
     enum class State { Closed, Opened, Failed, Lost };
 
     void update() {

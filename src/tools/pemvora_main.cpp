@@ -4,8 +4,8 @@
 
 #include "tools/decode_command.h"
 #ifdef PEMVORA_QT_TOOLS
-#include "tools/screenshot_command.h"
 #include "tools/log_command.h"
+#include "tools/screenshot_command.h"
 #endif
 #include "tools/sim_command.h"
 

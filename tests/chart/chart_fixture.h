@@ -15,7 +15,7 @@ namespace pemvora::chart {
 // The main form as loaded, with the chart's handlers bound as the program binds them and 时钟3
 // driven by virtual time.
 class ChartFixture : public ::testing::Test {
-  protected:
+protected:
     ChartFixture() {
         form.单选框1.onClick = [this] { applyRange10V(controls, globals); };
         form.单选框2.onClick = [this] { applyRange100V(controls, globals); };

@@ -49,7 +49,7 @@ constexpr int kClientHeight = 597;
 // An X server of its own on a free display number (Xvfb picks it and tells us), with xdotool
 // to work the windows on it.
 class VirtualDisplay {
-  public:
+public:
     VirtualDisplay(const Scene& scene) : scene_(scene) {
         const fs::path xvfb = findProgram("Xvfb");
         xdotool_ = findProgram("xdotool");
@@ -85,7 +85,7 @@ class VirtualDisplay {
         return run.output();
     }
 
-  private:
+private:
     const Scene& scene_;
     fs::path xdotool_;
     std::unique_ptr<Process> server_;
@@ -95,7 +95,7 @@ class VirtualDisplay {
 
 // The monitor window on the virtual display, found where it is shown.
 class MeterWindow {
-  public:
+public:
     MeterWindow(const Scene& scene, const VirtualDisplay& display) : display_(display) {
         process_ = std::make_unique<Process>(
             scene.meter(), std::vector<std::string>{}, scene.dir(),
@@ -143,7 +143,7 @@ class MeterWindow {
     void key(const std::string& keys) const { display_.xdotool({"key", keys}); }
     void type(const std::string& text) const { display_.xdotool({"type", text}); }
 
-  private:
+private:
     const VirtualDisplay& display_;
     std::unique_ptr<Process> process_;
     int x_ = 0;
@@ -153,7 +153,7 @@ class MeterWindow {
 };
 
 class E2eMeterWindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!display.missing().empty()) {
             GTEST_SKIP() << display.missing();

@@ -13,7 +13,7 @@ namespace pemvora::e2e {
 
 // A child process of the test, with its standard output and error going to files.
 class Process {
-  public:
+public:
     // Starts `program` with `args` in `directory`, with extra `environment` entries
     // ("NAME=value") on top of the test's own.
     Process(const std::filesystem::path& program, const std::vector<std::string>& args,
@@ -31,7 +31,7 @@ class Process {
     [[nodiscard]] std::string output() const;
     [[nodiscard]] std::string errors() const;
 
-  private:
+private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::filesystem::path outPath_;
@@ -40,14 +40,14 @@ class Process {
 
 // A fresh directory for one test, whose name has a space and Chinese characters in it.
 class ScratchDirectory {
-  public:
+public:
     ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

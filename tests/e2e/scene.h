@@ -14,7 +14,7 @@ namespace pemvora::e2e {
 // programs, so that the daily log and the COM<n> links of `pemvora sim` land beside the
 // executables there, as on a user's machine.
 class Scene {
-  public:
+public:
     Scene();
 
     [[nodiscard]] const std::filesystem::path& dir() const { return scratch_.path(); }
@@ -33,7 +33,7 @@ class Scene {
     // `pemvora sim --port N`, steady, once its link COM<N> stands beside the executable.
     [[nodiscard]] std::unique_ptr<Process> startSim(int port) const;
 
-  private:
+private:
     ScratchDirectory scratch_;
 };
 

@@ -13,7 +13,7 @@ namespace pemvora::qt {
 namespace {
 
 class ControlViews : public ::testing::Test {
-  protected:
+protected:
     // Before any member widget of a derived fixture.
     ControlViews() { testing::guiApp(); }
 
@@ -139,7 +139,7 @@ TEST_F(ControlViews, CheckBoxClickTogglesBeforeItsEvent) {
 
 // Two radio buttons as the window has them, the first checked.
 class RadioPair : public ControlViews {
-  protected:
+protected:
     void SetUp() override {
         group.add(box1);
         group.add(box2);

@@ -32,7 +32,7 @@ QString toQ(std::string_view text) {
 }
 
 class MainWindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         testing::guiApp();
         form.端口1.attach(device);

@@ -11,7 +11,7 @@ namespace pemvora::qt {
 namespace {
 
 class TimerDriverTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { testing::guiApp(); }
 
     // Runs the event loop until `ticks` reaches `count` or `limitMs` of real time pass.

@@ -160,8 +160,9 @@ struct NameCase {
 };
 
 // Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const NameCase& row) { return out << row.name; }
-
+std::ostream& operator<<(std::ostream& out, const NameCase& row) {
+    return out << row.name;
+}
 
 class DailyLogNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -227,8 +228,9 @@ struct WatchdogCase {
 };
 
 // Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const WatchdogCase& row) { return out << row.name; }
-
+std::ostream& operator<<(std::ostream& out, const WatchdogCase& row) {
+    return out << row.name;
+}
 
 class WatchdogTest : public ::testing::TestWithParam<WatchdogCase> {};
 

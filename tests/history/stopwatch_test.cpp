@@ -155,8 +155,9 @@ struct CarryCase {
 };
 
 // Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const CarryCase& row) { return out << row.name; }
-
+std::ostream& operator<<(std::ostream& out, const CarryCase& row) {
+    return out << row.name;
+}
 
 class CarryTest : public StopwatchTest, public ::testing::WithParamInterface<CarryCase> {};
 
@@ -194,8 +195,9 @@ struct LadderCase {
 };
 
 // Names the row in test listings instead of dumping its bytes.
-std::ostream& operator<<(std::ostream& out, const LadderCase& row) { return out << row.name; }
-
+std::ostream& operator<<(std::ostream& out, const LadderCase& row) {
+    return out << row.name;
+}
 
 class LadderTest : public ::testing::TestWithParam<LadderCase> {};
 

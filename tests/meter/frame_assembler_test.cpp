@@ -16,7 +16,7 @@ namespace pemvora::meter {
 namespace {
 
 class FrameAssemblerTest : public ::testing::Test {
-  protected:
+protected:
     void feed(std::string_view hex) {
         for (const std::uint8_t byte : testing::hexBytes(hex)) {
             assembler(byte);

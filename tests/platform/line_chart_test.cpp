@@ -11,7 +11,7 @@ namespace {
 
 // A chart of 2 curves with 60 points, each point holding 100 * curve + point.
 class LineChartTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         chart.setCurveCount(2);
         chart.setPointCount(60);

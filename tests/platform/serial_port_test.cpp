@@ -13,7 +13,7 @@ namespace {
 using testing::hexBytes;
 
 class SerialPortTest : public ::testing::Test {
-  protected:
+protected:
     SerialPortTest() {
         port.attach(device);
         port.onData = [this](int byte) { received.push_back(byte); };

@@ -83,7 +83,7 @@ TEST(ScreenshotCommandTest, RefusesABadCommandLineBeforeTouchingTheDisplay) {
 
 // An Xvfb server of 320 x 200 pixels with a white root window, started for the whole suite.
 class ScreenshotOnXvfbTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         // Other servers may be starting at the same moment and take the display Xvfb first
         // tried; it then exits, and a second try finds another.

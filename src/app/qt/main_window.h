@@ -18,7 +18,7 @@ namespace pemvora::app {
 // Enter presses nothing, an arrow key on a radio button clicks the other one). Timers and the
 // serial port have no widget. The form must outlive the window.
 class MainWindow : public QWidget {
-  public:
+public:
     explicit MainWindow(MainForm& form, QWidget* parent = nullptr);
 
     // The widget of a control by its name in the window; nullptr for the timers and the port.
@@ -33,10 +33,10 @@ class MainWindow : public QWidget {
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
-  protected:
+protected:
     bool event(QEvent* event) override;
 
-  private:
+private:
     QWidget* makeWidget(const ControlLayout& layout);
     void applyColours();
     void applyTabOrder();

@@ -17,7 +17,7 @@ namespace pemvora::app {
 // logger both run it on a Qt event loop, which must exist before it is built; a
 // QCoreApplication is enough; nothing of it needs a display.
 class MonitorRuntime {
-  public:
+public:
     // `setVisualStyle` switches the window's look on (qt::setVisualStyle, which needs a
     // QApplication); without it, as headless, the created handler styles nothing.
     explicit MonitorRuntime(std::function<void(int scheme)> setVisualStyle = {});
@@ -42,7 +42,7 @@ class MonitorRuntime {
     [[nodiscard]] const platform::Clock& clock() const { return clock_; }
     [[nodiscard]] const platform::Files& files() const { return files_; }
 
-  private:
+private:
     platform::SystemClock clock_;
     platform::PosixFiles files_;
     qt::QtSerialDevice serial_;

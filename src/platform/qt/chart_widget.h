@@ -22,7 +22,7 @@ namespace pemvora::qt {
 // Resting the pointer 0.3 s on a marker shows the chart's tipText for that point below the
 // pointer; moving the mouse, a key or a mouse button, leaving the widget or 8 s hide it.
 class ChartWidget : public QWidget {
-  public:
+public:
     static constexpr int kTipDelayMs = 300;
     static constexpr int kTipDurationMs = 8000;
     static constexpr int kMarkerSize = 5;  // px, side of the filled square on each point
@@ -46,7 +46,7 @@ class ChartWidget : public QWidget {
     // The tooltip text on screen now, empty while none is shown.
     [[nodiscard]] QString shownTip() const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -54,7 +54,7 @@ class ChartWidget : public QWidget {
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     [[nodiscard]] QPointF pointPosition(const QRectF& plot, int curve, int point) const;
     void showTip();
     void cancelTip();

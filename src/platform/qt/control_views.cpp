@@ -53,7 +53,7 @@ namespace {
 
 // Each list item one pixel higher than the font's line.
 class ItemHeightDelegate : public QStyledItemDelegate {
-  public:
+public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,

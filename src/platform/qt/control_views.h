@@ -35,10 +35,10 @@ QColor toQColor(platform::Color color);
 // EditBox: a single-line QLineEdit. A box that refuses typing is read-only (it still takes the
 // focus, so its text can be selected and copied).
 class EditBoxView : public QLineEdit {
-  public:
+public:
     explicit EditBoxView(platform::EditBox& box, QWidget* parent = nullptr);
 
-  private:
+private:
     void showModel();
 
     platform::EditBox& box_;
@@ -49,7 +49,7 @@ class EditBoxView : public QLineEdit {
 // ComboBox: a drop-down list (the user can only pick an item) whose dropped list is at least
 // kMinimumDroppedHeight pixels high, each item one pixel higher than its font would make it.
 class ComboBoxView : public QComboBox {
-  public:
+public:
     static constexpr int kMinimumDroppedHeight = 160;
 
     explicit ComboBoxView(platform::ComboBox& box, QWidget* parent = nullptr);
@@ -61,10 +61,10 @@ class ComboBoxView : public QComboBox {
 
     void showPopup() override;
 
-  protected:
+protected:
     bool event(QEvent* event) override;
 
-  private:
+private:
     void showModel();
 
     platform::ComboBox& box_;
@@ -74,13 +74,13 @@ class ComboBoxView : public QComboBox {
 
 // CheckBox: a user's click goes to the model, which toggles it and raises the click.
 class CheckBoxView : public QCheckBox {
-  public:
+public:
     CheckBoxView(platform::CheckBox& box, const QString& caption, QWidget* parent = nullptr);
 
-  protected:
+protected:
     void nextCheckState() override {}  // the model decides the state
 
-  private:
+private:
     platform::CheckBox& box_;
     platform::Notifier::Subscription subscription_;
 };
@@ -88,7 +88,7 @@ class CheckBoxView : public QCheckBox {
 // RadioBox: a user's click goes to the model, which checks this one, unchecks the rest of its
 // group and then raises the click. Arrow keys are handed to linkArrowKeys' rule.
 class RadioBoxView : public QRadioButton {
-  public:
+public:
     RadioBoxView(platform::RadioBox& box, const QString& caption, QWidget* parent = nullptr);
 
     [[nodiscard]] platform::RadioBox& box() const { return box_; }
@@ -96,11 +96,11 @@ class RadioBoxView : public QRadioButton {
     // Called with the key for each of the four arrow keys while this button has the focus.
     std::function<void(int key)> onArrowKey;
 
-  protected:
+protected:
     void nextCheckState() override {}  // the model decides the state
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     platform::RadioBox& box_;
     platform::Notifier::Subscription subscription_;
 };
@@ -111,10 +111,10 @@ void linkArrowKeys(const std::vector<RadioBoxView*>& group);
 
 // Button: a push button that is never a default button, so Enter presses nothing.
 class ButtonView : public QPushButton {
-  public:
+public:
     explicit ButtonView(platform::Button& button, QWidget* parent = nullptr);
 
-  private:
+private:
     platform::Button& button_;
     platform::Notifier::Subscription subscription_;
 };
@@ -122,13 +122,13 @@ class ButtonView : public QPushButton {
 // ShapeBox: the largest circle centred in the rectangle, filled with the fill colour, no
 // outline, over the parent's background.
 class ShapeBoxView : public QWidget {
-  public:
+public:
     explicit ShapeBoxView(platform::ShapeBox& shape, QWidget* parent = nullptr);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     platform::ShapeBox& shape_;
     platform::Notifier::Subscription subscription_;
 };
@@ -136,7 +136,7 @@ class ShapeBoxView : public QWidget {
 // Label: fills its rectangle with its background, then draws its text in one line,
 // left-aligned and vertically centred, without border; it never takes the focus.
 class LabelView : public QLabel {
-  public:
+public:
     explicit LabelView(const QString& text, QWidget* parent = nullptr);
 };
 

@@ -14,14 +14,14 @@ namespace pemvora::qt {
 // period apart (a precise timer: a coarse one may drift by 5 %). The control must outlive the
 // driver.
 class QtTimerDriver : public QObject {
-  public:
+public:
     explicit QtTimerDriver(platform::Timer& timer, QObject* parent = nullptr);
 
     [[nodiscard]] bool isActive() const { return qtimer_.isActive(); }
     // Milliseconds until the next tick; -1 while stopped.
     [[nodiscard]] int remainingTime() const { return qtimer_.remainingTime(); }
 
-  private:
+private:
     void follow();
 
     platform::Timer& timer_;

@@ -17,7 +17,7 @@ QColor styleFrameColor(int scheme);
 // boxes) redrawn in an XP-like look: light rounded buttons, white boxes and indicators, all
 // framed in the scheme's colour, green check marks.
 class XpStyle : public QProxyStyle {
-  public:
+public:
     explicit XpStyle(QColor frame);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -28,7 +28,7 @@ class XpStyle : public QProxyStyle {
 
     [[nodiscard]] QColor frameColor() const { return frame_; }
 
-  private:
+private:
     void drawButtonPanel(const QStyleOption* option, QPainter* painter) const;
     void prepareIndicator(const QStyleOption* option, QPainter* painter, const QRectF& r) const;
     void drawCheckIndicator(const QStyleOption* option, QPainter* painter) const;

@@ -8,7 +8,7 @@ namespace pemvora::testing {
 
 // A clock that stands still until told to move, with millisecond resolution.
 class FakeClock final : public platform::Clock {
-  public:
+public:
     explicit FakeClock(const platform::LocalTime& start = {2024, 3, 15, 14, 30, 0});
 
     [[nodiscard]] platform::LocalTime now() const override;
@@ -17,7 +17,7 @@ class FakeClock final : public platform::Clock {
     void advanceMs(std::int64_t ms);
     void advanceSeconds(std::int64_t seconds) { advanceMs(seconds * 1000); }
 
-  private:
+private:
     std::int64_t msSinceEpoch_ = 0;  // local time, counted from 1970-01-01 00:00:00
 };
 

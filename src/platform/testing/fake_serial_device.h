@@ -11,7 +11,7 @@ namespace pemvora::testing {
 
 // A serial device under a test's control: it can refuse to open, deliver bytes, and vanish.
 class FakeSerialDevice final : public platform::SerialDevice {
-  public:
+public:
     std::string open(int portNumber, int baudRate) override;
     void close() override { open_ = false; }
 
@@ -30,7 +30,7 @@ class FakeSerialDevice final : public platform::SerialDevice {
     // The device fails while open (adapter pulled): the line closes and onLost is raised.
     void vanish(const std::string& reason = "device lost");
 
-  private:
+private:
     bool open_ = false;
     int openedPort_ = 0;
     int openedBaudRate_ = 0;

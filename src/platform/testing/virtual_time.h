@@ -16,7 +16,7 @@ namespace pemvora::testing {
 // and runs posted actions (such as a fake device's bytes), one at a time in time order, ties in
 // the order they were scheduled; its clock shows the start time plus the virtual time passed.
 class VirtualTime {
-  public:
+public:
     explicit VirtualTime(const platform::LocalTime& start = {2024, 3, 15, 14, 30, 0});
     VirtualTime(const VirtualTime&) = delete;
     VirtualTime& operator=(const VirtualTime&) = delete;
@@ -33,7 +33,7 @@ class VirtualTime {
     // Moves time forward by `ms`, running everything that falls due up to and including then.
     void advance(std::int64_t ms);
 
-  private:
+private:
     struct Entry {
         std::int64_t due;
         std::uint64_t order;

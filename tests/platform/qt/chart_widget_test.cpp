@@ -23,7 +23,7 @@ namespace {
 
 // One QApplication for the whole run, gone before the process exits and Qt's own statics with it.
 class QtEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -32,7 +32,7 @@ class QtEnvironment : public ::testing::Environment {
     }
     void TearDown() override { app_.reset(); }
 
-  private:
+private:
     int argc_ = 1;
     char name_[18] = "chart_widget_test";
     char* argv_[2] = {name_, nullptr};
@@ -199,7 +199,7 @@ struct Picture {
 };
 
 class ChartWidgetTest : public ::testing::Test {
-  protected:
+protected:
     ChartWidgetTest() {
         form.单选框1.onClick = [this] { chart::applyRange10V(controls, globals); };
         form.单选框2.onClick = [this] { chart::applyRange100V(controls, globals); };
@@ -377,11 +377,11 @@ TEST_F(ChartWidgetTest, TheTipReadsTheValueWithTheChartsDecimals) {
 
 // Counts the paints of the chart.
 class CountingChartWidget : public ChartWidget {
-  public:
+public:
     using ChartWidget::ChartWidget;
     int paints = 0;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override {
         ++paints;
         ChartWidget::paintEvent(event);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/monitor.h"
-#include "platform/files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/serial_port.h"
 #include "platform/terminal_line.h"
 #include "platform/testing/hex.h"
