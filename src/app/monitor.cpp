@@ -4,7 +4,7 @@
 
 namespace pemvora::app {
 
-Monitor::Monitor(Services services)
+Monitor::Monitor(const Services& services)
     : services_(services),
       frameAssembler_(meter::MeterControls{form.临时转换框, form.串口数据更新时间, form.电压显示框,
                                            form.电流显示框, form.功率显示框, form.电阻显示框},

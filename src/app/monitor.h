@@ -31,7 +31,7 @@ inline constexpr int kVisualStyleScheme = 1;
 // tests all run this same object.
 class Monitor {
 public:
-    explicit Monitor(Services services);
+    explicit Monitor(const Services& services);
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 

@@ -1,8 +1,10 @@
 // The built `pemvora-meter` on a virtual X server, worked with xdotool as a user would,
 // against `pemvora sim` on a pseudo-terminal.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
+#include <charconv>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,7 +29,7 @@ fs::path findProgram(const std::string& name) {
     std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        const fs::path candidate = fs::path(folder) / name;
+        fs::path candidate = fs::path(folder) / name;
         if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -115,7 +117,10 @@ public:
         while (std::getline(lines, line)) {
             const std::size_t eq = line.find('=');
             const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
+            int value = 0;
+            if (eq != std::string::npos) {
+                std::from_chars(line.data() + eq + 1, line.data() + line.size(), value);
+            }
             if (key == "X") {
                 x_ = value;
             } else if (key == "Y") {

@@ -18,7 +18,11 @@
 #include "tools/stop_signals.h"
 
 // Qt's xcb platform and fontconfig keep a few allocations of their own until the process ends.
+// LeakSanitizer looks this hook up by its reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions();
+// LeakSanitizer looks this hook up by its reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libxcb\nleak:libX11\nleak:libQt6XcbQpa\n";
 }

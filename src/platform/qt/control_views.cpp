@@ -43,7 +43,7 @@ void EditBoxView::showModel() {
     if (typing_) {
         return;  // the box already shows it, with the user's cursor where it was
     }
-    const QSignalBlocker blocker(this);
+    const QSignalBlocker blocker(*this);
     setText(toQString(box_.text()));
 }
 
@@ -83,7 +83,7 @@ ComboBoxView::ComboBoxView(platform::ComboBox& box, QWidget* parent)
 }
 
 void ComboBoxView::showModel() {
-    const QSignalBlocker blocker(this);
+    const QSignalBlocker blocker(*this);
     setCurrentIndex(static_cast<int>(box_.selectedIndex()));
 }
 
@@ -117,7 +117,7 @@ CheckBoxView::CheckBoxView(platform::CheckBox& box, const QString& caption, QWid
     : QCheckBox(caption, parent), box_(box) {
     setChecked(box_.checked() != 0);
     subscription_ = box_.changed.subscribe([this] {
-        const QSignalBlocker blocker(this);
+        const QSignalBlocker blocker(*this);
         setChecked(box_.checked() != 0);
     });
     connect(this, &QAbstractButton::clicked, this, [this] { box_.click(); });
@@ -132,7 +132,7 @@ RadioBoxView::RadioBoxView(platform::RadioBox& box, const QString& caption, QWid
     setAutoExclusive(false);
     setChecked(box_.checked() != 0);
     subscription_ = box_.changed.subscribe([this] {
-        const QSignalBlocker blocker(this);
+        const QSignalBlocker blocker(*this);
         setChecked(box_.checked() != 0);
     });
     connect(this, &QAbstractButton::clicked, this, [this] { box_.click(); });

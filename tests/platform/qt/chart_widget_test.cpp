@@ -58,7 +58,8 @@ struct Ink {
     std::vector<int> grey;
     int weight = 0;  // the summed darkness of the ink
     [[nodiscard]] int at(int x, int y) const {
-        return grey[static_cast<std::size_t>(y * width + x)];
+        return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)];
     }
 };
 
