@@ -11,6 +11,7 @@
 #include "app/qt/monitor_runtime.h"
 #include "history/housekeeping.h"
 #include "platform/number_text.h"
+#include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
@@ -50,19 +51,6 @@ struct Options {
     std::optional<double> seconds;
 };
 
-bool parseInt(const std::string& text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-bool parseSeconds(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value >= 0 &&
-           value <= kMaxSeconds;
-}
-
 // Returns the empty text, or what is wrong with the command line.
 std::string parse(std::span<const std::string> args, Options& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -89,7 +77,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
             }
         } else {
             double seconds = 0;
-            if (!parseSeconds(value, seconds)) {
+            if (!parseSeconds(value, seconds, kMaxSeconds)) {
                 return "--for needs a number of seconds from 0 to 2000000, not '" + value + "'";
             }
             options.seconds = seconds;

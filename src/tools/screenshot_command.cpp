@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
@@ -35,12 +36,6 @@ struct Options {
     std::optional<QRect> rect;
     std::optional<double> every;
 };
-
-bool parseInt(std::string_view text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
 
 // "X,Y,W,H" with a width and height of at least one pixel.
 std::optional<QRect> parseRect(std::string_view text) {
@@ -74,10 +69,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
                 }
             } else {
                 double seconds = 0;
-                const char* end = value.data() + value.size();
-                const auto result = std::from_chars(value.data(), end, seconds);
-                if (result.ec != std::errc() || result.ptr != end || !(seconds >= 0.01) ||
-                    !std::isfinite(seconds)) {
+                if (!parseSeconds(value, seconds) || seconds < 0.01) {
                     return "--every needs a number of seconds of 0.01 or more, not '" + value + "'";
                 }
                 options.every = seconds;
@@ -110,25 +102,7 @@ void reportQtMessage(QtMsgType type, const QMessageLogContext& /*context*/, cons
 
 // Sleeps `seconds`, or less when a stop signal arrives. Returns false once a stop was asked.
 bool pause(double seconds) {
-    timespec deadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const auto whole = static_cast<time_t>(seconds);
-    deadline.tv_sec += whole;
-    deadline.tv_nsec += static_cast<long>((seconds - static_cast<double>(whole)) * 1e9);
-    if (deadline.tv_nsec >= 1'000'000'000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1'000'000'000L;
-    }
-    while (!stopRequested()) {
-        const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        if (result == 0) {
-            return !stopRequested();
-        }
-        if (result != EINTR) {
-            return false;
-        }
-    }
-    return false;
+    return sleepUntil(monotonicNs() + static_cast<std::int64_t>(seconds * 1e9));
 }
 
 // One grab of the screen into FILE. Returns the exit code of a failure, or 0.

@@ -14,6 +14,7 @@
 
 #include "platform/port_resolution.h"
 #include "platform/terminal_line.h"
+#include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
 
@@ -48,18 +49,6 @@ struct Options {
     std::optional<std::string> replay;
     std::optional<double> seconds;
 };
-
-bool parseInt(const std::string& text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-bool parseSeconds(const std::string& text, double& value) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && value >= 0;
-}
 
 // Returns the empty text, or what is wrong with the command line.
 std::string parse(std::span<const std::string> args, Options& options) {
@@ -167,28 +156,6 @@ void removeLink(const fs::path& link, const std::string& device) {
     if (fs::read_symlink(link, ec) == fs::path(device) && !ec) {
         fs::remove(link, ec);
     }
-}
-
-std::int64_t monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// Sleeps until `deadlineNs` on the monotonic clock; false when a stop signal cut it short.
-bool sleepUntil(std::int64_t deadlineNs) {
-    const timespec deadline{static_cast<time_t>(deadlineNs / 1'000'000'000),
-                            static_cast<long>(deadlineNs % 1'000'000'000)};
-    while (!stopRequested()) {
-        const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-        if (result == 0) {
-            return !stopRequested();
-        }
-        if (result != EINTR) {
-            return false;
-        }
-    }
-    return false;
 }
 
 // Sends pieces one byte at a time at line rate until `endNs` or a stop signal; `next` gives

@@ -1,5 +1,8 @@
 #include "tools/stop_signals.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 
@@ -30,6 +33,27 @@ bool stopRequested() {
 
 void clearStopRequest() {
     stopFlag = 0;
+}
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool sleepUntil(std::int64_t deadlineNs) {
+    const timespec deadline{static_cast<time_t>(deadlineNs / 1'000'000'000),
+                            static_cast<long>(deadlineNs % 1'000'000'000)};
+    while (!stopRequested()) {
+        const int result = ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        if (result == 0) {
+            return !stopRequested();
+        }
+        if (result != EINTR) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace pemvora::tools

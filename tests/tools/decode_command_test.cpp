@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_outcome.h"
 #include "platform/testing/hex.h"
 
 namespace pemvora::tools {
@@ -34,31 +35,8 @@ TEST(DecodeReadings, OneLinePerFrame) {
 }
 
 // Runs the command on a file and gives back its exit code, output and errors.
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
 Outcome runWith(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = runDecode(args, out, err);
-    Outcome run{status, readAll(out), readAll(err)};
-    std::fclose(out);
-    std::fclose(err);
-    return run;
+    return capture([&](std::FILE* out, std::FILE* err) { return runDecode(args, out, err); });
 }
 
 TEST(RunDecode, ReadsAFile) {

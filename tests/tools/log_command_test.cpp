@@ -1,4 +1,5 @@
 #include "tools/log_command.h"
+#include "command_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,6 @@
 
 namespace pemvora::tools {
 namespace {
-
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
 
 struct UsageCase {
     const char* name;
@@ -42,26 +32,22 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        EXPECT_EQ(runLog(c.args, out, err), 2);
-        const std::string errors = readAll(err);
-        EXPECT_NE(errors.find(c.complaint), std::string::npos) << errors;
-        EXPECT_NE(errors.find("usage: pemvora log --port N"), std::string::npos);
-        EXPECT_EQ(readAll(out), "");
-        std::fclose(out);
-        std::fclose(err);
+        const Outcome run =
+            capture([&](std::FILE* out, std::FILE* err) { return runLog(c.args, out, err); });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: pemvora log --port N"), std::string::npos);
+        EXPECT_EQ(run.out, "");
     }
 }
 
 TEST(LogCommandTest, HelpGoesToStandardOutput) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_EQ(runLog(std::vector<std::string>{"--help"}, out, err), 0);
-    EXPECT_NE(readAll(out).find("--for SECONDS"), std::string::npos);
-    EXPECT_EQ(readAll(err), "");
-    std::fclose(out);
-    std::fclose(err);
+    const Outcome run = capture([](std::FILE* out, std::FILE* err) {
+        return runLog(std::vector<std::string>{"--help"}, out, err);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("--for SECONDS"), std::string::npos);
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

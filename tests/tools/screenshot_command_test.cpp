@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_outcome.h"
 #include "tools/stop_signals.h"
 
 // Qt's xcb platform and fontconfig keep a few allocations of their own until the process ends.
@@ -32,30 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
 Outcome screenshot(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    const int status = runScreenshot(args, out, err);
-    Outcome run{status, readAll(err)};
-    std::fclose(out);
-    std::fclose(err);
-    return run;
+    return capture([&](std::FILE* out, std::FILE* err) { return runScreenshot(args, out, err); });
 }
 
 TEST(ScreenshotCommandTest, RefusesABadCommandLineBeforeTouchingTheDisplay) {

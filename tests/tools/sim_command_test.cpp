@@ -10,29 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "command_outcome.h"
 #include "tools/decode_command.h"
 
 namespace pemvora::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // A fresh folder standing for the executable's, and one for the user's port folder.
 class SimCommandTest : public ::testing::Test {
@@ -48,13 +32,8 @@ protected:
     ~SimCommandTest() override { fs::remove_all(root); }
 
     Outcome sim(const std::vector<std::string>& args) const {
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        const int status = runSim(args, out, err, places);
-        Outcome run{status, readAll(out), readAll(err)};
-        std::fclose(out);
-        std::fclose(err);
-        return run;
+        return capture(
+            [&](std::FILE* out, std::FILE* err) { return runSim(args, out, err, places); });
     }
 
     fs::path root;

@@ -1,0 +1,22 @@
+#include "tools/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace pemvora::tools {
+
+bool parseInt(std::string_view text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseSeconds(std::string_view text, double& value, double max) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value >= 0 &&
+           value <= max;
+}
+
+}  // namespace pemvora::tools
