@@ -9,7 +9,7 @@ clang-format --dry-run -Werror "${sources[@]}"
 
 mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
 if ! printf '%s\n' "${units[@]}" |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet >build/clang-tidy.log 2>&1; then
+    xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet >build/clang-tidy.log 2>&1; then
     grep -E 'warning:|error:' -A3 build/clang-tidy.log >&2 || cat build/clang-tidy.log >&2
     echo "clang-tidy found problems (all of its output: build/clang-tidy.log)" >&2
     exit 1
