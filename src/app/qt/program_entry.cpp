@@ -2,16 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
 
-#include "app/qt/main_window.h"
+#include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
-#include "platform/qt/chart_widget.h"
 #include "platform/qt/visual_style.h"
 
 namespace pemvora::app {
@@ -35,29 +33,9 @@ int run(int argc, char** argv) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     MonitorRuntime runtime([](int scheme) { qt::setVisualStyle(scheme); });
-    Monitor& monitor = runtime.monitor();
-    monitor.createGlobals();
-    // The exit routine: run once after the last window is gone, and not after a fatal error.
-    const auto exitRoutine = [&monitor] { monitor.releaseGlobals(); };
-
-    // Loading the window: its controls exist (the runtime's form); 时钟2 starts ticking, but
-    // no tick is delivered before the event loop runs, after the created handler.
-    runtime.startTimers();
-    MainWindow window(monitor.form);
-    window.setChartWidget(new qt::ChartWidget(monitor.form.曲线图控件1));
-    window.setPortDescriber(
-        [&runtime](int portNumber) { return runtime.describePort(portNumber); });
-    monitor.initMainWindow();
-    window.show();
-    window.activateWindow();
-
-    // Closing the window stops the timers and the port at once, so that nothing queued behind
-    // the close (a tick, a byte, a log line) runs.
-    QObject::connect(&application, &QGuiApplication::lastWindowClosed, &application,
-                     [&runtime] { runtime.shutDown(); });
+    MeterProgram program(runtime);
     QApplication::exec();
-    runtime.shutDown();
-    exitRoutine();
+    program.exit();
     return 0;
 }
 

@@ -1,0 +1,81 @@
+#include "app/qt/meter_program.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui_app.h"
+
+namespace pemvora::app {
+namespace {
+
+// Records each handler the event loop runs, and whether the window-created handler had set up
+// the chart's curve table by then.
+class HandlerLog {
+public:
+    explicit HandlerLog(Monitor& monitor) : monitor_(monitor) {
+        MainForm& form = monitor.form;
+        watch(form.时钟1.onTick, "时钟1");
+        watch(form.时钟2.onTick, "时钟2");
+        watch(form.时钟3.onTick, "时钟3");
+        watch(form.按钮1.onClick, "按钮1");
+        watch(form.按钮2.onClick, "按钮2");
+        watch(form.按钮4.onClick, "按钮4");
+        watch(form.单选框1.onClick, "单选框1");
+        watch(form.单选框2.onClick, "单选框2");
+        form.端口1.onData = [this, inner = form.端口1.onData](int byte) {
+            note("端口1");
+            inner(byte);
+        };
+    }
+
+    std::vector<std::string> entries;
+
+private:
+    void watch(std::function<void()>& handler, const char* name) {
+        handler = [this, name, inner = handler] {
+            note(name);
+            inner();
+        };
+    }
+    void note(const char* name) {
+        const bool setUp = !monitor_.chartGlobals.curveColors.empty();
+        entries.push_back(std::string(name) + (setUp ? " after set-up" : " before set-up"));
+    }
+
+    Monitor& monitor_;
+};
+
+TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfterTheExit) {
+    testing::guiApp();
+    MonitorRuntime runtime;
+    Monitor& monitor = runtime.monitor();
+    HandlerLog log(monitor);
+
+    MeterProgram program(runtime);
+    // Loading the window delivered no event, and the created handler has run.
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(monitor.form.曲线图控件1.nameOf(0), "电压");
+    EXPECT_TRUE(program.window().isVisible());
+
+    // Once the event loop runs, 时钟2 ticks a second after it was created.
+    QTest::qWait(1400);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_EQ(log.entries.front(), "时钟2 after set-up");
+
+    // Closing the window (Esc) stops the timers at once: no tick follows.
+    QTest::keyClick(&program.window(), Qt::Key_Escape);
+    EXPECT_FALSE(program.window().isVisible());
+    log.entries.clear();
+    QTest::qWait(1400);
+    EXPECT_TRUE(log.entries.empty());
+
+    program.exit();
+    EXPECT_TRUE(monitor.chartGlobals.curveColors.empty());  // the global arrays are released
+}
+
+}  // namespace
+}  // namespace pemvora::app
