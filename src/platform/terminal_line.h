@@ -30,6 +30,8 @@ public:
 
     [[nodiscard]] bool isOpen() const { return master_ >= 0; }
     [[nodiscard]] const std::string& slavePath() const { return slavePath_; }
+    // The descriptor of the slave end this side keeps open; -1 while closed.
+    [[nodiscard]] int slaveDescriptor() const { return slave_; }
 
     // Writes without waiting; bytes that do not fit because nobody reads are dropped, as they
     // would be on a wire. Returns how many were taken.

@@ -21,6 +21,9 @@
 namespace pemvora::tools {
 namespace {
 
+// Longer than any bench session; keeps the end time within the clock's range.
+constexpr double kMaxSeconds = 1e8;
+
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
@@ -75,7 +78,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.replay = value;
         } else if (flag == "--for") {
             double seconds = 0;
-            if (!parseSeconds(value, seconds)) {
+            if (!parseSeconds(value, seconds, kMaxSeconds)) {
                 return "--for needs a number of seconds, not '" + value + "'";
             }
             options.seconds = seconds;
@@ -115,6 +118,19 @@ std::string linkFolder(const SimPlaces& places, fs::path& folder) {
     return {};
 }
 
+// What the COM<n> link points at. On Linux it is this process's own descriptor of the slave
+// end, which leads to the pseudo-terminal while the simulator lives and to nothing once it is
+// gone, even when it was killed: a stale link can then never reach a terminal that some other
+// program opened later under the same number.
+std::string linkTarget(const platform::PseudoTerminal& line) {
+#ifdef __linux__
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" +
+           std::to_string(line.slaveDescriptor());
+#else
+    return line.slavePath();
+#endif
+}
+
 enum class LinkOutcome { Placed, Refused, Failed };
 
 // Links `link` to `device`, replacing a link that points nowhere. `message` says what happened
@@ -128,7 +144,7 @@ LinkOutcome placeLink(const fs::path& link, const std::string& device, std::stri
             return LinkOutcome::Refused;
         }
         if (fs::exists(link, ec)) {
-            const fs::path target = fs::read_symlink(link, ec);
+            const fs::path target = fs::canonical(link, ec);
             message = link.string() + " already reaches " + target.string() +
                       ", a device that is there (is another 'pemvora sim' running?); stop it, "
                       "or remove the link, or pick another port";
@@ -223,9 +239,14 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
         return 2;
     }
     const std::string device = line.slavePath();
+    const std::string target = linkTarget(line);
     const fs::path link = folder / platform::portLinkName(options.port);
+    // Catch the stop signals before the link exists, so that no signal can end the run between
+    // placing the link and removing it.
+    clearStopRequest();
+    catchStopSignals();
     std::string message;
-    switch (placeLink(link, device, message)) {
+    switch (placeLink(link, target, message)) {
         case LinkOutcome::Placed:
             break;
         case LinkOutcome::Refused:
@@ -236,8 +257,6 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
             return 2;
     }
 
-    clearStopRequest();
-    catchStopSignals();
     std::fprintf(out, "pemvora sim: meter on %s\n", device.c_str());
     std::fprintf(out, "pemvora sim: port %d is the link %s\n", options.port, link.c_str());
     std::fprintf(out, "pemvora sim: sending %s at 2400 baud 8N1\n",
@@ -270,7 +289,7 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
         });
     }
 
-    removeLink(link, device);
+    removeLink(link, target);
     line.close();
     std::fprintf(out, "pemvora sim: stopped; %s removed\n", link.c_str());
     std::fflush(out);
