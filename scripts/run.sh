@@ -24,6 +24,7 @@ for arg in "$@"; do
     esac
 done
 
+echo "Building what is missing (the first time installs packages and takes a few minutes)..."
 if ! build_log=$(scripts/build.sh 2>&1); then
     printf '%s\n' "$build_log" >&2
     exit 1
@@ -41,11 +42,17 @@ trap 'exit 130' INT TERM
 
 if [ "$demo" = 1 ]; then
     build/pemvora sim --port 1 --scenario steady &
-    children+=("$!")
+    sim=$!
+    children+=("$sim")
     for _ in $(seq 50); do
         [ -e build/COM1 ] && break
+        kill -0 "$sim" 2>/dev/null || break
         sleep 0.1
     done
+    if ! kill -0 "$sim" 2>/dev/null || [ ! -e build/COM1 ]; then
+        echo "run.sh: the demo meter did not start (see its message above)" >&2
+        exit 1
+    fi
     echo "Demo meter on port 1: press 打开串口 in the window to see its readings."
 fi
 
@@ -76,7 +83,13 @@ echo "A screenshot of it is saved every 5 seconds to $shot (Ctrl-C to stop)."
 build/pemvora-meter &
 meter=$!
 children+=("$meter")
-sleep 1
+window=$(timeout 30 xdotool search --sync --onlyvisible --name Pemvora | head -n1 || true)
+if [ "$demo" = 1 ] && [ -n "$window" ]; then
+    # Nobody can press 打开串口 on a virtual screen: do it for the demo, at the button's place.
+    eval "$(xdotool getwindowgeometry --shell "$window")" # sets X and Y
+    xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+    echo "Pressed 打开串口 for you."
+fi
 build/pemvora screenshot "$shot" --every 5 &
 children+=("$!")
 wait "$meter"

@@ -72,6 +72,16 @@ public:
         name_ = ":" + number.substr(0, number.find('\n'));
     }
 
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // Ends the server as it would end itself, so that it removes its socket and lock file.
+    ~VirtualDisplay() {
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait(5s);
+        }
+    }
+
     // Why no display can be had; empty when it runs.
     [[nodiscard]] const std::string& missing() const { return missing_; }
     [[nodiscard]] const std::string& name() const { return name_; }
@@ -79,7 +89,9 @@ public:
     // Runs xdotool with `args` to its end; its standard output, or nullopt when it failed.
     std::optional<std::string> xdotool(const std::vector<std::string>& args) const {
         Process run(xdotool_, args, scene_.dir(), {"DISPLAY=" + name_});
-        const std::optional<int> status = run.wait(10s);
+        // A search waits for the window, which a loaded machine under the sanitizers may take
+        // long to show.
+        const std::optional<int> status = run.wait(30s);
         if (status != 0) {
             ADD_FAILURE() << "xdotool failed: " << run.errors();
             return std::nullopt;

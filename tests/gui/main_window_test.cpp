@@ -53,8 +53,9 @@ protected:
         return focus == nullptr ? "(none)" : focus->objectName().toStdString();
     }
 
-    MainForm form;
+    // The device outlives the form, whose port still holds it when it is destroyed.
     testing::FakeSerialDevice device;
+    MainForm form;
     std::unique_ptr<MainWindow> window;
 };
 

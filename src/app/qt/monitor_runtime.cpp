@@ -27,9 +27,15 @@ void MonitorRuntime::shutDown() {
 }
 
 std::string MonitorRuntime::describePort(int portNumber) const {
-    const platform::PortSearch search = qt::systemPortSearch();
-    const std::string device = platform::resolvePort(portNumber, search);
-    return device.empty() ? platform::noSuchPortReason(portNumber, search) : device;
+    // One look at the system's ports serves all the tips of one drop-down of the list.
+    constexpr auto kFresh = std::chrono::milliseconds(500);
+    const auto now = std::chrono::steady_clock::now();
+    if (!search_ || now - searchedAt_ > kFresh) {
+        search_ = qt::systemPortSearch();
+        searchedAt_ = now;
+    }
+    const std::string device = platform::resolvePort(portNumber, *search_);
+    return device.empty() ? platform::noSuchPortReason(portNumber, *search_) : device;
 }
 
 }  // namespace pemvora::app

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/monitor.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/port_resolution.h"
 #include "platform/qt/qt_serial_device.h"
 #include "platform/qt/timer_driver.h"
 
@@ -50,6 +53,9 @@ private:
     std::unique_ptr<qt::QtTimerDriver> timer1_;
     std::unique_ptr<qt::QtTimerDriver> timer2_;
     std::unique_ptr<qt::QtTimerDriver> timer3_;
+    // The last look at the system's ports, for describePort().
+    mutable std::optional<platform::PortSearch> search_;
+    mutable std::chrono::steady_clock::time_point searchedAt_;
 };
 
 }  // namespace pemvora::app
