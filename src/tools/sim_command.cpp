@@ -124,8 +124,7 @@ std::string linkFolder(const SimPlaces& places, fs::path& folder) {
 // program opened later under the same number.
 std::string linkTarget(const platform::PseudoTerminal& line) {
 #ifdef __linux__
-    return "/proc/" + std::to_string(::getpid()) + "/fd/" +
-           std::to_string(line.slaveDescriptor());
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(line.slaveDescriptor());
 #else
     return line.slavePath();
 #endif
