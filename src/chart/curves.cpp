@@ -26,28 +26,31 @@ void setUpChartCurves(const ChartControls& controls, ChartGlobals& globals) {
     }
 }
 
-void applyRange100V(const ChartControls& controls, ChartGlobals& globals) {
-    if (controls.单选框2.checked() == 0) {
-        controls.单选框1.setChecked(0);
-        controls.单选框2.setChecked(1);
+namespace {
+
+// Puts the preset of `chosen` in force: checks it (and unchecks `other`) unless it already is,
+// then, with it checked, writes the scale and sets the curves up again.
+void applyRange(const ChartControls& controls, ChartGlobals& globals, platform::RadioBox& chosen,
+                platform::RadioBox& other, int verticalMax, int verticalDivisions) {
+    if (chosen.checked() == 0) {
+        other.setChecked(0);
+        chosen.setChecked(1);
     }
-    if (controls.单选框2.checked() == 1) {
-        controls.曲线图控件1.setVerticalMax(100);
-        controls.曲线图控件1.setVerticalDivisions(20);
+    if (chosen.checked() == 1) {
+        controls.曲线图控件1.setVerticalMax(verticalMax);
+        controls.曲线图控件1.setVerticalDivisions(verticalDivisions);
         setUpChartCurves(controls, globals);
     }
 }
 
+}  // namespace
+
+void applyRange100V(const ChartControls& controls, ChartGlobals& globals) {
+    applyRange(controls, globals, controls.单选框2, controls.单选框1, 100, 20);
+}
+
 void applyRange10V(const ChartControls& controls, ChartGlobals& globals) {
-    if (controls.单选框1.checked() == 0) {
-        controls.单选框2.setChecked(0);
-        controls.单选框1.setChecked(1);
-    }
-    if (controls.单选框1.checked() == 1) {
-        controls.曲线图控件1.setVerticalMax(10);
-        controls.曲线图控件1.setVerticalDivisions(10);
-        setUpChartCurves(controls, globals);
-    }
+    applyRange(controls, globals, controls.单选框1, controls.单选框2, 10, 10);
 }
 
 }  // namespace pemvora::chart
