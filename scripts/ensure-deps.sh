@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build git
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev libgl-dev qt6-qpa-plugins
-    fonts-noto-cjk fonts-lato xvfb xauth x11-utils xdotool
+    fonts-noto-cjk fonts-lato xvfb xauth xfonts-base x11-utils xdotool
     clang libclang-rt-14-dev clang-format clang-tidy
     time
 )
@@ -31,4 +31,4 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
