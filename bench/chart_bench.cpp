@@ -22,13 +22,22 @@ constexpr int kWidth = 680;
 constexpr int kHeight = 235;
 constexpr int kPoints = 60;
 
-void tickAndPaint(benchmark::State& state) {
+// The chart's controls and globals, set up as at start, with the window's view of the chart.
+struct ChartRig {
+    ChartRig() { pemvora::chart::setUpChartCurves(controls, globals); }
+    void tick() { pemvora::chart::sampleChartTick(controls, globals); }
+
     pemvora::app::MainForm form;
     pemvora::chart::ChartGlobals globals;
     const pemvora::chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框,
                                                  form.电流显示框, form.曲线图控件1};
-    pemvora::chart::setUpChartCurves(controls, globals);
-    pemvora::qt::ChartWidget widget(form.曲线图控件1);
+    pemvora::qt::ChartWidget widget{form.曲线图控件1};
+};
+
+void tickAndPaint(benchmark::State& state) {
+    ChartRig rig;
+    pemvora::app::MainForm& form = rig.form;
+    pemvora::qt::ChartWidget& widget = rig.widget;
     widget.resize(kWidth, kHeight);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
 
@@ -44,7 +53,7 @@ void tickAndPaint(benchmark::State& state) {
         form.电压显示框.setText(volts[i % volts.size()]);
         form.电流显示框.setText(amps[i % amps.size()]);
         ++i;
-        pemvora::chart::sampleChartTick(controls, globals);
+        rig.tick();
         widget.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -53,17 +62,13 @@ BENCHMARK(tickAndPaint)->Unit(benchmark::kMicrosecond);
 
 // The tick alone, with a view subscribed to the chart as in the window.
 void tickOnly(benchmark::State& state) {
-    pemvora::app::MainForm form;
-    pemvora::chart::ChartGlobals globals;
-    const pemvora::chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框,
-                                                 form.电流显示框, form.曲线图控件1};
-    pemvora::chart::setUpChartCurves(controls, globals);
-    pemvora::qt::ChartWidget widget(form.曲线图控件1);
+    ChartRig rig;
+    pemvora::app::MainForm& form = rig.form;
     form.电压显示框.setText("7.125");
     form.电流显示框.setText("1.5");
     for (auto _ : state) {
-        pemvora::chart::sampleChartTick(controls, globals);
-        benchmark::DoNotOptimize(globals.shiftCarry);
+        rig.tick();
+        benchmark::DoNotOptimize(rig.globals.shiftCarry);
     }
 }
 BENCHMARK(tickOnly)->Unit(benchmark::kMicrosecond);
