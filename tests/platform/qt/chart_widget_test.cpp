@@ -18,7 +18,7 @@
 #include "chart/curves.h"
 #include "chart/sampling.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 // One QApplication for the whole run, gone before the process exits and Qt's own statics with it.
@@ -405,4 +405,4 @@ TEST_F(ChartWidgetTest, AHandlersWritesArePaintedOnceAfterItReturns) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt
