@@ -29,8 +29,11 @@ struct ChartRig {
 
     pemvora::app::MainForm form;
     pemvora::chart::ChartGlobals globals;
-    const pemvora::chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框,
-                                                 form.电流显示框, form.曲线图控件1};
+    const pemvora::chart::ChartControls controls{.单选框1 = form.单选框1,
+                                                 .单选框2 = form.单选框2,
+                                                 .电压显示框 = form.电压显示框,
+                                                 .电流显示框 = form.电流显示框,
+                                                 .曲线图控件1 = form.曲线图控件1};
     pemvora::platform::qt::ChartWidget widget{form.曲线图控件1};
 };
 
