@@ -117,7 +117,7 @@ void say(std::FILE* err, const std::string& line) {
 class PortReporter {
 public:
     // `portName` names the port in the reports ("port 3").
-    PortReporter(app::MonitorRuntime& runtime, std::string portName, std::FILE* err)
+    PortReporter(app::qt::MonitorRuntime& runtime, std::string portName, std::FILE* err)
         : runtime_(runtime),
           portName_(std::move(portName)),
           err_(err),
@@ -151,7 +151,7 @@ private:
         say(err_, portName_ + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
-    app::MonitorRuntime& runtime_;
+    app::qt::MonitorRuntime& runtime_;
     std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
@@ -174,7 +174,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     catchStopSignals();
 
     // The window's start-up, less the window: globals, 时钟2 ticking, the created handler.
-    app::MonitorRuntime runtime;
+    app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
     if (options.logDirectory) {
         runtime.setLogDirectory(*options.logDirectory);

@@ -12,7 +12,7 @@
 #include "gui_app.h"
 #include "platform/port_resolution.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 // Records each handler the event loop runs, and whether the window-created handler had set up
@@ -100,4 +100,4 @@ TEST(MeterProgram, RecordBoxToolTipIsTheDailyLogInUse) {
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The monitor window's process: starts the platform, creates the globals, registers their
 // release as the exit routine, loads the main window (its controls, 时钟2 ticking, the
@@ -9,4 +9,4 @@ namespace pemvora::app {
 // --help or --version is answered on standard output, without the platform.
 int programEntry(int argc, char** argv);
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt
