@@ -50,7 +50,8 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     platformStarted = true;
-    // The daily log and the COM<n> links live beside the executable, wherever it was started.
+    // Whatever is looked up relative to the working folder is found beside the executable,
+    // wherever it was started; the daily log's folder is a full path of its own.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     MonitorRuntime runtime([](int scheme) { platform::qt::setVisualStyle(scheme); });
