@@ -29,10 +29,6 @@ Qt::Alignment alignmentOf(Align align) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The palette role that holds a kind's text colour, and the one its background is drawn with.
 QPalette::ColorRole textRole(ControlKind kind) {
     return kind == ControlKind::EditBox || kind == ControlKind::ComboBox ? QPalette::Text
@@ -51,7 +47,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       form_(form) {
     setObjectName("WTWindow");
-    setWindowTitle(fromView(kWindowTitle));
+    setWindowTitle(platform::qt::toQString(kWindowTitle));
     setWindowIcon(meterIcon());
     setFont(platform::qt::makeFont("", 0, 400));
     setFixedSize(kClientWidth, kClientHeight);
@@ -96,7 +92,7 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
         case ControlKind::SerialPort:
             return nullptr;
         case ControlKind::Label:
-            widget = new platform::qt::LabelView(fromView(layout.text), this);
+            widget = new platform::qt::LabelView(platform::qt::toQString(layout.text), this);
             break;
         case ControlKind::EditBox: {
             auto* edit = new platform::qt::EditBoxView(model<platform::EditBox>(layout), this);
@@ -124,12 +120,12 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
         }
         case ControlKind::CheckBox:
             widget = new platform::qt::CheckBoxView(model<platform::CheckBox>(layout),
-                                                    fromView(layout.text), this);
+                                                    platform::qt::toQString(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::RadioBox:
             widget = new platform::qt::RadioBoxView(model<platform::RadioBox>(layout),
-                                                    fromView(layout.text), this);
+                                                    platform::qt::toQString(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::Button:
@@ -144,7 +140,7 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
             widget->setAutoFillBackground(true);
             break;
     }
-    widget->setObjectName(fromView(layout.name));
+    widget->setObjectName(platform::qt::toQString(layout.name));
     if (!layout.font.isDefaultGui()) {
         widget->setFont(
             platform::qt::makeFont(layout.font.face, layout.font.pixelHeight, layout.font.weight));
@@ -236,7 +232,7 @@ void MainWindow::setChartWidget(QWidget* chart) {
     const std::string_view chartName = findControl(&MainForm::曲线图控件1)->name;
     QWidget* slot = control(chartName);
     chart->setParent(this);
-    chart->setObjectName(fromView(chartName));
+    chart->setObjectName(platform::qt::toQString(chartName));
     chart->setGeometry(slot->geometry());
     chart->stackUnder(slot);
     chart->setFocusPolicy(Qt::StrongFocus);
