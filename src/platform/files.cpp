@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace pemvora::platform {
@@ -79,24 +80,19 @@ private:
 
 }  // namespace
 
+std::filesystem::path executableDirectory() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
 std::string PosixFiles::runDirectory() const {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return ".";  // no /proc: the working directory is the best guess left
-        }
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<std::size_t>(n));
-            const std::size_t slash = path.rfind(kPathSeparator);
-            if (slash == std::string::npos) {
-                return ".";
-            }
-            path.resize(slash);
-            return path;
-        }
-        buffer.resize(buffer.size() * 2);
+    const std::filesystem::path dir = executableDirectory();
+    if (dir.empty()) {
+        return ".";  // no /proc: the working directory is the best guess left
     }
+    // Callers append a separator and a name, so the root folder is the empty text.
+    return dir == dir.root_path() ? std::string() : dir.string();
 }
 
 bool PosixFiles::exists(const std::string& path) const {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace pemvora::platform {
+
+// The folder of the running executable, from /proc/self/exe; empty when unknown.
+std::filesystem::path executableDirectory();
 
 // Joins a directory and a file name.
 #ifdef _WIN32
