@@ -261,16 +261,20 @@ TEST_F(MainWindowTest, EnterAndF1PressNothing) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, LampToolTipTellsWhyItIsRed) {
+TEST_F(MainWindowTest, LampToolTipTellsWhyThePortFailed) {
     QWidget* lamp = at("外形框1");
     EXPECT_EQ(lamp->toolTip(), "");
     device.refuseOpen("COM9: no such device");
     form.端口1.setPortNumber(9);
     ASSERT_FALSE(form.端口1.start());
-    form.外形框1.setFillColor(platform::kRed);
     EXPECT_EQ(lamp->toolTip(), "COM9: no such device");
-    form.外形框1.setFillColor(platform::kGreen);
+    form.端口1.stop();  // closed by hand: the lamp goes grey and says nothing
     EXPECT_EQ(lamp->toolTip(), "");
+    device.refuseOpen("");
+    ASSERT_TRUE(form.端口1.start());
+    EXPECT_EQ(lamp->toolTip(), "");
+    device.vanish("device lost");
+    EXPECT_EQ(lamp->toolTip(), "device lost");
 }
 
 TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {

@@ -69,7 +69,6 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     }
     platform::qt::linkArrowKeys(range);
 
-    lampSubscription_ = form_.外形框1.changed.subscribe([this] { updateLampToolTip(); });
     portSubscription_ = form_.端口1.changed.subscribe([this] { updateLampToolTip(); });
     updateLampToolTip();
 
@@ -254,11 +253,12 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
     describePort_ = std::move(describe);
 }
 
-// The red lamp tells why: the reason the last open failed or the open port was lost.
+// The lamp, red while the port has failed, tells why: the reason the last open failed or the
+// open port was lost.
 void MainWindow::updateLampToolTip() {
     QWidget* lamp = control(&MainForm::外形框1);
-    const bool red = form_.外形框1.fillColor() == platform::kRed;
-    lamp->setToolTip(red ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
+    const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
+    lamp->setToolTip(failed ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
 }
 
 }  // namespace pemvora::app::qt

@@ -52,7 +52,6 @@ private:
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
-    platform::Notifier::Subscription lampSubscription_;
     platform::Notifier::Subscription portSubscription_;
     bool applyingColours_ = false;
 };
