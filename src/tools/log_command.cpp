@@ -153,13 +153,11 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     clearStopRequest();
     catchStopSignals();
 
-    // The window's start-up, less the window: globals, 时钟2 ticking, the created handler.
+    // The window's start-up, less the window.
     app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
     PortReporter reporter(runtime, err);
-    monitor.createGlobals();
-    runtime.startTimers();
-    monitor.initMainWindow();
+    runtime.start();
 
     monitor.form.串口号.select(static_cast<std::size_t>(options.port - kFirstPort));
     monitor.form.按钮1.click();
@@ -191,8 +189,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
 
     QCoreApplication::exec();
 
-    runtime.shutDown();
-    monitor.releaseGlobals();
+    runtime.exit();
     say(err, "stopped");
     std::fflush(out);
     return reporter.everOpened() ? 0 : 1;
