@@ -137,6 +137,14 @@ const ControlLayout* findControl(const FormMember& member) {
     return rowOf(member);
 }
 
+Point clickPoint(const ControlLayout& control) {
+    const Rect& r = control.rect;
+    const bool indicator =
+        control.kind() == ControlKind::CheckBox || control.kind() == ControlKind::RadioBox;
+    constexpr int kIndicatorMiddle = 7;
+    return {r.left + (indicator ? kIndicatorMiddle : r.width / 2), r.top + r.height / 2};
+}
+
 Point centredPosition(int screenWidth, int screenHeight) {
     return {(screenWidth - kOuterWidth) / 2, (screenHeight - kOuterHeight) / 2};
 }

@@ -125,6 +125,11 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// Where a user clicks to work a control, in pixels of the client area: the middle of the
+// check box's or radio button's indicator (the square or circle at its left end, 13 px wide,
+// centred 7 px in), the middle of any other control. 打开串口 gives (153, 24).
+Point clickPoint(const ControlLayout& control);
+
 // The outer rectangle's top-left corner that centres the window on a screen of that size, by
 // integer division: (1024, 768) gives (170, 73).
 Point centredPosition(int screenWidth, int screenHeight);
