@@ -48,7 +48,7 @@ struct MainForm {
 
     platform::Button 按钮1{"打开串口"};
     platform::Button 按钮4{"关闭串口"};
-    platform::Button 按钮2{"开始记时"};
+    platform::Button 按钮2{"开始记时"};  // 记, not 计: see toggleStopwatch
 
     platform::Timer 时钟1{0};     // stopwatch
     platform::Timer 时钟2{1000};  // watchdog and log, ticking from creation
