@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
 namespace pemvora::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Open-file-description locks conflict between two opens in one process too, and are not lost
 // when the process closes some other descriptor of the same file; classic POSIX record locks
@@ -78,22 +81,23 @@ private:
     int fd_;
 };
 
+// A new file of that name, or -1 with errno set.
+int createExclusive(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+// True when this process may create files in `dir` (a directory it can write and search).
+bool isWritableDirectory(const std::string& dir) {
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
-
-std::filesystem::path executableDirectory() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : exe.parent_path();
-}
-
-std::string PosixFiles::runDirectory() const {
-    const std::filesystem::path dir = executableDirectory();
-    if (dir.empty()) {
-        return ".";  // no /proc: the working directory is the best guess left
-    }
-    // Callers append a separator and a name, so the root folder is the empty text.
-    return dir == dir.root_path() ? std::string() : dir.string();
-}
 
 bool PosixFiles::exists(const std::string& path) const {
     struct stat info {};
@@ -101,10 +105,12 @@ bool PosixFiles::exists(const std::string& path) const {
 }
 
 bool PosixFiles::createEmpty(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd == -1 && errno == EINTR);
+    int fd = createExclusive(path);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        fd = createExclusive(path);
+    }
     if (fd < 0) {
         return false;
     }
@@ -127,6 +133,28 @@ std::unique_ptr<AppendFile> PosixFiles::openForAppend(const std::string& path) {
         return nullptr;
     }
     return std::make_unique<PosixAppendFile>(fd);
+}
+
+std::string defaultLogDirectory(const std::string& executableDir, const std::string& documentsDir) {
+    if (!executableDir.empty() && isWritableDirectory(executableDir)) {
+        return executableDir;
+    }
+    return documentsDir + kPathSeparator + "Pemvora";
+}
+
+std::string prepareLogDirectory(const std::string& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return "is a file, not a folder";
+    }
+    if (!fs::exists(status) && !fs::create_directories(dir, ec)) {
+        return "cannot create it: " + ec.message();
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write into it: " + std::error_code(errno, std::generic_category()).message();
+    }
+    return {};
 }
 
 }  // namespace pemvora::platform

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"  // executableDirectory, the first folder searched
-
 namespace pemvora::platform {
 
 // Where port numbers are looked up. A link (or device) named COM<n> in one of the two folders
@@ -19,6 +17,9 @@ struct PortSearch {
 
 // "COM<n>": the name of the link that attaches port n.
 std::string portLinkName(int portNumber);
+
+// The folder of the running executable, from /proc/self/exe; empty when unknown.
+std::filesystem::path executableDirectory();
 
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.
 std::filesystem::path userPortDirectory();

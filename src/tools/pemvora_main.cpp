@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "  log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR] [--for SECONDS]\n"
     "                  the monitor without a window: open port N, log the readings\n"
 #endif
     "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  click-point CONTROL\n"
     "                  where to click a control of the window, for scripts\n"
     "\n"
-    "'pemvora COMMAND --help' tells more about a command.\n";
+    "'pemvora COMMAND --help' tells more about a command; 'pemvora --version' prints the\n"
+    "version.\n";
 
 }  // namespace
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::puts("pemvora " PEMVORA_VERSION);
         return 0;
     }
     if (command == "decode") {

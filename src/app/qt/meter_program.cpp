@@ -21,6 +21,7 @@ MeterProgram::MeterProgram(MonitorRuntime& runtime)
         window_->setChartWidget(new platform::qt::ChartWidget(form.曲线图控件1));
         window_->setPortDescriber(
             [this](int portNumber) { return runtime_.describePort(portNumber); });
+        window_->setLogPathDescriber([this] { return runtime_.dailyLogPath(); });
     });
     window_->show();
     window_->activateWindow();
