@@ -87,7 +87,8 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name Pemvora | head -n
 if [ "$demo" = 1 ] && [ -n "$window" ]; then
     # Nobody can press 打开串口 on a virtual screen: do it for the demo, at the button's place.
     eval "$(xdotool getwindowgeometry --shell "$window")" # sets X and Y
-    xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+    read -r open_x open_y < <(build/pemvora click-point 按钮1) # 打开串口
+    xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
     echo "Pressed 打开串口 for you."
 fi
 build/pemvora screenshot "$shot" --every 5 &

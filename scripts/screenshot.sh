@@ -36,8 +36,9 @@ window=$(xdotool search --sync --onlyvisible --name Pemvora | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH, HEIGHT
 sleep 1  # the first paint
 
-# 打开串口 (按钮1) stands at 113,8 and is 80 x 32 in the client area; click its middle.
-xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+# 打开串口 is 按钮1.
+read -r open_x open_y < <("$build/pemvora" click-point 按钮1)
+xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
 xdotool mousemove $((X + WIDTH + 20)) $((Y + HEIGHT + 20))  # no hover highlight in the picture
 sleep "$seconds"
 

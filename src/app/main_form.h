@@ -48,7 +48,7 @@ struct MainForm {
 
     platform::Button 按钮1{"打开串口"};
     platform::Button 按钮4{"关闭串口"};
-    platform::Button 按钮2{"开始记时"};
+    platform::Button 按钮2{"开始记时"};  // 记, not 计: see toggleStopwatch
 
     platform::Timer 时钟1{0};     // stopwatch
     platform::Timer 时钟2{1000};  // watchdog and log, ticking from creation
@@ -63,10 +63,5 @@ struct MainForm {
 
 // "1" to "20", the port numbers the user can pick.
 std::vector<std::string> portNumberItems();
-
-// The chart's stored settings: 2 curves of 60 zero points but 45 at point 2 of curve 0 (a spike
-// left from design time), scale 0..10 in 10 steps, values printed with 3 decimals, no title,
-// legend or border, button-face background. Names and colours are replaced at start.
-void loadChartSettings(platform::LineChart& chart);
 
 }  // namespace pemvora::app

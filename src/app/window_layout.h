@@ -52,9 +52,28 @@ struct Rect {
     int height = 0;
 };
 
+// A control of the main form, as a pointer to its member; none for a label, which the form
+// does not hold.
+using FormMember = std::variant<std::monostate, platform::EditBox MainForm::*,
+                                platform::ComboBox MainForm::*, platform::CheckBox MainForm::*,
+                                platform::RadioBox MainForm::*, platform::Button MainForm::*,
+                                platform::ShapeBox MainForm::*, platform::LineChart MainForm::*,
+                                platform::Timer MainForm::*, platform::SerialPort MainForm::*>;
+
+// The kind of control a member is; a label for none.
+constexpr ControlKind kindOf(const FormMember& member) {
+    constexpr ControlKind kinds[] = {
+        ControlKind::Label,      ControlKind::EditBox,   ControlKind::ComboBox,
+        ControlKind::CheckBox,   ControlKind::RadioBox,  ControlKind::Button,
+        ControlKind::ShapeBox,   ControlKind::LineChart, ControlKind::Timer,
+        ControlKind::SerialPort,
+    };
+    return kinds[member.index()];
+}
+
 struct ControlLayout {
-    std::string_view name;
-    ControlKind kind;
+    std::string_view name;  // the member's name, or the label's
+    FormMember member;
     Rect rect;  // pixels in the client area
     bool shown;
     bool tabStop;
@@ -64,6 +83,8 @@ struct ControlLayout {
     Background background;
     Align align;
     bool border;  // edit boxes only: a sunken frame
+
+    [[nodiscard]] constexpr ControlKind kind() const { return kindOf(member); }
 };
 
 inline constexpr std::string_view kWindowTitle =
@@ -91,16 +112,23 @@ inline constexpr platform::Color kStyleFrameColor = 0x00BD9E7B;
 std::span<const ControlLayout> windowControls();
 
 // The controls that Tab visits, in order; Shift+Tab goes backwards, both wrap round.
-std::span<const std::string_view> tabOrder();
+std::span<const ControlLayout* const> tabOrder();
 
 // The control of that name, or nullptr.
 const ControlLayout* findControl(std::string_view name);
+// The row of a member of the form, or nullptr.
+const ControlLayout* findControl(const FormMember& member);
 
 struct Point {
     int x = 0;
     int y = 0;
     friend bool operator==(const Point&, const Point&) = default;
 };
+
+// Where a user clicks to work a control, in pixels of the client area: the middle of the
+// check box's or radio button's indicator (the square or circle at its left end, 13 px wide,
+// centred 7 px in), the middle of any other control. 打开串口 gives (153, 24).
+Point clickPoint(const ControlLayout& control);
 
 // The outer rectangle's top-left corner that centres the window on a screen of that size, by
 // integer division: (1024, 768) gives (170, 73).
@@ -109,12 +137,5 @@ Point centredPosition(int screenWidth, int screenHeight);
 // The height of a single-line edit box stored `storedHeight` high whose font's text height is
 // `textHeight`: grown to text height plus twice the 3-D edge when lower, its top edge kept.
 int editBoxHeight(int storedHeight, int textHeight);
-
-// The model control behind a window control; std::monostate for labels and the chart, which the
-// form does not hold.
-using FormControl = std::variant<std::monostate, platform::EditBox*, platform::ComboBox*,
-                                 platform::CheckBox*, platform::RadioBox*, platform::Button*,
-                                 platform::ShapeBox*, platform::Timer*, platform::SerialPort*>;
-FormControl formControl(MainForm& form, std::string_view name);
 
 }  // namespace pemvora::app

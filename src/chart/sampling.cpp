@@ -2,14 +2,14 @@
 
 #include <cstddef>
 
+#include "platform/decimal_ladder.h"
 #include "platform/number_text.h"
 
 namespace pemvora::chart {
 namespace {
 
-// A reading counts as above the 10 V of the small preset only past this margin, so that a
-// text of exactly "10" does not switch.
-constexpr double kAboveMargin = 0.0000001;
+// A reading counts as above the 10 V of the small preset only past the threshold margin, so
+// that a text of exactly "10" does not switch.
 constexpr double kSmallRangeTop = 10.0;  // volts
 constexpr double kCurrentScale = 10.0;   // 0..10 A drawn on the 0..100 scale
 
@@ -18,7 +18,7 @@ constexpr double kCurrentScale = 10.0;   // 0..10 A drawn on the 0..100 scale
 void sampleChartTick(const ChartControls& controls, ChartGlobals& globals) {
     if (controls.单选框1.checked() == 1) {
         const float v = platform::textToFloat(controls.电压显示框.text());
-        if (static_cast<double>(v) - kSmallRangeTop > kAboveMargin) {
+        if (platform::isAbove(static_cast<double>(v), kSmallRangeTop)) {
             applyRange100V(controls, globals);
         }
     }

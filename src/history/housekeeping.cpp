@@ -5,6 +5,7 @@
 
 #include "platform/gbk.h"
 #include "platform/number_text.h"
+#include "platform/readings.h"
 
 namespace pemvora::history {
 namespace {
@@ -24,10 +25,7 @@ void watchdog(const HousekeepingControls& controls, const platform::LocalTime& n
     if (age <= kStaleAfterSeconds) {
         return;
     }
-    controls.电压显示框.setText("0");
-    controls.电流显示框.setText("0");
-    controls.功率显示框.setText("0");
-    controls.电阻显示框.setText("0");
+    platform::showZeroReadings(controls);
 }
 
 std::string dataLine(const HousekeepingControls& controls, const platform::LocalTime& now) {

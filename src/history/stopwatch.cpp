@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/decimal_ladder.h"
 #include "platform/number_text.h"
 
 namespace pemvora::history {
@@ -16,13 +17,6 @@ double finiteOrZero(double x) {
 constexpr int kTickMs = 1000;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr int kMaxDay = 99;
-// Thresholds are compared with this margin: x below T means x - T < -kMargin.
-constexpr double kMargin = 0.0000001;
-
-bool below(double x, double threshold) {
-    return x - threshold < -kMargin;
-}
-
 // Adds one to a clock box. A box that passes `limit` is written "0" and true comes back: the
 // caller carries into the next box.
 bool advance(platform::EditBox& box, int limit) {
@@ -38,19 +32,7 @@ bool advance(platform::EditBox& box, int limit) {
 }  // namespace
 
 std::string totalText(double hours) {
-    if (below(hours, 10)) {
-        return platform::fixedDecimals(hours, 4);
-    }
-    if (below(hours, 100)) {
-        return platform::fixedDecimals(hours, 3);
-    }
-    if (below(hours, 1000)) {
-        return platform::fixedDecimals(hours, 2);
-    }
-    if (below(hours, 10000)) {
-        return platform::fixedDecimals(hours, 1);
-    }
-    return platform::fixedDecimals(hours, 0);
+    return platform::ladderText(hours);
 }
 
 void toggleStopwatch(const StopwatchControls& controls, HistoryGlobals& globals) {

@@ -28,13 +28,17 @@ struct StopwatchControls {
 // total stops growing at 16777216 watt-seconds for any addition of 1 or less, and drifts long
 // before that.
 struct HistoryGlobals {
-    std::int32_t stopwatchRunning = 0;  // 1 while the stopwatch runs
-    double wattSecondsTotal = 0.0;      // sum of volts × amperes, one addition per tick
-    double ampSecondsTotal = 0.0;       // sum of amperes, one addition per tick
+    // 1 while the stopwatch runs, else 0: an integer flag, as the form's own flags are.
+    std::int32_t stopwatchRunning = 0;
+    double wattSecondsTotal = 0.0;  // sum of volts × amperes, one addition per tick
+    double ampSecondsTotal = 0.0;   // sum of amperes, one addition per tick
 };
 
 // Click of 按钮2: starts the stopwatch (时钟1 at 1000 ms, caption "停止计时") or stops it
 // (时钟1 at 0, caption "开始计时"). The clock and the totals are kept, so a restart goes on.
+// The form's stored caption is "开始记时" ("record time", 记 as in 记录): the window shows it
+// until the first click, and after a stop it reads "开始计时" ("start timing"), as the program
+// has always written it. Both are kept as they are, so the window looks as it always did.
 void toggleStopwatch(const StopwatchControls& controls, HistoryGlobals& globals);
 
 // Tick of 时钟1, which counts as exactly one second: advances the clock 秒数 → 分钟 → 小时 →

@@ -18,7 +18,8 @@ struct MeterControls {
     platform::EditBox& 电阻显示框;
 };
 
-// The decoder's globals.
+// The decoder's globals, 32-bit integers as the program keeps them: frameOpen is a flag held
+// as 0 or 1, like the form's check boxes, and the handler tests it against those values.
 struct MeterGlobals {
     std::int32_t frameOpen = 0;       // 1 while a frame is being collected
     std::int32_t frameByteCount = 0;  // bytes of the current frame so far, marker included

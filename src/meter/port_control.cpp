@@ -1,6 +1,7 @@
 #include "meter/port_control.h"
 
 #include "platform/number_text.h"
+#include "platform/readings.h"
 
 namespace pemvora::meter {
 
@@ -19,10 +20,7 @@ void openMeterPort(const PortControls& controls, MeterGlobals& globals) {
 void closeMeterPort(const PortControls& controls) {
     controls.端口1.stop();
     controls.时钟3.setPeriod(0);
-    controls.电压显示框.setText("0");
-    controls.电流显示框.setText("0");
-    controls.功率显示框.setText("0");
-    controls.电阻显示框.setText("0");
+    platform::showZeroReadings(controls);
     controls.临时转换框.setText({});
     controls.外形框1.setFillColor(kLampClosed);
 }

@@ -11,9 +11,9 @@
 namespace pemvora::meter {
 
 // The status lamp's colours: open, failed or lost, closed.
-inline constexpr platform::Color kLampOpen = 65280;
-inline constexpr platform::Color kLampFailed = 255;
-inline constexpr platform::Color kLampClosed = 8421504;
+inline constexpr platform::Color kLampOpen = platform::kGreen;
+inline constexpr platform::Color kLampFailed = platform::kRed;
+inline constexpr platform::Color kLampClosed = platform::kGrey;
 
 // Milliseconds between chart samples while the port is open.
 inline constexpr int kChartPeriodMs = 1000;

@@ -6,7 +6,9 @@
 
 namespace pemvora::platform {
 
-// A check box; `checked` is 1 when ticked, 0 when not.
+// A check box; `checked` is 1 when ticked, 0 when not. It is an integer, not a bool, because
+// the form stores it so and the handlers test it against 1 and 0 as written; any other value
+// written is stored as 1.
 class CheckBox {
 public:
     explicit CheckBox(int checked = 0) : checked_(checked != 0 ? 1 : 0) {}

@@ -9,7 +9,8 @@ namespace pemvora::platform {
 
 class RadioGroup;
 
-// A radio button; `checked` is 1 when selected, 0 when not.
+// A radio button; `checked` is 1 when selected, 0 when not: an integer as the form stores it
+// (see CheckBox).
 class RadioBox {
 public:
     explicit RadioBox(int checked = 0) : checked_(checked != 0 ? 1 : 0) {}

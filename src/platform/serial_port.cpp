@@ -43,6 +43,7 @@ bool SerialPort::start() {
             device_->close();
         }
         failureReason_ = reason;
+        failed_ = true;
         changed.notify();
         return false;
     }
@@ -53,7 +54,18 @@ bool SerialPort::start() {
     return true;
 }
 
+SerialPort::State SerialPort::state() const {
+    if (open_) {
+        return State::Open;
+    }
+    return failed_ ? State::Failed : State::Closed;
+}
+
 void SerialPort::stop() {
+    if (failed_) {
+        failed_ = false;
+        changed.notify();
+    }
     if (!open_) {
         return;
     }
@@ -81,6 +93,7 @@ void SerialPort::handleLost(const std::string& reason) {
     }
     stop();
     failureReason_ = reason;
+    failed_ = true;
     changed.notify();
     if (onLost) {
         onLost();

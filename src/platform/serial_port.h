@@ -40,6 +40,13 @@ public:
 
     [[nodiscard]] bool isOpen() const { return open_; }
 
+    enum class State {
+        Closed,  // before any start, and after a stop
+        Open,
+        Failed,  // the last start failed or the open port was lost, and no stop came since
+    };
+    [[nodiscard]] State state() const;
+
     // Why the last start failed or the open port was lost; empty after a successful start and
     // before any start.
     [[nodiscard]] const std::string& failureReason() const { return failureReason_; }
@@ -51,7 +58,7 @@ public:
     std::function<void(int byte)> onData;
     // Raised after the platform has stopped a port whose device failed while open.
     std::function<void()> onLost;
-    // Raised when isOpen() or failureReason() changes.
+    // Raised when state() or failureReason() changes.
     Notifier changed;
 
 private:
@@ -61,6 +68,7 @@ private:
     int baudRate_;
     SerialDevice* device_ = nullptr;
     bool open_ = false;
+    bool failed_ = false;
     // Counts opens and closes, so bytes of a bundle that outlive their session are dropped.
     std::uint64_t session_ = 0;
     std::string failureReason_;

@@ -173,7 +173,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     clearStopRequest();
     catchStopSignals();
 
-    // The window's start-up, less the window: globals, 时钟2 ticking, the created handler.
+    // The window's start-up, less the window.
     app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
     if (options.logDirectory) {
@@ -184,9 +184,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
                           err);
-    monitor.createGlobals();
-    runtime.startTimers();
-    monitor.initMainWindow();
+    runtime.start();
 
     monitor.form.串口号.select(
         static_cast<std::size_t>(std::max(options.port, kFirstPort) - kFirstPort));
@@ -219,8 +217,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
 
     QCoreApplication::exec();
 
-    runtime.shutDown();
-    monitor.releaseGlobals();
+    runtime.exit();
     say(err, "stopped");
     std::fflush(out);
     return reporter.everOpened() ? 0 : 1;

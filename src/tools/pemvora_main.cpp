@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/click_point_command.h"
 #include "tools/decode_command.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "tools/log_command.h"
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
 #ifdef PEMVORA_QT_TOOLS
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif
+    "  click-point CONTROL\n"
+    "                  where to click a control of the window, for scripts\n"
     "\n"
     "'pemvora COMMAND --help' tells more about a command; 'pemvora --version' prints the\n"
     "version.\n";
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
         return pemvora::tools::runLog(rest, stdout, stderr);
     }
 #endif
+    if (command == "click-point") {
+        return pemvora::tools::runClickPoint(rest, stdout, stderr);
+    }
     if (command == "sim") {
         return pemvora::tools::runSim(rest, stdout, stderr);
     }

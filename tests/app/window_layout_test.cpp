@@ -43,72 +43,65 @@ TEST(WindowLayout, ClientAreaHoldsEveryShownControlButTheChartsLeftEdge) {
         EXPECT_LE(c.rect.left + c.rect.width, kClientWidth);
         EXPECT_LE(c.rect.top + c.rect.height, kClientHeight);
         EXPECT_GE(c.rect.top, 0);
-        EXPECT_EQ(c.rect.left < 0, c.kind == ControlKind::LineChart);
+        EXPECT_EQ(c.rect.left < 0, c.kind() == ControlKind::LineChart);
     }
     EXPECT_EQ(findControl("曲线图控件1")->rect.left, -5);
 }
 
 TEST(WindowLayout, TabOrderVisitsExactlyTheShownTabStops) {
     std::set<std::string_view> inOrder;
-    for (const std::string_view name : tabOrder()) {
-        const ControlLayout* c = findControl(name);
-        ASSERT_NE(c, nullptr) << std::string(name);
-        EXPECT_TRUE(c->shown && c->tabStop) << std::string(name);
-        EXPECT_TRUE(inOrder.insert(name).second) << std::string(name) << " twice";
+    for (const ControlLayout* c : tabOrder()) {
+        EXPECT_TRUE(c->shown && c->tabStop) << std::string(c->name);
+        EXPECT_TRUE(inOrder.insert(c->name).second) << std::string(c->name) << " twice";
     }
     for (const ControlLayout& c : windowControls()) {
         EXPECT_EQ(c.tabStop, inOrder.count(c.name) == 1) << std::string(c.name);
     }
-    EXPECT_EQ(tabOrder().front(), "按钮1");
-    EXPECT_EQ(tabOrder().back(), "单选框2");
+    EXPECT_EQ(tabOrder().front()->name, "按钮1");
+    EXPECT_EQ(tabOrder().back()->name, "单选框2");
 }
 
-TEST(WindowLayout, EveryControlOfTheFormIsInTheTableWithItsKind) {
-    MainForm form;
+TEST(WindowLayout, EveryControlOfTheFormIsInTheTableWithItsInitialText) {
+    const MainForm form;
     std::set<std::string_view> names;
     std::size_t bound = 0;
     for (const ControlLayout& c : windowControls()) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_TRUE(names.insert(c.name).second) << "name twice";
-        const FormControl control = formControl(form, c.name);
-        switch (c.kind) {
-            case ControlKind::Label:
-            case ControlKind::LineChart:
-                EXPECT_TRUE(std::holds_alternative<std::monostate>(control));
-                continue;
-            case ControlKind::EditBox:
-                EXPECT_TRUE(std::holds_alternative<platform::EditBox*>(control));
-                EXPECT_EQ(std::get<platform::EditBox*>(control)->text(), c.text);
-                break;
-            case ControlKind::ComboBox:
-                EXPECT_TRUE(std::holds_alternative<platform::ComboBox*>(control));
-                EXPECT_EQ(std::get<platform::ComboBox*>(control)->text(), c.text);
-                break;
-            case ControlKind::Button:
-                EXPECT_TRUE(std::holds_alternative<platform::Button*>(control));
-                EXPECT_EQ(std::get<platform::Button*>(control)->caption(), c.text);
-                break;
-            case ControlKind::CheckBox:
-                EXPECT_TRUE(std::holds_alternative<platform::CheckBox*>(control));
-                break;
-            case ControlKind::RadioBox:
-                EXPECT_TRUE(std::holds_alternative<platform::RadioBox*>(control));
-                break;
-            case ControlKind::ShapeBox:
-                EXPECT_TRUE(std::holds_alternative<platform::ShapeBox*>(control));
-                break;
-            case ControlKind::Timer:
-                EXPECT_TRUE(std::holds_alternative<platform::Timer*>(control));
-                break;
-            case ControlKind::SerialPort:
-                EXPECT_TRUE(std::holds_alternative<platform::SerialPort*>(control));
-                break;
+        EXPECT_EQ(findControl(c.name), &c);
+        if (c.kind() == ControlKind::Label) {
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(c.member));
+            continue;
+        }
+        EXPECT_EQ(findControl(c.member), &c) << "member twice";
+        const auto* edit = std::get_if<platform::EditBox MainForm::*>(&c.member);
+        const auto* combo = std::get_if<platform::ComboBox MainForm::*>(&c.member);
+        const auto* button = std::get_if<platform::Button MainForm::*>(&c.member);
+        if (edit != nullptr) {
+            EXPECT_EQ((form.*(*edit)).text(), c.text);
+        } else if (combo != nullptr) {
+            EXPECT_EQ((form.*(*combo)).text(), c.text);
+        } else if (button != nullptr) {
+            EXPECT_EQ((form.*(*button)).caption(), c.text);
         }
         ++bound;
     }
     EXPECT_EQ(windowControls().size(), 48U);
-    EXPECT_EQ(bound, 25U);  // every member control of MainForm
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(formControl(form, "不存在")));
+    EXPECT_EQ(bound, 26U);  // every member control of MainForm
+    EXPECT_EQ(findControl("不存在"), nullptr);
+}
+
+TEST(WindowLayout, KindFollowsTheMember) {
+    EXPECT_EQ(findControl(&MainForm::电压显示框)->kind(), ControlKind::EditBox);
+    EXPECT_EQ(findControl(&MainForm::串口号)->kind(), ControlKind::ComboBox);
+    EXPECT_EQ(findControl(&MainForm::记录数据选择框)->kind(), ControlKind::CheckBox);
+    EXPECT_EQ(findControl(&MainForm::单选框1)->kind(), ControlKind::RadioBox);
+    EXPECT_EQ(findControl(&MainForm::按钮2)->kind(), ControlKind::Button);
+    EXPECT_EQ(findControl(&MainForm::外形框1)->kind(), ControlKind::ShapeBox);
+    EXPECT_EQ(findControl(&MainForm::曲线图控件1)->kind(), ControlKind::LineChart);
+    EXPECT_EQ(findControl(&MainForm::时钟2)->kind(), ControlKind::Timer);
+    EXPECT_EQ(findControl(&MainForm::端口1)->kind(), ControlKind::SerialPort);
+    EXPECT_EQ(findControl("标签3")->kind(), ControlKind::Label);
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
 #include "chart/curves.h"
 #include "chart/sampling.h"
+#include "chart_form.h"
 #include "platform/testing/virtual_time.h"
 
 namespace pemvora::chart {
 
-// The main form as loaded, with the chart's handlers bound as the program binds them and 时钟3
+// The chart's controls as loaded, with its handlers bound as the program binds them and 时钟3
 // driven by virtual time.
 class ChartFixture : public ::testing::Test {
 protected:
@@ -45,7 +45,7 @@ protected:
 
     [[nodiscard]] const platform::LineChart& chart() const { return form.曲线图控件1; }
 
-    app::MainForm form;
+    ChartForm form;
     ChartGlobals globals;
     ChartControls controls{.单选框1 = form.单选框1,
                            .单选框2 = form.单选框2,

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/window_layout.h"
 #include "daily_log.h"
 #include "scene.h"
 
@@ -37,16 +38,17 @@ fs::path findProgram(const std::string& name) {
     return {};
 }
 
-// Places in the window's client area (its layout), in pixels from its top left corner.
-struct Spot {
-    int x;
-    int y;
-};
-constexpr Spot kOpenButton{113 + 40, 8 + 16};  // 按钮1 "打开串口"
-constexpr Spot kRecordBox{337 + 7, 16 + 12};   // 记录数据选择框's indicator
-constexpr Spot kVoltageBox{99 + 95, 44 + 36};  // 电压显示框
-constexpr int kClientWidth = 677;
-constexpr int kClientHeight = 597;
+using app::kClientHeight;
+using app::kClientWidth;
+using app::MainForm;
+
+// Where a user clicks the control, in pixels from the client area's top left corner.
+app::Point spotOf(const app::FormMember& control) {
+    return app::clickPoint(*app::findControl(control));
+}
+const app::Point kOpenButton = spotOf(&MainForm::按钮1);
+const app::Point kRecordBox = spotOf(&MainForm::记录数据选择框);
+const app::Point kVoltageBox = spotOf(&MainForm::电压显示框);
 
 // An X server of its own on a free display number (Xvfb picks it and tells us), with xdotool
 // to work the windows on it.
@@ -152,7 +154,7 @@ public:
     [[nodiscard]] int height() const { return height_; }
     Process& process() { return *process_; }
 
-    void click(Spot spot) const {
+    void click(app::Point spot) const {
         display_.xdotool({"mousemove", "--sync", std::to_string(x_ + spot.x),
                           std::to_string(y_ + spot.y), "click", "1"});
         std::this_thread::sleep_for(200ms);

@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheTablePutsIt) {
     for (const ControlLayout& layout : windowControls()) {
         SCOPED_TRACE(std::string(layout.name));
         QWidget* widget = window->control(layout.name);
-        if (layout.kind == ControlKind::Timer || layout.kind == ControlKind::SerialPort) {
+        if (layout.kind() == ControlKind::Timer || layout.kind() == ControlKind::SerialPort) {
             EXPECT_EQ(widget, nullptr);  // never visible
             continue;
         }
@@ -92,13 +92,13 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheTablePutsIt) {
         const QRect expected = rectOf(layout);
         EXPECT_EQ(widget->pos(), expected.topLeft());
         EXPECT_EQ(widget->width(), expected.width());
-        if (layout.kind == ControlKind::EditBox) {
+        if (layout.kind() == ControlKind::EditBox) {
             EXPECT_GE(widget->height(), expected.height());  // edit boxes may grow downwards
         } else {
             EXPECT_EQ(widget->height(), expected.height());
         }
         EXPECT_EQ(widget->isVisible(), layout.shown);
-        if (layout.kind == ControlKind::Label) {
+        if (layout.kind() == ControlKind::Label) {
             EXPECT_EQ(static_cast<QLabel*>(widget)->text(), toQ(layout.text));
         }
     }
@@ -202,13 +202,13 @@ std::vector<std::string> walk(MainWindowTest& test, QWidget* start, Qt::Key key,
 TEST_F(MainWindowTest, TabOrderWrapsBothWays) {
     std::vector<std::string> forwards;
     for (std::size_t i = 1; i <= tabOrder().size(); ++i) {
-        forwards.emplace_back(tabOrder()[i % tabOrder().size()]);
+        forwards.emplace_back(tabOrder()[i % tabOrder().size()]->name);
     }
     EXPECT_EQ(walk(*this, at("按钮1"), Qt::Key_Tab, Qt::NoModifier), forwards);
 
     std::vector<std::string> backwards;
     for (std::size_t i = tabOrder().size(); i >= 1; --i) {
-        backwards.emplace_back(tabOrder()[i - 1]);
+        backwards.emplace_back(tabOrder()[i - 1]->name);
     }
     EXPECT_EQ(walk(*this, at("按钮1"), Qt::Key_Backtab, Qt::ShiftModifier), backwards);
 }
@@ -231,7 +231,8 @@ TEST_F(MainWindowTest, ChartWidgetTakesThePlaceholdersPlace) {
 }
 
 TEST_F(MainWindowTest, EscClosesFromEveryControl) {
-    for (const std::string_view name : tabOrder()) {
+    for (const ControlLayout* row : tabOrder()) {
+        const std::string_view name = row->name;
         SCOPED_TRACE(std::string(name));
         MainWindow other(form);
         other.show();
@@ -260,16 +261,20 @@ TEST_F(MainWindowTest, EnterAndF1PressNothing) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, LampToolTipTellsWhyItIsRed) {
+TEST_F(MainWindowTest, LampToolTipTellsWhyThePortFailed) {
     QWidget* lamp = at("外形框1");
     EXPECT_EQ(lamp->toolTip(), "");
     device.refuseOpen("COM9: no such device");
     form.端口1.setPortNumber(9);
     ASSERT_FALSE(form.端口1.start());
-    form.外形框1.setFillColor(platform::kRed);
     EXPECT_EQ(lamp->toolTip(), "COM9: no such device");
-    form.外形框1.setFillColor(platform::kGreen);
+    form.端口1.stop();  // closed by hand: the lamp goes grey and says nothing
     EXPECT_EQ(lamp->toolTip(), "");
+    device.refuseOpen("");
+    ASSERT_TRUE(form.端口1.start());
+    EXPECT_EQ(lamp->toolTip(), "");
+    device.vanish("device lost");
+    EXPECT_EQ(lamp->toolTip(), "device lost");
 }
 
 TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include "gui_app.h"
@@ -16,12 +15,7 @@ protected:
 
     // Runs the event loop until `ticks` reaches `count` or `limitMs` of real time pass.
     static bool waitForTicks(const int& ticks, int count, int limitMs = 2000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (ticks < count && clock.elapsed() < limitMs) {
-            QTest::qWait(5);
-        }
-        return ticks >= count;
+        return QTest::qWaitFor([&] { return ticks >= count; }, limitMs);
     }
 };
 

@@ -50,6 +50,24 @@ TEST_F(SerialPortTest, FailedStartLeavesThePortClosedWithAReason) {
     EXPECT_EQ(port.failureReason(), "no such device: /dev/ttyUSB7");
 }
 
+TEST_F(SerialPortTest, StateIsFailedFromAFailureOrALossUntilTheNextStartOrStop) {
+    using State = SerialPort::State;
+    EXPECT_EQ(port.state(), State::Closed);
+    device.refuseOpen("busy");
+    EXPECT_FALSE(port.start());
+    EXPECT_EQ(port.state(), State::Failed);
+    port.stop();
+    EXPECT_EQ(port.state(), State::Closed);
+    EXPECT_EQ(port.failureReason(), "busy");  // kept for whoever asks why the last one failed
+    device.refuseOpen("");
+    ASSERT_TRUE(port.start());
+    EXPECT_EQ(port.state(), State::Open);
+    device.vanish("gone");
+    EXPECT_EQ(port.state(), State::Failed);
+    ASSERT_TRUE(port.start());
+    EXPECT_EQ(port.state(), State::Open);
+}
+
 TEST_F(SerialPortTest, BaudRateZeroFails) {
     port.setBaudRate(0);
     EXPECT_FALSE(port.start());

@@ -29,10 +29,6 @@ Qt::Alignment alignmentOf(Align align) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The palette role that holds a kind's text colour, and the one its background is drawn with.
 QPalette::ColorRole textRole(ControlKind kind) {
     return kind == ControlKind::EditBox || kind == ControlKind::ComboBox ? QPalette::Text
@@ -51,7 +47,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       form_(form) {
     setObjectName("WTWindow");
-    setWindowTitle(fromView(kWindowTitle));
+    setWindowTitle(platform::qt::toQString(kWindowTitle));
     setWindowIcon(meterIcon());
     setFont(platform::qt::makeFont("", 0, 400));
     setFixedSize(kClientWidth, kClientHeight);
@@ -67,12 +63,12 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     applyTabOrder();
 
     std::vector<platform::qt::RadioBoxView*> range;
-    for (const char* name : {"单选框1", "单选框2"}) {
-        range.push_back(static_cast<platform::qt::RadioBoxView*>(control(name)));
+    for (const FormMember& member :
+         {FormMember{&MainForm::单选框1}, FormMember{&MainForm::单选框2}}) {
+        range.push_back(static_cast<platform::qt::RadioBoxView*>(control(member)));
     }
     platform::qt::linkArrowKeys(range);
 
-    lampSubscription_ = form_.外形框1.changed.subscribe([this] { updateLampToolTip(); });
     portSubscription_ = form_.端口1.changed.subscribe([this] { updateLampToolTip(); });
     updateLampToolTip();
 
@@ -90,25 +86,23 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
 
 QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
     QWidget* widget = nullptr;
-    const auto model = formControl(form_, layout.name);
-    switch (layout.kind) {
+    switch (layout.kind()) {
         case ControlKind::Timer:
         case ControlKind::SerialPort:
             return nullptr;
         case ControlKind::Label:
-            widget = new platform::qt::LabelView(fromView(layout.text), this);
+            widget = new platform::qt::LabelView(platform::qt::toQString(layout.text), this);
             break;
         case ControlKind::EditBox: {
-            auto* edit = new platform::qt::EditBoxView(*std::get<platform::EditBox*>(model), this);
+            auto* edit = new platform::qt::EditBoxView(model<platform::EditBox>(layout), this);
             edit->setFrame(layout.border);
             edit->setAlignment(alignmentOf(layout.align));
             widget = edit;
             break;
         }
         case ControlKind::ComboBox: {
-            auto* combo =
-                new platform::qt::ComboBoxView(*std::get<platform::ComboBox*>(model), this);
-            if (layout.name == "串口号") {
+            auto* combo = new platform::qt::ComboBoxView(model<platform::ComboBox>(layout), this);
+            if (layout.member == FormMember{&MainForm::串口号}) {
                 combo->setItemToolTip([this](int index) {
                     const auto& items = form_.串口号.items();
                     if (!describePort_ || index < 0 ||
@@ -124,20 +118,20 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
             break;
         }
         case ControlKind::CheckBox:
-            widget = new platform::qt::CheckBoxView(*std::get<platform::CheckBox*>(model),
-                                                    fromView(layout.text), this);
+            widget = new platform::qt::CheckBoxView(model<platform::CheckBox>(layout),
+                                                    platform::qt::toQString(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::RadioBox:
-            widget = new platform::qt::RadioBoxView(*std::get<platform::RadioBox*>(model),
-                                                    fromView(layout.text), this);
+            widget = new platform::qt::RadioBoxView(model<platform::RadioBox>(layout),
+                                                    platform::qt::toQString(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::Button:
-            widget = new platform::qt::ButtonView(*std::get<platform::Button*>(model), this);
+            widget = new platform::qt::ButtonView(model<platform::Button>(layout), this);
             break;
         case ControlKind::ShapeBox:
-            widget = new platform::qt::ShapeBoxView(*std::get<platform::ShapeBox*>(model), this);
+            widget = new platform::qt::ShapeBoxView(model<platform::ShapeBox>(layout), this);
             break;
         case ControlKind::LineChart:
             // Holds the chart's place until setChartWidget() puts the chart there.
@@ -145,13 +139,13 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
             widget->setAutoFillBackground(true);
             break;
     }
-    widget->setObjectName(fromView(layout.name));
+    widget->setObjectName(platform::qt::toQString(layout.name));
     if (!layout.font.isDefaultGui()) {
         widget->setFont(
             platform::qt::makeFont(layout.font.face, layout.font.pixelHeight, layout.font.weight));
     }
     int height = layout.rect.height;
-    if (layout.kind == ControlKind::EditBox) {
+    if (layout.kind() == ControlKind::EditBox) {
         // The platform's edit box is never lower than its font's text height plus the 3-D
         // edges; it grows downwards.
         height = editBoxHeight(height, QFontMetrics(widget->font()).height());
@@ -180,20 +174,20 @@ void MainWindow::applyColours() {
         QPalette colours = palette();
         if (layout.textColor) {
             const QColor text = platform::qt::toQColor(*layout.textColor);
-            colours.setColor(textRole(layout.kind), text);
+            colours.setColor(textRole(layout.kind()), text);
             colours.setColor(QPalette::ButtonText, text);
         }
         switch (layout.background) {
             case Background::ButtonFace:
-                colours.setColor(fillRole(layout.kind), buttonFace);
+                colours.setColor(fillRole(layout.kind()), buttonFace);
                 break;
             case Background::White:
-                colours.setColor(fillRole(layout.kind), Qt::white);
+                colours.setColor(fillRole(layout.kind()), Qt::white);
                 break;
             case Background::System:
                 break;
         }
-        if (layout.kind == ControlKind::LineChart) {
+        if (layout.kind() == ControlKind::LineChart) {
             colours.setColor(QPalette::Window, Qt::white);
         }
         widget->setPalette(colours);
@@ -203,8 +197,8 @@ void MainWindow::applyColours() {
 
 void MainWindow::applyTabOrder() {
     QWidget* previous = nullptr;
-    for (const std::string_view name : tabOrder()) {
-        QWidget* widget = control(name);
+    for (const ControlLayout* row : tabOrder()) {
+        QWidget* widget = control(row->name);
         if (previous != nullptr && widget != nullptr) {
             QWidget::setTabOrder(previous, widget);
         }
@@ -228,24 +222,29 @@ QWidget* MainWindow::control(std::string_view name) const {
     return found == widgets_.end() ? nullptr : found->second;
 }
 
+QWidget* MainWindow::control(const FormMember& member) const {
+    const ControlLayout* row = findControl(member);
+    return row == nullptr ? nullptr : control(row->name);
+}
+
 void MainWindow::setChartWidget(QWidget* chart) {
-    constexpr std::string_view kChart = "曲线图控件1";
-    QWidget* slot = control(kChart);
+    const std::string_view chartName = findControl(&MainForm::曲线图控件1)->name;
+    QWidget* slot = control(chartName);
     chart->setParent(this);
-    chart->setObjectName(fromView(kChart));
+    chart->setObjectName(platform::qt::toQString(chartName));
     chart->setGeometry(slot->geometry());
     chart->stackUnder(slot);
     chart->setFocusPolicy(Qt::StrongFocus);
     const auto order = tabOrder();
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == kChart) {
-            const std::string_view before = order[(i + order.size() - 1) % order.size()];
-            const std::string_view after = order[(i + 1) % order.size()];
+        if (order[i]->name == chartName) {
+            const std::string_view before = order[(i + order.size() - 1) % order.size()]->name;
+            const std::string_view after = order[(i + 1) % order.size()]->name;
             QWidget::setTabOrder(control(before), chart);
             QWidget::setTabOrder(chart, control(after));
         }
     }
-    widgets_[std::string(kChart)] = chart;
+    widgets_[std::string(chartName)] = chart;
     chart->show();
     delete slot;
 }
@@ -255,16 +254,17 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
 }
 
 void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
-    auto* box = static_cast<platform::qt::CheckBoxView*>(control("记录数据选择框"));
+    auto* box = static_cast<platform::qt::CheckBoxView*>(control(&MainForm::记录数据选择框));
     box->setToolTipSource(
         [logPath = std::move(logPath)] { return platform::qt::toQString(logPath()); });
 }
 
-// The red lamp tells why: the reason the last open failed or the open port was lost.
+// The lamp, red while the port has failed, tells why: the reason the last open failed or the
+// open port was lost.
 void MainWindow::updateLampToolTip() {
-    QWidget* lamp = control("外形框1");
-    const bool red = form_.外形框1.fillColor() == platform::kRed;
-    lamp->setToolTip(red ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
+    QWidget* lamp = control(&MainForm::外形框1);
+    const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
+    lamp->setToolTip(failed ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
 }
 
 }  // namespace pemvora::app::qt

@@ -21,8 +21,10 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(MainForm& form, QWidget* parent = nullptr);
 
-    // The widget of a control by its name in the window; nullptr for the timers and the port.
+    // The widget of a control by its name in the window, or of a member of the form; nullptr
+    // for the timers and the port.
     [[nodiscard]] QWidget* control(std::string_view name) const;
+    [[nodiscard]] QWidget* control(const FormMember& member) const;
 
     // Puts `chart` in the place of 曲线图控件1's placeholder: its geometry (left edge 5 px
     // outside the client area), z-order and place in the tab order. The window takes ownership;
@@ -42,6 +44,11 @@ protected:
 
 private:
     QWidget* makeWidget(const ControlLayout& layout);
+    // The form's control of a row that is not a label.
+    template <class Control>
+    Control& model(const ControlLayout& layout) const {
+        return form_.*std::get<Control MainForm::*>(layout.member);
+    }
     void applyColours();
     void applyTabOrder();
     void updateLampToolTip();
@@ -49,7 +56,6 @@ private:
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
-    platform::Notifier::Subscription lampSubscription_;
     platform::Notifier::Subscription portSubscription_;
     bool applyingColours_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/qt/main_window.h"
@@ -20,7 +21,7 @@ public:
     MeterProgram(const MeterProgram&) = delete;
     MeterProgram& operator=(const MeterProgram&) = delete;
 
-    MainWindow& window() { return window_; }
+    MainWindow& window() { return *window_; }
 
     // The exit routine, once the last window is gone: the timers and the port stop, and the
     // global arrays are released. Not run after a fatal error.
@@ -38,9 +39,8 @@ private:
     };
 
     MonitorRuntime& runtime_;
-    MainWindow window_;
+    std::optional<MainWindow> window_;  // built during the runtime's start-up
     CloseWatcher closeWatcher_;
-    bool exited_ = false;
 };
 
 }  // namespace pemvora::app::qt

@@ -29,10 +29,15 @@ MonitorRuntime::~MonitorRuntime() {
     shutDown();
 }
 
-void MonitorRuntime::startTimers() {
+void MonitorRuntime::start(const std::function<void()>& loadView) {
+    monitor_.createGlobals();
     timer1_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟1);
     timer2_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟2);
     timer3_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟3);
+    if (loadView) {
+        loadView();
+    }
+    monitor_.initMainWindow();
 }
 
 void MonitorRuntime::shutDown() {
@@ -40,6 +45,15 @@ void MonitorRuntime::shutDown() {
     timer2_.reset();
     timer3_.reset();
     monitor_.form.端口1.stop();
+}
+
+void MonitorRuntime::exit() {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    shutDown();
+    monitor_.releaseGlobals();
 }
 
 std::string MonitorRuntime::dailyLogPath() const {

@@ -30,12 +30,19 @@ public:
     MonitorRuntime(const MonitorRuntime&) = delete;
     MonitorRuntime& operator=(const MonitorRuntime&) = delete;
 
-    // Starts driving 时钟1, 时钟2 and 时钟3 by their periods. 时钟2 runs from here on; its
-    // first tick comes a full second later, once the event loop runs.
-    void startTimers();
+    // The monitor's start-up, the one sequence of the window and of the headless logger: fresh
+    // globals; the three timers driven by their periods (时钟2 runs from here on, its first
+    // tick a full second later, once the event loop runs); then `loadView`, where a window
+    // builds its widgets over the form; then the window-created handler. No tick, click or
+    // byte is handled before that handler: nothing here runs the event loop. A service of the
+    // monitor's own starts here, once for both. Call it once.
+    void start(const std::function<void()>& loadView = {});
 
     // Stops the timers and the port for good: after it no tick and no data event arrives.
     void shutDown();
+
+    // The exit routine: shutDown(), then the global arrays are released. Harmless twice.
+    void exit();
 
     // The device that port number n reaches now, or what is missing, for the port list's tip.
     [[nodiscard]] std::string describePort(int portNumber) const;
@@ -68,6 +75,7 @@ private:
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;
+    bool exited_ = false;
 };
 
 }  // namespace pemvora::app::qt

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "platform/qt/qt_conversions.h"
 
 namespace pemvora::platform::qt {
 namespace {
@@ -23,18 +24,10 @@ constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
 constexpr int kTickGap = 2;      // between the plot and a point label
 constexpr int kTipBelow = 20;    // from the pointer's hot spot down to the tip, past the arrow
 
-QColor toQColor(platform::Color c) {
-    return {platform::redOf(c), platform::greenOf(c), platform::blueOf(c)};
-}
-
 // k * max / divisions rounded half up, in whole numbers: the label of scale step k.
 std::int64_t stepValue(int k, int max, int divisions) {
     const std::int64_t twice = 2 * static_cast<std::int64_t>(k) * max;
     return (twice + divisions) / (2 * static_cast<std::int64_t>(divisions));
-}
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int widestLabel(const QFontMetrics& metrics, const platform::LineChart& chart) {
@@ -42,7 +35,7 @@ int widestLabel(const QFontMetrics& metrics, const platform::LineChart& chart) {
     const int divisions = chart.verticalDivisions();
     for (int k = 1; k <= divisions; ++k) {
         const std::string label = platform::intToText(stepValue(k, chart.verticalMax(), divisions));
-        widest = std::max(widest, metrics.horizontalAdvance(fromUtf8(label)));
+        widest = std::max(widest, metrics.horizontalAdvance(toQString(label)));
     }
     return widest;
 }
@@ -96,7 +89,7 @@ QRectF ChartWidget::plotArea() const {
     const double left = kOuterMargin + widestLabel(metrics, chart_) + kLabelGap;
     double right = width() - kOuterMargin;
     if (!chart_.horizontalTitle().empty()) {
-        right -= metrics.horizontalAdvance(fromUtf8(chart_.horizontalTitle())) + kLabelGap;
+        right -= metrics.horizontalAdvance(toQString(chart_.horizontalTitle())) + kLabelGap;
     }
     const double bottom = height() - lineHeight - kTickGap - 2;
     return {QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom))};
@@ -148,12 +141,12 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     if (chart_.showTitle()) {
         painter.setPen(axis);
         painter.drawText(QRectF(0, 2, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         fromUtf8(chart_.chartTitle()));
+                         toQString(chart_.chartTitle()));
     }
     if (!chart_.verticalTitle().empty()) {
         painter.setPen(axis);
         painter.drawText(QRectF(kOuterMargin, 2, width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
-                         fromUtf8(chart_.verticalTitle()));
+                         toQString(chart_.verticalTitle()));
     }
 
     // Scale: labels right-aligned against the axis, each centred on its step level, and a
@@ -167,7 +160,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
             k == 0 ? "0" : platform::intToText(stepValue(k, chart_.verticalMax(), divisions));
         painter.setPen(axis);
         painter.drawText(QRectF(0, y - lineHeight / 2.0, labelRight, lineHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, fromUtf8(label));
+                         Qt::AlignRight | Qt::AlignVCenter, toQString(label));
         if (k > 0) {
             painter.setPen(stepPen);
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -179,7 +172,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     if (!chart_.horizontalTitle().empty()) {
         painter.drawText(
             QRectF(plot.right() + kLabelGap, plot.bottom() - lineHeight / 2.0, width(), lineHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, fromUtf8(chart_.horizontalTitle()));
+            Qt::AlignLeft | Qt::AlignVCenter, toQString(chart_.horizontalTitle()));
     }
 
     // Point slots and their labels.
@@ -190,7 +183,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
         if (!label.empty()) {
             painter.drawText(
                 QRectF(plot.left() + p * slot, plot.bottom() + kTickGap, slot, lineHeight),
-                Qt::AlignHCenter | Qt::AlignTop, fromUtf8(label));
+                Qt::AlignHCenter | Qt::AlignTop, toQString(label));
         }
     }
 
@@ -216,7 +209,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
                     platform::fixedDecimals(chart_.valueAt(curve, p), chart_.valueDecimals());
                 painter.drawText(
                     QRectF(at.x() - slot, at.y() - half - lineHeight, 2 * slot, lineHeight),
-                    Qt::AlignHCenter | Qt::AlignBottom, fromUtf8(value));
+                    Qt::AlignHCenter | Qt::AlignBottom, toQString(value));
             }
         }
     }
@@ -224,7 +217,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     if (chart_.showLegend()) {
         double x = plot.right();
         for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
-            const QString name = fromUtf8(chart_.nameOf(curve));
+            const QString name = toQString(chart_.nameOf(curve));
             x -= metrics.horizontalAdvance(name);
             painter.setPen(axis);
             painter.drawText(QPointF(x, 2 + metrics.ascent()), name);
@@ -290,7 +283,7 @@ void ChartWidget::showTip() {
         resting_->point >= chart_.pointCount()) {
         return;
     }
-    tip_->setText(fromUtf8(chart_.tipText(resting_->curve, resting_->point)));
+    tip_->setText(toQString(chart_.tipText(resting_->curve, resting_->point)));
     tip_->adjustSize();
     tip_->move(mapToGlobal(restingAt_ + QPoint(0, kTipBelow)));
     tip_->show();

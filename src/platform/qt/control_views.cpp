@@ -14,18 +14,6 @@
 
 namespace pemvora::platform::qt {
 
-QString toQString(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-std::string toStdString(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-QColor toQColor(platform::Color color) {
-    return {platform::redOf(color), platform::greenOf(color), platform::blueOf(color)};
-}
-
 // ---- EditBox ----
 
 EditBoxView::EditBoxView(platform::EditBox& box, QWidget* parent) : QLineEdit(parent), box_(box) {

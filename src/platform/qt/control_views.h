@@ -19,6 +19,7 @@
 #include "platform/combo_box.h"
 #include "platform/edit_box.h"
 #include "platform/notifier.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/radio_box.h"
 #include "platform/shape_box.h"
 
@@ -27,10 +28,6 @@
 // the kind's rules and raises the event), and a view never echoes the model's notice back into
 // it. A view keeps a reference to its control: the control must outlive the view.
 namespace pemvora::platform::qt {
-
-QString toQString(const std::string& utf8);
-std::string toStdString(const QString& text);
-QColor toQColor(platform::Color color);
 
 // EditBox: a single-line QLineEdit. A box that refuses typing is read-only (it still takes the
 // focus, so its text can be selected and copied).

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_form.h"
 #include "chart/curves.h"
 #include "chart/sampling.h"
+#include "chart_form.h"
 
 namespace pemvora::platform::qt {
 namespace {
@@ -232,7 +232,7 @@ protected:
         return std::nullopt;
     }
 
-    app::MainForm form;
+    chart::ChartForm form;
     chart::ChartGlobals globals;
     chart::ChartControls controls{.单选框1 = form.单选框1,
                                   .单选框2 = form.单选框2,

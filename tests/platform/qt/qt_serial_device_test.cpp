@@ -4,11 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QTest>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,27 +32,8 @@ QCoreApplication& application() {
     return app;
 }
 
-// Runs the event loop in slices of 5 ms until `done` holds or `timeoutMs` has passed.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer slice;
-        slice.setSingleShot(true);
-        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-        slice.start(5);
-        loop.exec();
-    }
-    return true;
-}
-
-void runFor(int ms) {
-    runUntil([] { return false; }, ms);
-}
+// How long a wait for the event loop to bring something about may take, in ms.
+constexpr int kPatienceMs = 3000;
 
 // A pseudo-terminal linked as COM7 in a fresh folder that stands for the executable's; the
 // devices under test look only there.
@@ -99,7 +77,8 @@ TEST_F(QtSerialDeviceTest, TheMonitorReadsAMeterOnALinkedPseudoTerminal) {
     EXPECT_EQ(monitor.form.外形框1.fillColor(), 65280U);
     EXPECT_EQ(device->devicePath(), fs::canonical(meter.slavePath()).string());
     send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
-    EXPECT_TRUE(runUntil([&] { return monitor.form.电压显示框.text() == "12.345"; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return monitor.form.电压显示框.text() == "12.345"; }, kPatienceMs));
     EXPECT_EQ(monitor.form.电流显示框.text(), "1.234");
 
     monitor.form.按钮4.click();
@@ -140,9 +119,10 @@ TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     monitor.form.按钮1.click();
     ASSERT_TRUE(monitor.form.端口1.isOpen());
     send("A1 07 00 10 01 02 03");
-    ASSERT_TRUE(runUntil([&] { return monitor.meterGlobals.frameByteCount == 7; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return monitor.meterGlobals.frameByteCount == 7; }, kPatienceMs));
     meter.close();
-    ASSERT_TRUE(runUntil([&] { return !monitor.form.端口1.isOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.form.端口1.isOpen(); }, kPatienceMs));
     EXPECT_EQ(monitor.form.外形框1.fillColor(), 255U);
     EXPECT_EQ(monitor.form.端口1.failureReason(), "device lost");
     EXPECT_EQ(monitor.form.时钟3.period(), 1000);  // the chart keeps sampling
@@ -150,7 +130,7 @@ TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     // No busy loop: once closed, the dead line is not reported on again.
     const int reports = device->failureReports();
     EXPECT_GE(reports, 1);
-    runFor(200);
+    QTest::qWait(200);
     EXPECT_EQ(device->failureReports(), reports);
 }
 
@@ -165,16 +145,16 @@ TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
     ASSERT_TRUE(port.start());
     send("A1 07 00 10 01");
     port.stop();  // before the event loop has seen them
-    runFor(100);
+    QTest::qWait(100);
     EXPECT_TRUE(received.empty());
 
     // Bytes that reach the driver while the port is closed are discarded at the next start.
     send("02 03 04 05");
     ASSERT_TRUE(port.start());
-    runFor(100);
+    QTest::qWait(100);
     EXPECT_TRUE(received.empty());
     send("A2 00 00 20");
-    EXPECT_TRUE(runUntil([&] { return received.size() == 4; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 4; }, kPatienceMs));
     EXPECT_EQ(received, (std::vector<int>{0xA2, 0x00, 0x00, 0x20}));
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+// The four reading boxes of the window: 电压显示框, 电流显示框, 功率显示框, 电阻显示框.
+namespace pemvora::platform {
+
+// Shows 0 in the four reading boxes of `controls`, any handler's control struct that holds
+// them under their names in the window: what the window shows without a meter.
+template <class Controls>
+void showZeroReadings(const Controls& controls) {
+    controls.电压显示框.setText("0");
+    controls.电流显示框.setText("0");
+    controls.功率显示框.setText("0");
+    controls.电阻显示框.setText("0");
+}
+
+}  // namespace pemvora::platform
