@@ -10,7 +10,7 @@ namespace pemvora::history {
 namespace {
 
 constexpr std::int64_t kSecondsPerHour = 3600;
-// Readings stay on screen while the last byte is at most this many seconds old.
+// Readings stay on screen while the last good frame is at most this many seconds old.
 constexpr std::int64_t kStaleAfterSeconds = 2;
 
 void watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {

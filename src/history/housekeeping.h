@@ -11,7 +11,8 @@ namespace pemvora::history {
 
 // The controls the housekeeping tick reads and writes.
 struct HousekeepingControls {
-    const platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
+    const platform::EditBox&
+        串口数据更新时间;  // data stamp: minute * 60 + second of the last good frame
     // The live readings, which the watchdog clears to "0".
     platform::EditBox& 电压显示框;
     platform::EditBox& 电流显示框;
