@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -126,6 +127,58 @@ TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
     EXPECT_GE(firstZero, 2u) << pattern;
     EXPECT_EQ(pattern, std::string(firstZero, 'S') + std::string(pattern.size() - firstZero, 'Z'));
     EXPECT_GE(pattern.size() - firstZero, 2u) << pattern;
+}
+
+// Seconds since midnight of a data line's time of day (H时M分S秒 in GBK): the first three runs
+// of digits.
+int secondOfDay(const std::string& line) {
+    int parts[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int& part : parts) {
+        at = line.find_first_of("0123456789", at);
+        const std::size_t end = line.find_first_not_of("0123456789", at);
+        part = std::stoi(line.substr(at, end - at));
+        at = end;
+    }
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+double secondOfDay(std::chrono::system_clock::time_point when) {
+    const std::time_t whole = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    const auto fraction = when - std::chrono::system_clock::from_time_t(whole);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
+           std::chrono::duration<double>(fraction).count();
+}
+
+// A meter that turns to noise alone (the garbled scenario: four seconds of steady frames, then
+// bytes that never decode): the logged readings fall to zero three seconds after the last good
+// frame, though bytes keep coming.
+TEST(E2eLogTest, ANoiseOnlyLineIsLoggedAsZeroFromThreeSecondsAfterTheLastGoodFrame) {
+    const Scene scene;
+    const std::string name = todaysLogName();
+    const auto sim = scene.startSim(1, "garbled");
+    const double lastGoodFrame = secondOfDay(std::chrono::system_clock::now()) + 4.0;
+    const Finished end =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--for", "10"}), 15s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    if (todaysLogName() != name) {
+        GTEST_SKIP() << "the date changed during the run";
+    }
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    const std::string pattern = readingPattern(lines);
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << "noise kept the readings alive: " << pattern;
+    ASSERT_GE(firstZero, 1u) << pattern;
+    EXPECT_EQ(pattern, std::string(firstZero, 'S') + std::string(pattern.size() - firstZero, 'Z'));
+    EXPECT_GE(pattern.size() - firstZero, 2u) << pattern;
+    // The watchdog clears at the first tick whose second is three past the last good frame's.
+    const double after = secondOfDay(lines[firstZero]) - lastGoodFrame;
+    EXPECT_GE(after, 2.0) << pattern;
+    EXPECT_LE(after, 3.5) << pattern;
+    EXPECT_GE(secondOfDay(lines[firstZero - 1]) - lastGoodFrame, 1.0) << pattern;
 }
 
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
