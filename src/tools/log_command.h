@@ -10,9 +10,10 @@ namespace pemvora::tools {
 // window, on a Qt core event loop (no display needed). Opens port N as "打开串口" does, ticks
 // the record box for --record and starts the elapsed-time clock for --stopwatch; reports each
 // change of the port's state on `err`; writes the daily log beside the executable while
-// recording; ends on SIGINT, SIGTERM or SIGHUP, or after --for. Returns the process exit code:
-// 0, 1 when the port never opened, 2 for a usage error. Makes its own QCoreApplication unless
-// one exists.
+// recording, and reports on `err` when its lines start being lost (with the reason) and when
+// one is written again; ends on SIGINT, SIGTERM or SIGHUP, or after --for. Returns the process
+// exit code: 0; 1 when the port never opened or a line of the log was lost; 2 for a usage
+// error. Makes its own QCoreApplication unless one exists.
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err);
 
 }  // namespace pemvora::tools

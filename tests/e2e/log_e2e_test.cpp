@@ -204,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eLogSignalTest, ::testing::Values(SIGINT, SI
                                                         : std::string("SIGTERM");
                          });
 
-// A folder standing where the daily log should be: creation fails, the ticks lose their lines
-// and the logger goes on; once the folder is gone the next tick starts the file.
-TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
+// A folder standing where the daily log should be: the ticks lose their lines, which the
+// logger reports once with the reason, and goes on; once the folder is gone the next tick starts
+// the file, which it reports too. A run that lost lines ends with exit code 1.
+TEST(E2eLogTest, LogPathTakenByAFolderIsReportedAndOnlyThoseTicksAreLost) {
     const Scene scene;
     const std::string name = todaysLogName();
     const fs::path blocker = scene.dir() / name;
@@ -214,21 +215,49 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record", "--for", "6"});
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
-    std::this_thread::sleep_for(3000ms);
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "lines lost"); }, 3s))
+        << log->errors();
+    std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(log->running());
     EXPECT_TRUE(fs::is_empty(blocker)) << "nothing is written into the folder";
     fs::remove(blocker);
 
     const Finished end = runToEnd(std::move(log), 10s);
-    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.status, 1) << end.err;
     if (todaysLogName() != name) {
         GTEST_SKIP() << "the date changed during the run";
     }
+    EXPECT_TRUE(contains(end.err, " on: cannot open " + name + ": is a directory\n")) << end.err;
+    const auto lossLines = [](const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lossLines(end.err, "pemvora log: lines lost from "), 1u) << end.err;
+    EXPECT_EQ(lossLines(end.err, "pemvora log: log written again from "), 1u) << end.err;
+    EXPECT_LT(end.err.find("lines lost"), end.err.find("written again")) << end.err;
     ASSERT_TRUE(fs::is_regular_file(blocker));
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+// The whole run blocked: the loss is reported and never ends, the exit code says so.
+TEST(E2eLogTest, ALogThatIsNeverWrittenEndsTheRunWithExitCode1) {
+    const Scene scene;
+    const std::string name = todaysLogName();
+    fs::create_directory(scene.dir() / name);
+    const auto sim = scene.startSim(1);
+    const Finished end =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--for", "2.5"}), 10s);
+    EXPECT_EQ(end.status, 1) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: lines lost from ")) << end.err;
+    EXPECT_FALSE(contains(end.err, "written again")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: stopped")) << end.err;
 }
 
 }  // namespace

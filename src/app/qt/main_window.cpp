@@ -197,6 +197,7 @@ void MainWindow::applyColours() {
         }
         widget->setPalette(colours);
     }
+    updateRecordBox();
     applyingColours_ = false;
 }
 
@@ -251,6 +252,33 @@ void MainWindow::setChartWidget(QWidget* chart) {
 
 void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> describe) {
     describePort_ = std::move(describe);
+}
+
+void MainWindow::setLogStatus(history::LogStatus& status) {
+    logStatus_ = &status;
+    logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
+    updateRecordBox();
+}
+
+// A red caption while lines are lost, in the table's colour otherwise; the tooltip says why.
+void MainWindow::updateRecordBox() {
+    QWidget* box = control("记录数据选择框");
+    if (box == nullptr) {
+        return;
+    }
+    const bool losing = logStatus_ != nullptr && logStatus_->losing();
+    box->setToolTip(losing ? qt::toQString(logStatus_->lossText()) : QString());
+    QColor text = palette().color(QPalette::WindowText);
+    if (losing) {
+        text = qt::toQColor(platform::kRed);
+    } else if (const ControlLayout* layout = findControl("记录数据选择框");
+               layout != nullptr && layout->textColor) {
+        text = qt::toQColor(*layout->textColor);
+    }
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::ButtonText, text);
+    box->setPalette(colours);
 }
 
 // The red lamp tells why: the reason the last open failed or the open port was lost.

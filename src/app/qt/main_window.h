@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/window_layout.h"
+#include "history/log_status.h"
 #include "platform/notifier.h"
 
 namespace pemvora::app {
@@ -33,6 +34,10 @@ public:
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
+    // While the daily log loses lines, the record box's caption is red and its tooltip says
+    // since when and why. The status must outlive the window.
+    void setLogStatus(history::LogStatus& status);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -41,12 +46,15 @@ private:
     void applyColours();
     void applyTabOrder();
     void updateLampToolTip();
+    void updateRecordBox();
 
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
     platform::Notifier::Subscription lampSubscription_;
     platform::Notifier::Subscription portSubscription_;
+    const history::LogStatus* logStatus_ = nullptr;
+    platform::Notifier::Subscription logSubscription_;
     bool applyingColours_ = false;
 };
 
