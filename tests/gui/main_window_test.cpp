@@ -23,7 +23,7 @@
 #include "platform/testing/fake_serial_device.h"
 #include "platform/testing/virtual_time.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 QRect rectOf(const ControlLayout& layout) {
@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, ButtonFaceFollowsAStyleSwitchedOnAfterTheWindowWasBuilt) 
 // ---- What a person sees ----
 
 QColor colourOf(platform::Color c) {
-    return qt::toQColor(c);
+    return platform::qt::toQColor(c);
 }
 
 TEST_F(MainWindowTest, LampShowsItsColourAtItsCentre) {
@@ -520,4 +520,4 @@ TEST_F(MainWindowTest, StandardControlsAreFramedInTheSchemesColour) {
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt
