@@ -255,20 +255,35 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
     describePort_ = std::move(describe);
 }
 
+void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
+    logPath_ = std::move(logPath);
+    auto* box = static_cast<platform::qt::CheckBoxView*>(control("记录数据选择框"));
+    box->setToolTipSource([this] { return recordBoxToolTip(); });
+}
+
 void MainWindow::setLogStatus(history::LogStatus& status) {
     logStatus_ = &status;
     logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
     updateRecordBox();
 }
 
-// A red caption while lines are lost, in the table's colour otherwise; the tooltip says why.
+// While lines are lost: since when and why, then the log's path; otherwise the path alone.
+QString MainWindow::recordBoxToolTip() const {
+    std::string tip = logPath_ ? logPath_() : std::string();
+    if (logStatus_ != nullptr && logStatus_->losing()) {
+        tip = logStatus_->lossText() + (tip.empty() ? "" : "\n" + tip);
+    }
+    return platform::qt::toQString(tip);
+}
+
+// A red caption while lines are lost, in the table's colour otherwise.
 void MainWindow::updateRecordBox() {
     QWidget* box = control("记录数据选择框");
     if (box == nullptr) {
         return;
     }
+    box->setToolTip(recordBoxToolTip());
     const bool losing = logStatus_ != nullptr && logStatus_->losing();
-    box->setToolTip(losing ? platform::qt::toQString(logStatus_->lossText()) : QString());
     QColor text = palette().color(QPalette::WindowText);
     if (losing) {
         text = platform::qt::toQColor(platform::kRed);

@@ -34,8 +34,12 @@ public:
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
+    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use, asked
+    // each time the tooltip shows (the name changes with the date).
+    void setLogPathDescriber(std::function<std::string()> logPath);
+
     // While the daily log loses lines, the record box's caption is red and its tooltip says
-    // since when and why. The status must outlive the window.
+    // since when and why before the path. The status must outlive the window.
     void setLogStatus(history::LogStatus& status);
 
 protected:
@@ -47,12 +51,14 @@ private:
     void applyTabOrder();
     void updateLampToolTip();
     void updateRecordBox();
+    [[nodiscard]] QString recordBoxToolTip() const;
 
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
     platform::Notifier::Subscription lampSubscription_;
     platform::Notifier::Subscription portSubscription_;
+    std::function<std::string()> logPath_;
     const history::LogStatus* logStatus_ = nullptr;
     platform::Notifier::Subscription logSubscription_;
     bool applyingColours_ = false;
