@@ -77,7 +77,8 @@ void Monitor::bindEvents() {
     form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {
-        history::housekeepingTick(housekeepingControls_, services_.clock, services_.files);
+        history::housekeepingTick(housekeepingControls_, services_.clock, services_.files,
+                                  logStatus);
     };
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };

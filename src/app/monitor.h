@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "chart/curves.h"
 #include "history/housekeeping.h"
+#include "history/log_status.h"
 #include "history/stopwatch.h"
 #include "meter/frame_assembler.h"
 #include "meter/port_control.h"
@@ -49,6 +50,8 @@ public:
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
     chart::ChartGlobals chartGlobals;
+    // The daily log's lines written and lost, for the window and the headless logger.
+    history::LogStatus logStatus;
 
 private:
     void bindEvents();

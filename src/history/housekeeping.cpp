@@ -11,7 +11,7 @@ namespace pemvora::history {
 namespace {
 
 constexpr std::int64_t kSecondsPerHour = 3600;
-// Readings stay on screen while the last byte is at most this many seconds old.
+// Readings stay on screen while the last good frame is at most this many seconds old.
 constexpr std::int64_t kStaleAfterSeconds = 2;
 
 void watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {
@@ -39,33 +39,65 @@ std::string logPath(const platform::LocalTime& date, const platform::Files& file
     return files.logDirectory() + platform::kPathSeparator + dailyLogName(date);
 }
 
+std::string writeFailure(const std::string& name, const platform::FileResult& result) {
+    std::string reason = "cannot write " + name + ": " + platform::fileErrorText(result.error);
+    if (result.cutBackError) {
+        reason += "; the part written stays in the file, since it cannot be cut back: " +
+                  platform::fileErrorText(result.cutBackError);
+    }
+    return reason;
+}
+
+// Writes the tick's line, or the header of a file it starts; tells `status` how it went.
 void appendLine(const HousekeepingControls& controls, const platform::LocalTime& now,
-                platform::Files& files) {
+                platform::Files& files, LogStatus& status) {
+    const std::string name = dailyLogName(now);
     const std::string path = logPath(now, files);
+    std::error_code openError;
     if (files.exists(path)) {
-        const std::unique_ptr<platform::AppendFile> file = files.openForAppend(path);
+        const std::unique_ptr<platform::AppendFile> file = files.openForAppend(path, openError);
         if (!file) {
+            status.lineLost(now, "cannot open " + name + ": " + platform::fileErrorText(openError));
             return;
         }
         // An empty file (created by a tick whose open then failed) gets its header first; a
         // data line never goes in without one.
-        if (!file->isEmpty() || file->writeLine(platform::utf8ToGbk(kLogHeader))) {
-            file->writeLine(platform::utf8ToGbk(dataLine(controls, now)));
+        platform::FileResult result;
+        if (file->isEmpty()) {
+            result = file->writeLine(platform::utf8ToGbk(kLogHeader));
+        }
+        if (result) {
+            result = file->writeLine(platform::utf8ToGbk(dataLine(controls, now)));
         }
         file->close();
+        if (result) {
+            status.lineWritten();
+        } else {
+            status.lineLost(now, writeFailure(name, result));
+        }
         return;
     }
-    if (!files.createEmpty(path)) {
+    if (const platform::FileResult created = files.createEmpty(path); !created) {
+        status.lineLost(now,
+                        "cannot create " + name + ": " + platform::fileErrorText(created.error));
         return;
     }
-    const std::unique_ptr<platform::AppendFile> file = files.openForAppend(path);
+    const std::unique_ptr<platform::AppendFile> file = files.openForAppend(path, openError);
     if (!file) {
+        status.lineLost(now, "cannot open " + name + ": " + platform::fileErrorText(openError));
         return;
     }
+    platform::FileResult result;
     if (file->isEmpty()) {
-        file->writeLine(platform::utf8ToGbk(kLogHeader));
+        result = file->writeLine(platform::utf8ToGbk(kLogHeader));
     }
     file->close();
+    // The tick that starts a file writes its header only: no data line is due from it.
+    if (result) {
+        status.nothingLost();
+    } else {
+        status.lineLost(now, writeFailure(name, result));
+    }
 }
 
 }  // namespace
@@ -80,15 +112,16 @@ std::string dailyLogPath(const platform::Clock& clock, const platform::Files& fi
 }
 
 void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
-                      platform::Files& files) {
+                      platform::Files& files, LogStatus& status) {
     // One reading of the clock for the whole tick, so that the watchdog, the file's date and
     // the line's time of day agree even when the tick straddles midnight.
     const platform::LocalTime now = clock.now();
     watchdog(controls, now);
     if (controls.记录数据选择框.checked() != 1) {
+        status.nothingLost();
         return;
     }
-    appendLine(controls, now, files);
+    appendLine(controls, now, files, status);
 }
 
 }  // namespace pemvora::history

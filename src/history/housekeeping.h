@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "history/log_status.h"
 #include "platform/check_box.h"
 #include "platform/clock.h"
 #include "platform/edit_box.h"
@@ -11,7 +12,8 @@ namespace pemvora::history {
 
 // The controls the housekeeping tick reads and writes.
 struct HousekeepingControls {
-    const platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
+    const platform::EditBox&
+        串口数据更新时间;  // data stamp: minute * 60 + second of the last good frame
     // The live readings, which the watchdog clears to "0".
     platform::EditBox& 电压显示框;
     platform::EditBox& 电流显示框;
@@ -45,8 +47,10 @@ std::string dailyLogPath(const platform::Clock& clock, const platform::Files& fi
 // their units) in GBK with CR LF to the daily log. The tick that finds no file creates it and
 // writes the header only; an existing file that is empty gets the header before its first data
 // line. A file that cannot be created, opened or written loses that tick's line, and nothing
-// that stands in it changes; the next tick tries again. The file is open only within the tick.
+// that stands in it changes (but for the torn part of a line that an append-only file keeps);
+// the next tick tries again. The file is open only within the tick.
+// Each tick tells `status` whether its line was written or lost, and why.
 void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
-                      platform::Files& files);
+                      platform::Files& files, LogStatus& status);
 
 }  // namespace pemvora::history

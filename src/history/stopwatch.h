@@ -43,7 +43,9 @@ void toggleStopwatch(const StopwatchControls& controls, HistoryGlobals& globals)
 
 // Tick of 时钟1, which counts as exactly one second: advances the clock 秒数 → 分钟 → 小时 →
 // 天数 (days 0..99, then back to all zeros), adds the readings on screen into the totals and
-// shows them in Wh and Ah. A box text that is not a number counts as 0.
+// shows them in Wh and Ah. A box text that is not a number counts as 0, and so does a product
+// of 100000 W or more (the power box shows "-OVLD-") for the energy total; the charge total
+// takes the current all the same.
 void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals);
 
 // A total in hours as the Wh and Ah boxes show it: 4 decimals below 10, 3 below 100, 2 below

@@ -43,8 +43,6 @@ void MeterFrameAssembler::operator()(int byte) {
         globals_.frameByteCount = 1;
         complete = false;
     }
-    const platform::LocalTime now = clock_.now();
-    controls_.串口数据更新时间.setText(platform::intToText(now.minute * 60 + now.second));
     if (!complete) {
         return;
     }
@@ -62,6 +60,11 @@ void MeterFrameAssembler::decode(const std::string& frame) {
     const std::string& marker = fields[0];
     const std::string& range = fields[3];
     const std::string& digits = fields[4];
+
+    // Only a frame that decodes proves the meter alive: noise and stray bytes leave the stamp,
+    // so the watchdog clears the readings three seconds after the last good frame.
+    const platform::LocalTime now = clock_.now();
+    controls_.串口数据更新时间.setText(platform::intToText(now.minute * 60 + now.second));
 
     const double volts = platform::textToInt(platform::leftBytes(digits, 5));
     if (marker == "160") {

@@ -11,7 +11,7 @@ namespace pemvora::meter {
 // The boxes the frame decoder and its readout use.
 struct MeterControls {
     platform::EditBox& 临时转换框;        // frame buffer, as text
-    platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last byte
+    platform::EditBox& 串口数据更新时间;  // data stamp: minute * 60 + second of the last good frame
     platform::EditBox& 电压显示框;
     platform::EditBox& 电流显示框;
     platform::EditBox& 功率显示框;
@@ -31,7 +31,8 @@ struct MeterGlobals {
 // A frame is a marker 160, 161 or 162 (4, 3 or 2 voltage decimals), two bytes not examined, a
 // current range byte (32, 16 or 0: 2, 3 or 4 decimals) and ten digit bytes 0..9, five of
 // voltage and five of current. A marker value anywhere restarts the frame. A frame whose digit
-// bytes are not all 0..9 is line noise: it is dropped without touching any reading.
+// bytes are not all 0..9 is line noise: it is dropped without touching any reading. The data
+// stamp is written when a frame decodes, never for noise or bytes outside a frame.
 class MeterFrameAssembler {
 public:
     MeterFrameAssembler(const MeterControls& controls, MeterGlobals& globals,

@@ -25,4 +25,19 @@ std::string timeOfDayText(const LocalTime& time) {
            "秒";
 }
 
+namespace {
+
+// Two digits at least: "05".
+std::string twoDigits(int value) {
+    const std::string digits = intToText(value);
+    return digits.size() < 2 ? "0" + digits : digits;
+}
+
+}  // namespace
+
+std::string dateTimeText(const LocalTime& time) {
+    return intToText(time.year) + "-" + twoDigits(time.month) + "-" + twoDigits(time.day) + " " +
+           twoDigits(time.hour) + ":" + twoDigits(time.minute) + ":" + twoDigits(time.second);
+}
+
 }  // namespace pemvora::platform

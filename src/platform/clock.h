@@ -32,4 +32,7 @@ public:
 // "%d时%d分%d秒" of the time of day, without leading zeros: "9时5分3秒".
 std::string timeOfDayText(const LocalTime& time);
 
+// The date and time as people read them in messages: "2024-03-15 09:05:03".
+std::string dateTimeText(const LocalTime& time);
+
 }  // namespace pemvora::platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -36,6 +37,20 @@ bool lockForWriting(int fd) {
     return rc == 0;
 }
 
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+// True when the last two bytes of the `size` bytes of the file are CR LF.
+bool endsWithLineEnd(int fd, off_t size) {
+    char tail[2] = {};
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, tail, sizeof tail, size - 2);
+    } while (got == -1 && errno == EINTR);
+    return got == 2 && tail[0] == '\r' && tail[1] == '\n';
+}
+
 class PosixAppendFile final : public AppendFile {
 public:
     explicit PosixAppendFile(int fd) : fd_(fd) {}
@@ -46,28 +61,52 @@ public:
         return fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size == 0;
     }
 
-    bool writeLine(std::string_view bytes) override {
+    FileResult writeLine(std::string_view bytes) override {
         if (fd_ < 0) {
-            return false;
+            return {std::make_error_code(std::errc::bad_file_descriptor), {}};
         }
-        const off_t before = ::lseek(fd_, 0, SEEK_END);
-        if (before < 0) {
-            return false;
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            return {lastError(), {}};
         }
-        std::vector<char> line(bytes.begin(), bytes.end());
+        const off_t before = info.st_size;
+        std::vector<char> line;
+        if (before > 0 && !endsWithLineEnd(fd_, before)) {
+            // A torn part that could not be taken back ends here, on a line of its own.
+            line = {'\r', '\n'};
+        }
+        line.insert(line.end(), bytes.begin(), bytes.end());
         line.push_back('\r');
         line.push_back('\n');
-        ssize_t written = 0;
-        do {
-            written = ::write(fd_, line.data(), line.size());
-        } while (written == -1 && errno == EINTR);
-        if (written == static_cast<ssize_t>(line.size())) {
-            return true;
+        // The file is open for appending, so every write lands at its end, however the file
+        // grew meanwhile. A write cut short by a signal goes on; one cut short by a full disk
+        // or a size limit makes the next write fail with the reason.
+        std::size_t done = 0;
+        int failure = EIO;  // for a write that takes nothing and says nothing
+        while (done < line.size()) {
+            const ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
+            if (written > 0) {
+                done += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                failure = errno;
+            }
+            break;
         }
-        // A short write (disk full, file size limit) or a failed one: take back whatever part
-        // of the line reached the file, so that no torn line stands in it.
-        [[maybe_unused]] const int cut = ::ftruncate(fd_, before);
-        return false;
+        if (done == line.size()) {
+            return {};
+        }
+        FileResult result{{failure, std::generic_category()}, {}};
+        // Take back whatever part of the line reached the file, so that no torn line stands
+        // in it. An append-only file refuses; the next line then starts on a line of its own.
+        if (done > 0 && ::ftruncate(fd_, before) != 0) {
+            result.cutBackError = lastError();
+        }
+        return result;
     }
 
     void close() override {
@@ -79,6 +118,20 @@ public:
 
 private:
     int fd_;
+};
+
+class FileFaultCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "pemvora file"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (static_cast<FileFault>(value)) {
+            case FileFault::NotARegularFile:
+                return "not a regular file";
+            case FileFault::Locked:
+                return "locked by another program";
+        }
+        return "unknown fault";
+    }
 };
 
 // A new file of that name, or -1 with errno set.
@@ -104,35 +157,70 @@ bool PosixFiles::exists(const std::string& path) const {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool PosixFiles::createEmpty(const std::string& path) {
+FileResult PosixFiles::createEmpty(const std::string& path) {
     int fd = createExclusive(path);
     if (fd < 0 && errno == ENOENT) {
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
         fd = createExclusive(path);
     }
-    if (fd < 0) {
-        return false;
+    if (fd < 0 || ::close(fd) != 0) {
+        return {lastError(), {}};
     }
-    return ::close(fd) == 0;
+    return {};
 }
 
-std::unique_ptr<AppendFile> PosixFiles::openForAppend(const std::string& path) {
+std::unique_ptr<AppendFile> PosixFiles::openForAppend(const std::string& path,
+                                                      std::error_code& error) {
+    error.clear();
     int fd = -1;
     do {
-        // Non-blocking so that a FIFO of that name cannot stall the caller; a regular file
-        // ignores the flag.
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        // Appending, so that a file marked append-only is written too. Non-blocking so that a
+        // FIFO of that name cannot stall the caller; a regular file ignores the flag.
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd == -1 && errno == EINTR);
     if (fd < 0) {
+        error = lastError();
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lockForWriting(fd)) {
+    if (::fstat(fd, &info) != 0) {
+        error = lastError();
+    } else if (!S_ISREG(info.st_mode)) {
+        error = FileFault::NotARegularFile;
+    } else if (!lockForWriting(fd)) {
+        error =
+            errno == EAGAIN || errno == EACCES ? make_error_code(FileFault::Locked) : lastError();
+    }
+    if (error) {
         ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixAppendFile>(fd);
+}
+
+const std::error_category& fileFaultCategory() {
+    static const FileFaultCategory category;
+    return category;
+}
+
+std::error_code make_error_code(FileFault fault) {
+    return {static_cast<int>(fault), fileFaultCategory()};
+}
+
+std::string fileErrorText(const std::error_code& error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        // glibc's own words, never translated by the locale: "Is a directory" gives "is a
+        // directory", as the other reasons of this program are written.
+        if (const char* words = ::strerrordesc_np(error.value())) {
+            std::string text(words);
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+                text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            }
+            return text;
+        }
+    }
+    return error.message();
 }
 
 std::string defaultLogDirectory(const std::string& executableDir, const std::string& documentsDir) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "history/log_status.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
@@ -41,8 +42,11 @@ constexpr const char* kUsage =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason). A lost port stays closed; the readings fall to 0 and\n"
-    "the log goes on. Exit code 0, or 1 when the port never opened, 2 for a usage error or a\n"
-    "log folder that cannot be written.\n";
+    "the log goes on. While lines of the log are lost (the file cannot be created, opened\n"
+    "or written) a line with the reason goes to standard error, and another once a line is\n"
+    "written again; the timers go on all the while.\n"
+    "Exit code 0; 1 when the port never opened or a line of the log was lost; 2 for a usage\n"
+    "error or a log folder that cannot be written.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -160,6 +164,39 @@ private:
     bool everOpened_ = false;
 };
 
+// Reports when the daily log starts losing lines, with the reason, and when it is written
+// again; the status keeps the counts.
+class LogLossReporter {
+public:
+    LogLossReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
+        : runtime_(runtime),
+          err_(err),
+          subscription_(runtime.monitor().logStatus.changed.subscribe([this] { update(); })) {}
+
+private:
+    void update() {
+        const history::LogStatus& status = runtime_.monitor().logStatus;
+        if (status.losing() == reportedLosing_) {
+            return;  // a new reason within the same loss
+        }
+        reportedLosing_ = status.losing();
+        if (status.losing()) {
+            say(err_, "lines lost from " + platform::dateTimeText(status.lossSince()) +
+                          " on: " + status.lossReason());
+            return;
+        }
+        const std::int64_t lost = status.lossLines();
+        say(err_, "log written again from " + platform::dateTimeText(runtime_.clock().now()) +
+                      " on, after " + platform::intToText(lost) +
+                      (lost == 1 ? " line lost" : " lines lost"));
+    }
+
+    app::qt::MonitorRuntime& runtime_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+    bool reportedLosing_ = false;
+};
+
 int run(const Options& options, std::FILE* out, std::FILE* err) {
     // QCoreApplication keeps a reference to argc and reads argv for its whole life.
     int argc = 1;
@@ -184,6 +221,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
                           err);
+    const LogLossReporter lossReporter(runtime, err);
     runtime.start();
 
     monitor.form.串口号.select(
@@ -220,7 +258,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     runtime.exit();
     say(err, "stopped");
     std::fflush(out);
-    return reporter.everOpened() ? 0 : 1;
+    return reporter.everOpened() && monitor.logStatus.linesLost() == 0 ? 0 : 1;
 }
 
 }  // namespace

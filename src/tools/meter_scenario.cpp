@@ -1,13 +1,15 @@
 #include "tools/meter_scenario.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "platform/number_text.h"
 
 namespace pemvora::tools {
 namespace {
 
-constexpr std::int64_t kSilenceAfterMs = 10'000;
+constexpr std::int64_t kSteadyForMs = 10'000;
+constexpr std::int64_t kGarbledAfterMs = 4'000;
 constexpr std::int64_t kSilencePauseMs = 1'000;
 constexpr std::int64_t kOverloadHalfMs = 10'000;
 constexpr std::int64_t kRampMs = 60'000;
@@ -80,10 +82,12 @@ std::uint8_t noiseByte(std::uint64_t seed) {
     return static_cast<std::uint8_t>(n < 160 ? n : n + 3);
 }
 
-MeterPiece noisePiece(std::uint64_t index) {
-    const std::uint64_t seed = mix(index);
-    switch (index % 6) {
-        case 1: {  // a burst of noise
+// What a line sends that never decodes.
+enum class Junk { Burst, CutFrame, BadDigit };
+
+MeterPiece junkPiece(Junk kind, std::uint64_t seed) {
+    switch (kind) {
+        case Junk::Burst: {
             MeterPiece piece;
             const std::uint64_t length = 3 + seed % 18;
             for (std::uint64_t i = 0; i < length; ++i) {
@@ -91,21 +95,40 @@ MeterPiece noisePiece(std::uint64_t index) {
             }
             return piece;
         }
-        case 3: {  // a frame cut short; the next piece begins with a marker
+        case Junk::CutFrame: {  // the next piece begins with a marker or is noise
             MeterPiece piece = noisyReading(seed);
             piece.bytes.resize(2 + seed % 11);
             piece.meant.clear();
             return piece;
         }
-        case 4: {  // a whole frame with one digit byte above 9
+        case Junk::BadDigit: {  // a whole frame with one digit byte above 9
             MeterPiece piece = noisyReading(seed);
             piece.bytes[4 + (seed >> 8U) % 10] = static_cast<std::uint8_t>(10 + (seed >> 20U) % 90);
             piece.meant.clear();
             return piece;
         }
+    }
+    return {};
+}
+
+MeterPiece noisePiece(std::uint64_t index) {
+    const std::uint64_t seed = mix(index);
+    switch (index % 6) {
+        case 1:
+            return junkPiece(Junk::Burst, seed);
+        case 3:
+            return junkPiece(Junk::CutFrame, seed);
+        case 4:
+            return junkPiece(Junk::BadDigit, seed);
         default:
             return noisyReading(seed);
     }
+}
+
+// Junk only, the three kinds in turn.
+MeterPiece garbledPiece(std::uint64_t index) {
+    static constexpr Junk kTurns[] = {Junk::Burst, Junk::CutFrame, Junk::BadDigit};
+    return junkPiece(kTurns[index % std::size(kTurns)], mix(index));
 }
 
 }  // namespace
@@ -125,6 +148,9 @@ std::optional<Scenario> scenarioNamed(std::string_view name) {
     }
     if (name == "overload") {
         return Scenario::Overload;
+    }
+    if (name == "garbled") {
+        return Scenario::Garbled;
     }
     return std::nullopt;
 }
@@ -156,7 +182,7 @@ MeterPiece scenarioPiece(Scenario scenario, std::int64_t elapsedMs, std::uint64_
         case Scenario::Noise:
             return noisePiece(index);
         case Scenario::Silence:
-            if (elapsedMs < kSilenceAfterMs) {
+            if (elapsedMs < kSteadyForMs) {
                 return framePiece(12.345, 1.234, 3);
             }
             return MeterPiece{{}, {}, kSilencePauseMs};
@@ -165,6 +191,11 @@ MeterPiece scenarioPiece(Scenario scenario, std::int64_t elapsedMs, std::uint64_
                 return framePiece(316.23, 316.23);
             }
             return framePiece(5.0, 0.0);
+        case Scenario::Garbled:
+            if (elapsedMs < kGarbledAfterMs) {
+                return framePiece(12.345, 1.234, 3);
+            }
+            return garbledPiece(index);
     }
     return {};
 }

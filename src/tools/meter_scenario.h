@@ -15,6 +15,7 @@ enum class Scenario {
     Noise,     // valid frames among line noise, cut frames and frames with digit bytes above 9
     Silence,   // ten seconds of steady frames, then nothing
     Overload,  // 316.23 V and 316.23 A for ten seconds, then 5 V and no current, and again
+    Garbled,   // four seconds of steady frames, then only noise: a live line that never decodes
 };
 
 std::optional<Scenario> scenarioNamed(std::string_view name);

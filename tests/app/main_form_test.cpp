@@ -117,6 +117,47 @@ TEST(Monitor, RecordsTheDailyLogOnVirtualTime) {
     EXPECT_EQ(files.openCount(), 0);
 }
 
+// A meter whose line carries nothing but noise after its last good frame (a loose contact):
+// the readings fall to "0" three seconds after that frame, on screen and in the log, however
+// many bytes still arrive.
+TEST(Monitor, ANoiseOnlyLineCountsAsSilentFromTheLastGoodFrame) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    files.put("/opt/pemvora/QUMA2024315.csv", "");
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    time.drive(form.时钟2);
+    monitor.initMainWindow();
+    ASSERT_TRUE(form.端口1.start());
+    const auto sendAt = [&](std::int64_t at, const char* hex) {
+        time.post(at, [&device, hex] { device.deliver(testing::hexBytes(hex)); });
+    };
+    sendAt(200, "A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
+    sendAt(1500, "A1 07 00 10 01 02 03 04 05 00 01 02 03 04");  // the last good frame
+    for (std::int64_t at = 1560; at < 8000; at += 120) {
+        // A whole frame with a digit byte above 9, then stray bytes that open no frame.
+        sendAt(at, "A1 07 00 10 01 02 03 04 05 00 01 02 0C 04");
+        sendAt(at + 60, "3F 20 FF 0B");
+    }
+    form.记录数据选择框.setChecked(1);
+    time.advance(3999);
+    EXPECT_EQ(form.电压显示框.text(), "12.345") << "two seconds after the last good frame";
+    time.advance(1);
+    EXPECT_EQ(form.电压显示框.text(), "0");
+    EXPECT_EQ(form.功率显示框.text(), "0");
+    time.advance(2000);
+
+    const std::string live = ",12.345,V,1.234,A,15.234,W,10.004,R,0,Wh,0,Ah\r\n";
+    const std::string stale = ",0,V,0,A,0,W,0,R,0,Wh,0,Ah\r\n";
+    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    EXPECT_TRUE(bytes.ends_with(gbkTime("14", "30", "1") + live + gbkTime("14", "30", "2") + live +
+                                gbkTime("14", "30", "3") + live + gbkTime("14", "30", "4") + stale +
+                                gbkTime("14", "30", "5") + stale + gbkTime("14", "30", "6") +
+                                stale))
+        << testing::hexText(bytes);
+}
+
 TEST(Monitor, InitMainWindowZeroesTheTotals) {
     testing::VirtualTime time;
     testing::FakeSerialDevice device;

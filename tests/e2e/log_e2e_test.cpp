@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -129,6 +130,58 @@ TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
     EXPECT_GE(pattern.size() - firstZero, 2u) << pattern;
 }
 
+// Seconds since midnight of a data line's time of day (H时M分S秒 in GBK): the first three runs
+// of digits.
+int secondOfDay(const std::string& line) {
+    int parts[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int& part : parts) {
+        at = line.find_first_of("0123456789", at);
+        const std::size_t end = line.find_first_not_of("0123456789", at);
+        part = std::stoi(line.substr(at, end - at));
+        at = end;
+    }
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+double secondOfDay(std::chrono::system_clock::time_point when) {
+    const std::time_t whole = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    const auto fraction = when - std::chrono::system_clock::from_time_t(whole);
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec +
+           std::chrono::duration<double>(fraction).count();
+}
+
+// A meter that turns to noise alone (the garbled scenario: four seconds of steady frames, then
+// bytes that never decode): the logged readings fall to zero three seconds after the last good
+// frame, though bytes keep coming.
+TEST(E2eLogTest, ANoiseOnlyLineIsLoggedAsZeroFromThreeSecondsAfterTheLastGoodFrame) {
+    const Scene scene;
+    const std::string name = todaysLogName();
+    const auto sim = scene.startSim(1, "garbled");
+    const double lastGoodFrame = secondOfDay(std::chrono::system_clock::now()) + 4.0;
+    const Finished end =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--for", "10"}), 15s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    if (todaysLogName() != name) {
+        GTEST_SKIP() << "the date changed during the run";
+    }
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    const std::string pattern = readingPattern(lines);
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << "noise kept the readings alive: " << pattern;
+    ASSERT_GE(firstZero, 1u) << pattern;
+    EXPECT_EQ(pattern, std::string(firstZero, 'S') + std::string(pattern.size() - firstZero, 'Z'));
+    EXPECT_GE(pattern.size() - firstZero, 2u) << pattern;
+    // The watchdog clears at the first tick whose second is three past the last good frame's.
+    const double after = secondOfDay(lines[firstZero]) - lastGoodFrame;
+    EXPECT_GE(after, 2.0) << pattern;
+    EXPECT_LE(after, 3.5) << pattern;
+    EXPECT_GE(secondOfDay(lines[firstZero - 1]) - lastGoodFrame, 1.0) << pattern;
+}
+
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(E2eLogSignalTest, StopsCleanly) {
@@ -152,9 +205,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, E2eLogSignalTest, ::testing::Values(SIGINT, SI
                                                         : std::string("SIGTERM");
                          });
 
-// A folder standing where the daily log should be: creation fails, the ticks lose their lines
-// and the logger goes on; once the folder is gone the next tick starts the file.
-TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
+// A folder standing where the daily log should be: the ticks lose their lines, which the
+// logger reports once with the reason, and goes on; once the folder is gone the next tick starts
+// the file, which it reports too. A run that lost lines ends with exit code 1.
+TEST(E2eLogTest, LogPathTakenByAFolderIsReportedAndOnlyThoseTicksAreLost) {
     const Scene scene;
     const std::string name = todaysLogName();
     const fs::path blocker = scene.dir() / name;
@@ -162,21 +216,49 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record", "--for", "6"});
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
-    std::this_thread::sleep_for(3000ms);
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "lines lost"); }, 3s))
+        << log->errors();
+    std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(log->running());
     EXPECT_TRUE(fs::is_empty(blocker)) << "nothing is written into the folder";
     fs::remove(blocker);
 
     const Finished end = runToEnd(std::move(log), 10s);
-    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.status, 1) << end.err;
     if (todaysLogName() != name) {
         GTEST_SKIP() << "the date changed during the run";
     }
+    EXPECT_TRUE(contains(end.err, " on: cannot open " + name + ": is a directory\n")) << end.err;
+    const auto lossLines = [](const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lossLines(end.err, "pemvora log: lines lost from "), 1u) << end.err;
+    EXPECT_EQ(lossLines(end.err, "pemvora log: log written again from "), 1u) << end.err;
+    EXPECT_LT(end.err.find("lines lost"), end.err.find("written again")) << end.err;
     ASSERT_TRUE(fs::is_regular_file(blocker));
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+// The whole run blocked: the loss is reported and never ends, the exit code says so.
+TEST(E2eLogTest, ALogThatIsNeverWrittenEndsTheRunWithExitCode1) {
+    const Scene scene;
+    const std::string name = todaysLogName();
+    fs::create_directory(scene.dir() / name);
+    const auto sim = scene.startSim(1);
+    const Finished end =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--for", "2.5"}), 10s);
+    EXPECT_EQ(end.status, 1) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: lines lost from ")) << end.err;
+    EXPECT_FALSE(contains(end.err, "written again")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: stopped")) << end.err;
 }
 
 // Two loggers on two meters, each with a folder of its own: one by port number into a folder

@@ -31,8 +31,8 @@ std::unique_ptr<Process> Scene::start(const std::vector<std::string>& args,
     return std::make_unique<Process>(pemvora(), args, dir(), environment(more));
 }
 
-std::unique_ptr<Process> Scene::startSim(int port) const {
-    auto sim = start({"sim", "--port", std::to_string(port)});
+std::unique_ptr<Process> Scene::startSim(int port, const std::string& scenario) const {
+    auto sim = start({"sim", "--port", std::to_string(port), "--scenario", scenario});
     const fs::path link = dir() / ("COM" + std::to_string(port));
     if (!waitUntil([&] { return fs::exists(link); }, std::chrono::seconds(5))) {
         throw std::runtime_error("pemvora sim made no link " + link.string() + ": " +

@@ -30,8 +30,10 @@ public:
     [[nodiscard]] std::unique_ptr<Process> start(const std::vector<std::string>& args,
                                                  const std::vector<std::string>& more = {}) const;
 
-    // `pemvora sim --port N`, steady, once its link COM<N> stands beside the executable.
-    [[nodiscard]] std::unique_ptr<Process> startSim(int port) const;
+    // `pemvora sim --port N --scenario SCENARIO`, once its link COM<N> stands beside the
+    // executable.
+    [[nodiscard]] std::unique_ptr<Process> startSim(int port,
+                                                    const std::string& scenario = "steady") const;
 
 private:
     ScratchDirectory scratch_;

@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/monitor.h"
 #include "app/window_layout.h"
 #include "gui_app.h"
 #include "platform/qt/control_views.h"
+#include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
+#include "platform/testing/virtual_time.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -275,6 +278,59 @@ TEST_F(MainWindowTest, LampToolTipTellsWhyThePortFailed) {
     EXPECT_EQ(lamp->toolTip(), "");
     device.vanish("device lost");
     EXPECT_EQ(lamp->toolTip(), "device lost");
+}
+
+// Pixels of `widget` as drawn now that are clearly red.
+int redPixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The whole monitor on virtual time behind the window: while a folder stands where the daily
+// log should be, the record box's caption is red and its tooltip says since when and why; no
+// dialog comes up and the ticks go on; once the file can be written, the box is as before.
+TEST(MainWindowLogLoss, TheRecordBoxTellsWhileLinesAreLost) {
+    testing::guiApp();
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    const std::string path = "/opt/pemvora/QUMA2024315.csv";
+    files.putDirectory(path);
+    Monitor monitor(Services{time.clock(), device, files});
+    time.drive(monitor.form.时钟2);
+    MainWindow window(monitor.form);
+    window.setLogStatus(monitor.logStatus);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* box = window.control("记录数据选择框");
+    ASSERT_NE(box, nullptr);
+    const QColor black = box->palette().color(QPalette::WindowText);
+    EXPECT_EQ(redPixels(box), 0);
+
+    monitor.form.记录数据选择框.click();
+    time.advance(2000);
+    EXPECT_EQ(box->toolTip().toStdString(),
+              "No line written since 2024-03-15 14:30:01: cannot open QUMA2024315.csv: is a "
+              "directory");
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_GT(redPixels(box), 20) << "the caption is drawn in red";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(monitor.form.时钟2.period(), 1000);
+
+    files.put(path, "");
+    time.advance(1000);
+    EXPECT_EQ(box->toolTip(), "");
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), black);
+    EXPECT_EQ(redPixels(box), 0);
+    EXPECT_EQ(monitor.logStatus.linesWritten(), 1);
+    EXPECT_EQ(monitor.logStatus.linesLost(), 2);
 }
 
 TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 #include <string>
@@ -58,7 +59,7 @@ protected:
             if (meterSending) {
                 freshStamp();
             }
-            housekeepingTick(controls, time.clock(), files);
+            housekeepingTick(controls, time.clock(), files, status);
         };
         time.drive(housekeeping);
         showReadings("12.345", "1.234", "15.234", "10.004");
@@ -106,6 +107,7 @@ protected:
                                   .瓦时显示框 = wattHours,
                                   .安时显示框 = ampHours,
                                   .记录数据选择框 = record};
+    LogStatus status;
 };
 
 TEST_F(HousekeepingTest, FirstTickWritesTheHeaderOnlyAndTheNextOneTheWorkedExample) {
@@ -252,6 +254,7 @@ TEST_P(WatchdogTest, ClearsTheFourReadingsFromThreeSecondsOn) {
     platform::EditBox wattHours{"1.5000"};
     platform::EditBox ampHours{"0.1250"};
     const platform::CheckBox record{0};
+    LogStatus status;
     housekeepingTick(HousekeepingControls{.串口数据更新时间 = stamp,
                                           .电压显示框 = voltage,
                                           .电流显示框 = current,
@@ -260,7 +263,7 @@ TEST_P(WatchdogTest, ClearsTheFourReadingsFromThreeSecondsOn) {
                                           .瓦时显示框 = wattHours,
                                           .安时显示框 = ampHours,
                                           .记录数据选择框 = record},
-                     clock, files);
+                     clock, files, status);
     const std::vector<std::string> readings{voltage.text(), current.text(), power.text(),
                                             resistance.text()};
     if (c.cleared) {
@@ -414,6 +417,151 @@ TEST_F(MidnightTest, ThreeDaysOfRecordingGiveThreeWholeFiles) {
         EXPECT_EQ(lines, 86'400U) << day;  // the header and 86399 data lines
         EXPECT_TRUE(bytes.ends_with(logLine("23时59分59秒"))) << day;
     }
+}
+
+// How each way of failing shows in the status: the reason of the first tick that lost its
+// line, the time that loss began, and the counts; the tick that writes again ends the loss.
+struct LossCase {
+    const char* name;
+    std::function<void(testing::FakeFiles&)> fault;
+    std::function<void(testing::FakeFiles&)> mend;
+    const char* reason;
+};
+
+// Names the row in test listings.
+std::ostream& operator<<(std::ostream& out, const LossCase& row) {
+    return out << row.name;
+}
+
+class LogLossTest : public HousekeepingTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LogLossTest, IsReportedWithItsReasonUntilALineIsWrittenAgain) {
+    const std::string header = bytesOf(kHeaderHex);
+    files.put(kMarch15, header + logLine("14时30分3秒"));
+    record.setChecked(1);
+    int changes = 0;
+    const auto subscription = status.changed.subscribe([&] { ++changes; });
+    tick();  // 14:30:04: written
+    EXPECT_FALSE(status.losing());
+    EXPECT_EQ(changes, 0);
+
+    GetParam().fault(files);
+    const std::string before = files.bytes(kMarch15).value_or("<none>");
+    tick();  // 14:30:05: lost
+    tick();  // 14:30:06: lost
+    EXPECT_TRUE(status.losing());
+    EXPECT_EQ(status.lossSince(), (platform::LocalTime{2024, 3, 15, 14, 30, 5}));
+    EXPECT_EQ(status.lossReason(), GetParam().reason);
+    EXPECT_EQ(status.lossText(),
+              std::string("No line written since 2024-03-15 14:30:05: ") + GetParam().reason);
+    EXPECT_EQ(status.linesWritten(), 1);
+    EXPECT_EQ(status.linesLost(), 2);
+    EXPECT_EQ(status.lossLines(), 2);
+    EXPECT_EQ(changes, 1) << "one change for the start of the loss, none for its length";
+    EXPECT_EQ(files.bytes(kMarch15).value_or("<none>"), before) << "the file is left as it was";
+
+    GetParam().mend(files);
+    tick();  // 14:30:07: written again
+    EXPECT_FALSE(status.losing());
+    EXPECT_EQ(status.lossText(), "");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(status.linesWritten(), 2);
+    EXPECT_EQ(status.linesLost(), 2);
+    EXPECT_EQ(status.lossReason(), GetParam().reason) << "the last loss is remembered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LogLossTest,
+    ::testing::Values(LossCase{"AFolderOfTheFilesName",
+                               [](testing::FakeFiles& f) { f.putDirectory(kMarch15); },
+                               [](testing::FakeFiles& f) { f.put(kMarch15, bytesOf(kHeaderHex)); },
+                               "cannot open QUMA2024315.csv: is a directory"},
+                      LossCase{"AReadOnlyFile",
+                               [](testing::FakeFiles& f) { f.setReadOnly(kMarch15, true); },
+                               [](testing::FakeFiles& f) { f.setReadOnly(kMarch15, false); },
+                               "cannot open QUMA2024315.csv: permission denied"},
+                      LossCase{"ADirectoryThatCannotBeWritten",
+                               [](testing::FakeFiles& f) {
+                                   f.remove(kMarch15);
+                                   f.setDirectoryWritable(false);
+                               },
+                               [](testing::FakeFiles& f) {
+                                   f.setDirectoryWritable(true);
+                                   f.put(kMarch15, bytesOf(kHeaderHex));
+                               },
+                               "cannot create QUMA2024315.csv: permission denied"},
+                      LossCase{"AFullDisk", [](testing::FakeFiles& f) { f.setFreeSpace(10); },
+                               [](testing::FakeFiles& f) { f.setFreeSpace(std::nullopt); },
+                               "cannot write QUMA2024315.csv: no space left on device"},
+                      LossCase{"FailingWrites", [](testing::FakeFiles& f) { f.failNextWrites(2); },
+                               [](testing::FakeFiles& /*f*/) {},
+                               "cannot write QUMA2024315.csv: input/output error"}),
+    [](const ::testing::TestParamInfo<LossCase>& row) { return std::string(row.param.name); });
+
+TEST_F(HousekeepingTest, AFileHeldByAnotherProgramIsALossWithItsReason) {
+    files.put(kMarch15, bytesOf(kHeaderHex));
+    record.setChecked(1);
+    const auto other = files.openForAppend(kMarch15);
+    ASSERT_NE(other, nullptr);
+    tick();
+    EXPECT_EQ(status.lossReason(), "cannot open QUMA2024315.csv: locked by another program");
+}
+
+// The reason follows the latest lost line while the loss lasts; the start stays.
+TEST_F(HousekeepingTest, ANewReasonDuringALossIsTakenUpButTheStartIsKept) {
+    files.put(kMarch15, bytesOf(kHeaderHex));
+    record.setChecked(1);
+    int changes = 0;
+    const auto subscription = status.changed.subscribe([&] { ++changes; });
+    files.setReadOnly(kMarch15, true);
+    tick();  // 14:30:04
+    files.setReadOnly(kMarch15, false);
+    files.setFreeSpace(0);
+    tick();  // 14:30:05
+    EXPECT_EQ(status.lossSince(), (platform::LocalTime{2024, 3, 15, 14, 30, 4}));
+    EXPECT_EQ(status.lossReason(), "cannot write QUMA2024315.csv: no space left on device");
+    EXPECT_EQ(changes, 2);
+}
+
+// Neither the tick that starts a file (its header only, by design) nor a tick with the record
+// box unticked loses a line: each ends a loss going on, and counts nothing.
+TEST_F(HousekeepingTest, ATickThatOwesNoLineEndsALoss) {
+    record.setChecked(1);
+    files.setDirectoryWritable(false);
+    tick();  // 14:30:04: lost
+    files.setDirectoryWritable(true);
+    tick();  // 14:30:05: the header only
+    EXPECT_FALSE(status.losing());
+    EXPECT_EQ(status.linesWritten(), 0);
+    EXPECT_EQ(status.linesLost(), 1);
+
+    files.setReadOnly(kMarch15, true);
+    tick();  // 14:30:06: lost
+    EXPECT_TRUE(status.losing());
+    record.setChecked(0);
+    tick();
+    EXPECT_FALSE(status.losing()) << "no line is due, so none is lost";
+    EXPECT_EQ(status.linesLost(), 2);
+}
+
+// An append-only file that refuses the cut-back after a short write: the loss says the torn
+// part stays, and the next line goes in whole, on a line of its own.
+TEST_F(HousekeepingTest, ATornPartAnAppendOnlyFileKeepsIsReportedAndEndedBeforeTheNextLine) {
+    const std::string before = bytesOf(kHeaderHex);
+    files.put(kMarch15, before);
+    files.setAppendOnly(kMarch15, true);
+    files.setFreeSpace(6);
+    record.setChecked(1);
+    tick();  // 14:30:04
+    EXPECT_EQ(status.lossReason(),
+              "cannot write QUMA2024315.csv: no space left on device; the part written stays in "
+              "the file, since it cannot be cut back: operation not permitted");
+    EXPECT_EQ(*files.bytes(kMarch15), before + logLine("14时30分4秒").substr(0, 6));
+    files.setFreeSpace(std::nullopt);
+    tick();  // 14:30:05
+    EXPECT_FALSE(status.losing());
+    EXPECT_EQ(*files.bytes(kMarch15),
+              before + logLine("14时30分4秒").substr(0, 6) + "\r\n" + logLine("14时30分5秒"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "platform/testing/virtual_time.h"
 
 namespace pemvora::history {
@@ -144,6 +145,49 @@ TEST_F(StopwatchTest, AnInfiniteTypedReadingDoesNotSpoilTheTotals) {
     }
     EXPECT_EQ(wattHours.text(), "12.000");
     EXPECT_EQ(ampHours.text(), "1.0000");
+}
+
+// One tick of each reading between two ticks of 10 W and 1 A on virtual time: a product the
+// power box shows as "-OVLD-" (100000 W and more) adds nothing to the energy, the current goes
+// into the charge all the same.
+TEST_F(StopwatchTest, APowerTheBoxCannotShowAddsNoEnergy) {
+    struct Case {
+        const char* volts;
+        const char* amps;
+        double addedWattSeconds;
+    } const cases[] = {
+        {"999.99", "99.999", 999.99 * 99.999},  // the largest the meter sends: 99998.0 W
+        {"1000", "99.9999", 1000 * 99.9999},    // 99999.9 W still shows
+        {"1000", "100", 0.0},                   // exactly 100000 W is "-OVLD-"
+        {"316.23", "316.23", 0.0},              // the overload scenario's reading
+        {"1e38", "1.234", 0.0},                 // typed: finite, far beyond the box
+        {"-1e400", "1.000", 0.0},               // typed: minus infinity
+        {"-12.5", "2", -25.0},                  // a negative product shows, and counts
+    };
+    button.click();
+    for (const Case& c : cases) {
+        voltage.setText("10");
+        current.setText("1");
+        run(1);
+        const double energyBefore = globals.wattSecondsTotal;
+        const double chargeBefore = globals.ampSecondsTotal;
+        voltage.setText(c.volts);
+        current.setText(c.amps);
+        run(1);
+        EXPECT_NEAR(globals.wattSecondsTotal - energyBefore, c.addedWattSeconds, 0.01)
+            << c.volts << " V × " << c.amps << " A";
+        EXPECT_NEAR(globals.ampSecondsTotal - chargeBefore,
+                    static_cast<double>(platform::textToFloat(c.amps)), 1e-9)
+            << c.volts << " V × " << c.amps << " A";
+    }
+    // What the box shows afterwards is the sum of the showable ticks alone: 55.567 Wh.
+    double showable = 10.0 * std::size(cases);
+    for (const Case& c : cases) {
+        showable += c.addedWattSeconds;
+    }
+    EXPECT_NEAR(globals.wattSecondsTotal, showable, 0.05);
+    EXPECT_EQ(wattHours.text(), totalText(showable / 3600.0));
+    EXPECT_EQ(wattHours.text(), "55.567");
 }
 
 TEST_F(StopwatchTest, TheDayBoxIsWrittenPastNinetyNineBeforeItFallsBack) {

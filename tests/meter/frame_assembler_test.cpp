@@ -102,20 +102,48 @@ TEST_F(FrameAssemblerTest, AMarkerAsFourteenthByteStartsANewFrameUndecoded) {
     EXPECT_EQ(globals.frameByteCount, 1);
 }
 
-TEST_F(FrameAssemblerTest, BytesOutsideAFrameOnlyMoveTheStamp) {
-    feed("01 20 FF");
-    EXPECT_EQ(buffer.text(), "");
-    EXPECT_EQ(voltage.text(), "0");
-    EXPECT_EQ(stamp.text(), "1200");
+constexpr const char* kGoodFrame = "A1 00 00 10 01 02 03 04 05 00 01 02 03 04";
+
+// Only a frame that decodes moves the data stamp; whatever else the line carries leaves it,
+// so that the watchdog sees a meter that sends nothing but noise as silent.
+TEST_F(FrameAssemblerTest, OnlyADecodedFrameMovesTheStamp) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+    } const cases[] = {
+        {"BytesOutsideAFrame", "01 20 FF 00 09"},
+        {"AFrameCutShortByAMarker", "A1 00 00 10 01 02 03 A1 00 00 10 01"},
+        {"ADigitByteAboveNine", "A1 00 00 10 01 02 03 04 05 00 01 0A 03 04"},
+        {"AFrameBehindAnUnknownMarker", "A3 00 00 10 01 02 03 04 05 00 01 02 03 04"},
+    };
+    feed(kGoodFrame);
+    ASSERT_EQ(stamp.text(), "1200");
+    for (const Case& c : cases) {
+        clock.advanceSeconds(1);
+        feed(c.bytes);
+        EXPECT_EQ(stamp.text(), "1200") << c.name;
+        EXPECT_EQ(voltage.text(), "12.345") << c.name;
+    }
+    feed(kGoodFrame);
+    EXPECT_EQ(stamp.text(), "1204");
 }
 
 TEST_F(FrameAssemblerTest, StampIsMinuteAndSecondOfTheHour) {
     clock.set({2024, 3, 15, 10, 59, 59});
-    feed("00");
+    feed(kGoodFrame);
     EXPECT_EQ(stamp.text(), "3599");
     clock.advanceSeconds(1);
-    feed("00");
+    feed(kGoodFrame);
     EXPECT_EQ(stamp.text(), "0");
+}
+
+// A frame's stamp is the second its last byte arrived in, not the one of its marker.
+TEST_F(FrameAssemblerTest, TheStampIsTakenAtTheLastByteOfTheFrame) {
+    feed("A1 00 00 10 01 02 03 04 05 00 01 02 03");
+    EXPECT_EQ(stamp.text(), "");
+    clock.advanceSeconds(1);
+    feed("04");
+    EXPECT_EQ(stamp.text(), "1201");
 }
 
 TEST_F(FrameAssemblerTest, ADigitByteAboveNineDropsTheWholeFrame) {
@@ -131,7 +159,7 @@ TEST_F(FrameAssemblerTest, ADigitByteAboveNineDropsTheWholeFrame) {
     EXPECT_EQ(resistance.text(), "kept");
     EXPECT_EQ(buffer.text(), "");
     EXPECT_EQ(globals.frameOpen, 0);
-    EXPECT_EQ(stamp.text(), "1201");
+    EXPECT_EQ(stamp.text(), "1200") << "noise is no sign of a live meter";
     // Noise in the current digits too, then a good frame decodes again.
     feed("A0 00 00 20 00 00 00 00 00 00 00 00 00 FF");
     EXPECT_EQ(current.text(), "1.234");

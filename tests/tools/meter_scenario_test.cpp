@@ -88,13 +88,15 @@ TEST_P(ScenarioTest, NeverFasterThanTheLine) {
 }
 
 std::string scenarioTestName(const ::testing::TestParamInfo<Scenario>& param) {
-    static const char* const kNames[] = {"Steady", "Ramp", "Noise", "Silence", "Overload"};
+    static const char* const kNames[] = {"Steady",  "Ramp",     "Noise",
+                                         "Silence", "Overload", "Garbled"};
     return kNames[static_cast<int>(param.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ScenarioTest,
                          ::testing::Values(Scenario::Steady, Scenario::Ramp, Scenario::Noise,
-                                           Scenario::Silence, Scenario::Overload),
+                                           Scenario::Silence, Scenario::Overload,
+                                           Scenario::Garbled),
                          scenarioTestName);
 
 TEST(Scenario, EachSendsWhatItsNameSays) {
@@ -136,9 +138,38 @@ TEST(Scenario, EachSendsWhatItsNameSays) {
     }));
 }
 
+// Garbled: four seconds of the steady meter, then a line as busy as before on which nothing
+// decodes any more.
+TEST(Scenario, GarbledKeepsTheLineBusyWithoutAValidFrame) {
+    const std::vector<MeterPiece> pieces = scenarioPieces(Scenario::Garbled, 30'000);
+    std::vector<MeterPiece> before;
+    std::vector<MeterPiece> after;
+    std::int64_t ns = 0;
+    for (const MeterPiece& piece : pieces) {
+        EXPECT_EQ(piece.pauseMs, 0);
+        (ns < 4'000'000'000LL ? before : after).push_back(piece);
+        ns += lineTimeNs(static_cast<std::int64_t>(piece.bytes.size()));
+    }
+    const std::vector<std::string> steady = meantReadings(before);
+    EXPECT_NEAR(static_cast<double>(steady.size()), 4.0 * 2400 / 140, 1.0);
+    EXPECT_EQ(std::set<std::string>(steady.begin(), steady.end()),
+              std::set<std::string>{"12.345,1.234"});
+    EXPECT_TRUE(meantReadings(after).empty());
+    // Decoded after the steady frames, the junk adds no reading, though it holds markers.
+    EXPECT_EQ(decodedReadings(pieces), steady);
+    std::size_t markers = 0;
+    for (const MeterPiece& piece : after) {
+        markers += static_cast<std::size_t>(
+            std::count_if(piece.bytes.begin(), piece.bytes.end(),
+                          [](std::uint8_t b) { return b >= 160 && b <= 162; }));
+    }
+    EXPECT_GT(markers, 100U);
+}
+
 TEST(Scenario, NamesParse) {
     EXPECT_EQ(scenarioNamed("steady"), Scenario::Steady);
     EXPECT_EQ(scenarioNamed("overload"), Scenario::Overload);
+    EXPECT_EQ(scenarioNamed("garbled"), Scenario::Garbled);
     EXPECT_EQ(scenarioNamed("Steady"), std::nullopt);
     EXPECT_EQ(scenarioNamed(""), std::nullopt);
 }

@@ -192,6 +192,7 @@ void MainWindow::applyColours() {
         }
         widget->setPalette(colours);
     }
+    updateRecordBox();
     applyingColours_ = false;
 }
 
@@ -254,9 +255,45 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
 }
 
 void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
+    logPath_ = std::move(logPath);
     auto* box = static_cast<platform::qt::CheckBoxView*>(control(&MainForm::记录数据选择框));
-    box->setToolTipSource(
-        [logPath = std::move(logPath)] { return platform::qt::toQString(logPath()); });
+    box->setToolTipSource([this] { return recordBoxToolTip(); });
+}
+
+void MainWindow::setLogStatus(history::LogStatus& status) {
+    logStatus_ = &status;
+    logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
+    updateRecordBox();
+}
+
+// While lines are lost: since when and why, then the log's path; otherwise the path alone.
+QString MainWindow::recordBoxToolTip() const {
+    std::string tip = logPath_ ? logPath_() : std::string();
+    if (logStatus_ != nullptr && logStatus_->losing()) {
+        tip = logStatus_->lossText() + (tip.empty() ? "" : "\n" + tip);
+    }
+    return platform::qt::toQString(tip);
+}
+
+// A red caption while lines are lost, in the table's colour otherwise.
+void MainWindow::updateRecordBox() {
+    QWidget* box = control(&MainForm::记录数据选择框);
+    if (box == nullptr) {
+        return;
+    }
+    box->setToolTip(recordBoxToolTip());
+    const bool losing = logStatus_ != nullptr && logStatus_->losing();
+    QColor text = palette().color(QPalette::WindowText);
+    if (losing) {
+        text = platform::qt::toQColor(platform::kRed);
+    } else if (const ControlLayout* layout = findControl(&MainForm::记录数据选择框);
+               layout != nullptr && layout->textColor) {
+        text = platform::qt::toQColor(*layout->textColor);
+    }
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::WindowText, text);
+    colours.setColor(QPalette::ButtonText, text);
+    box->setPalette(colours);
 }
 
 // The lamp, red while the port has failed, tells why: the reason the last open failed or the

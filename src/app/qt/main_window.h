@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/window_layout.h"
+#include "history/log_status.h"
 #include "platform/notifier.h"
 
 namespace pemvora::app::qt {
@@ -39,6 +40,10 @@ public:
     // each time the tooltip shows (the name changes with the date).
     void setLogPathDescriber(std::function<std::string()> logPath);
 
+    // While the daily log loses lines, the record box's caption is red and its tooltip says
+    // since when and why before the path. The status must outlive the window.
+    void setLogStatus(history::LogStatus& status);
+
 protected:
     bool event(QEvent* event) override;
 
@@ -52,11 +57,16 @@ private:
     void applyColours();
     void applyTabOrder();
     void updateLampToolTip();
+    void updateRecordBox();
+    [[nodiscard]] QString recordBoxToolTip() const;
 
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
     platform::Notifier::Subscription portSubscription_;
+    std::function<std::string()> logPath_;
+    const history::LogStatus* logStatus_ = nullptr;
+    platform::Notifier::Subscription logSubscription_;
     bool applyingColours_ = false;
 };
 

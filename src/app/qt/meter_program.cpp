@@ -22,6 +22,7 @@ MeterProgram::MeterProgram(MonitorRuntime& runtime)
         window_->setPortDescriber(
             [this](int portNumber) { return runtime_.describePort(portNumber); });
         window_->setLogPathDescriber([this] { return runtime_.dailyLogPath(); });
+        window_->setLogStatus(runtime_.monitor().logStatus);
     });
     window_->show();
     window_->activateWindow();

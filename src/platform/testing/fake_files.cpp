@@ -22,30 +22,39 @@ public:
 
     [[nodiscard]] bool isEmpty() const override { return entry_ && entry_->bytes.empty(); }
 
-    bool writeLine(std::string_view bytes) override {
+    platform::FileResult writeLine(std::string_view bytes) override {
         if (!entry_) {
-            return false;
+            return {std::make_error_code(std::errc::bad_file_descriptor), {}};
         }
         if (*failingWrites_ > 0) {
             --*failingWrites_;
-            return false;
+            return {std::make_error_code(std::errc::io_error), {}};
         }
         const std::size_t before = entry_->bytes.size();
-        std::string line(bytes);
+        // A torn part left by a refused cut-back gets its line end first, as on a real file.
+        std::string line = before > 0 && !entry_->bytes.ends_with("\r\n") ? "\r\n" : "";
+        line += bytes;
         line += "\r\n";
         std::optional<std::size_t>& free = *freeSpace_;
         if (free && *free < line.size()) {
-            // The part that fits lands, then the file is cut back to where it was.
+            // The part that fits lands, then the file is cut back to where it was, unless it
+            // is append-only.
             entry_->bytes += line.substr(0, *free);
             ++*shortWrites_;
-            entry_->bytes.resize(before);
-            return false;
+            platform::FileResult result{std::make_error_code(std::errc::no_space_on_device), {}};
+            if (*free > 0 && entry_->appendOnly) {
+                result.cutBackError = std::make_error_code(std::errc::operation_not_permitted);
+                *free = 0;
+            } else {
+                entry_->bytes.resize(before);
+            }
+            return result;
         }
         entry_->bytes += line;
         if (free) {
             *free -= line.size();
         }
-        return true;
+        return {};
     }
 
     void close() override {
@@ -70,22 +79,36 @@ bool FakeFiles::exists(const std::string& path) const {
     return files_.contains(path);
 }
 
-bool FakeFiles::createEmpty(const std::string& path) {
+platform::FileResult FakeFiles::createEmpty(const std::string& path) {
     ++createCalls_;
-    if (!directoryWritable_ || files_.contains(path)) {
-        return false;
+    if (files_.contains(path)) {
+        return {std::make_error_code(std::errc::file_exists), {}};
+    }
+    if (!directoryWritable_) {
+        return {std::make_error_code(std::errc::permission_denied), {}};
     }
     files_.emplace(path, std::make_shared<Entry>());
-    return true;
+    return {};
 }
 
-std::unique_ptr<platform::AppendFile> FakeFiles::openForAppend(const std::string& path) {
+std::unique_ptr<platform::AppendFile> FakeFiles::openForAppend(const std::string& path,
+                                                               std::error_code& error) {
     ++openCalls_;
+    error.clear();
     if (beforeOpen) {
         beforeOpen(path);
     }
     const auto found = files_.find(path);
-    if (found == files_.end() || found->second->readOnly || found->second->open) {
+    if (found == files_.end()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    } else if (found->second->directory) {
+        error = std::make_error_code(std::errc::is_a_directory);
+    } else if (found->second->readOnly) {
+        error = std::make_error_code(std::errc::permission_denied);
+    } else if (found->second->open) {
+        error = platform::FileFault::Locked;
+    }
+    if (error) {
         return nullptr;
     }
     return std::make_unique<FakeAppendFile>(found->second, freeSpace_, failingWrites_, shortWrites_,
@@ -98,6 +121,7 @@ void FakeFiles::put(const std::string& path, std::string bytes) {
         entry = std::make_shared<Entry>();
     }
     entry->bytes = std::move(bytes);
+    entry->directory = false;
 }
 
 void FakeFiles::remove(const std::string& path) {
@@ -119,6 +143,19 @@ std::vector<std::string> FakeFiles::paths() const {
         names.push_back(entry.first);
     }
     return names;
+}
+
+void FakeFiles::putDirectory(const std::string& path) {
+    auto& entry = files_[path];
+    entry = std::make_shared<Entry>();
+    entry->directory = true;
+}
+
+void FakeFiles::setAppendOnly(const std::string& path, bool appendOnly) {
+    const auto found = files_.find(path);
+    if (found != files_.end()) {
+        found->second->appendOnly = appendOnly;
+    }
 }
 
 void FakeFiles::setReadOnly(const std::string& path, bool readOnly) {

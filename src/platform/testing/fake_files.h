@@ -13,18 +13,26 @@
 namespace pemvora::testing {
 
 // An in-memory file system under a test's control. Besides holding files it can refuse to
-// create (a directory that cannot be written), refuse to open (a read-only file, a file another
-// writer holds), run out of space part-way through a line, and fail writes outright. Like the
-// real one it keeps a file open until its AppendFile is closed: a second open of that file
-// fails meanwhile, and a file removed while open stays writable through the open handle only.
+// create (a directory that cannot be written), refuse to open (a read-only file, a folder of
+// the file's name, a file another writer holds), run out of space part-way through a line, fail
+// writes outright, and refuse to cut a file back (append-only). Each failure carries the error
+// the real one gives. Like the real one it keeps a file open until its AppendFile is closed: a
+// second open of that file fails meanwhile, and a file removed while open stays writable
+// through the open handle only.
 class FakeFiles final : public platform::Files {
 public:
     explicit FakeFiles(std::string logDirectory = "/opt/pemvora");
 
     [[nodiscard]] std::string logDirectory() const override { return logDirectory_; }
     [[nodiscard]] bool exists(const std::string& path) const override;
-    bool createEmpty(const std::string& path) override;
-    std::unique_ptr<platform::AppendFile> openForAppend(const std::string& path) override;
+    platform::FileResult createEmpty(const std::string& path) override;
+    std::unique_ptr<platform::AppendFile> openForAppend(const std::string& path,
+                                                        std::error_code& error) override;
+    // For tests that need no reason.
+    std::unique_ptr<platform::AppendFile> openForAppend(const std::string& path) {
+        std::error_code ignored;
+        return openForAppend(path, ignored);
+    }
 
     // The test's view of the files.
     void put(const std::string& path, std::string bytes);
@@ -38,6 +46,10 @@ public:
     // Faults on demand.
     void setDirectoryWritable(bool writable) { directoryWritable_ = writable; }
     void setReadOnly(const std::string& path, bool readOnly);
+    // A folder of that name: it exists, and opening it fails as a directory does.
+    void putDirectory(const std::string& path);
+    // The file can be appended to but never cut back.
+    void setAppendOnly(const std::string& path, bool appendOnly);
     // Bytes left on the disk; a line that does not fit is written in part (a short write) and
     // then cut back, as AppendFile promises. nullopt: no limit.
     void setFreeSpace(std::optional<std::size_t> bytes) { *freeSpace_ = bytes; }
@@ -56,6 +68,8 @@ private:
     struct Entry {
         std::string bytes;
         bool readOnly = false;
+        bool directory = false;
+        bool appendOnly = false;
         bool open = false;
     };
 

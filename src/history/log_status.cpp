@@ -1,0 +1,42 @@
+#include "history/log_status.h"
+
+namespace pemvora::history {
+
+std::string LogStatus::lossText() const {
+    if (!losing_) {
+        return {};
+    }
+    return "No line written since " + platform::dateTimeText(lossSince_) + ": " + lossReason_;
+}
+
+void LogStatus::lineWritten() {
+    ++linesWritten_;
+    nothingLost();
+}
+
+void LogStatus::lineLost(const platform::LocalTime& at, const std::string& reason) {
+    ++linesLost_;
+    if (losing_) {
+        ++lossLines_;
+        if (reason != lossReason_) {
+            lossReason_ = reason;
+            changed.notify();
+        }
+        return;
+    }
+    losing_ = true;
+    lossSince_ = at;
+    lossReason_ = reason;
+    lossLines_ = 1;
+    changed.notify();
+}
+
+void LogStatus::nothingLost() {
+    if (!losing_) {
+        return;
+    }
+    losing_ = false;
+    changed.notify();
+}
+
+}  // namespace pemvora::history

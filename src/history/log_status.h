@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/notifier.h"
+
+namespace pemvora::history {
+
+// What became of the daily log's lines in this run: how many were written and lost, and while
+// lines are being lost, since when and why. The housekeeping tick keeps it; the window and the
+// headless logger read it. A loss lasts from the first line lost to the next tick that writes
+// (a data line, or the header of a file it starts) or finds the record box unticked.
+class LogStatus {
+public:
+    LogStatus() = default;
+    LogStatus(const LogStatus&) = delete;
+    LogStatus& operator=(const LogStatus&) = delete;
+
+    // Data lines written and lost since the start of the run.
+    [[nodiscard]] std::int64_t linesWritten() const { return linesWritten_; }
+    [[nodiscard]] std::int64_t linesLost() const { return linesLost_; }
+
+    // True while lines are lost: the last tick that was due to write lost its line.
+    [[nodiscard]] bool losing() const { return losing_; }
+    // Of the loss going on, or the last one: the tick of its first lost line, why the latest
+    // line was lost ("cannot open QUMA2024315.csv: is a directory"), and how many it lost.
+    [[nodiscard]] const platform::LocalTime& lossSince() const { return lossSince_; }
+    [[nodiscard]] const std::string& lossReason() const { return lossReason_; }
+    [[nodiscard]] std::int64_t lossLines() const { return lossLines_; }
+
+    // One sentence for the user while lines are lost: "No line written since 2024-03-15
+    // 14:30:05: cannot open QUMA2024315.csv: is a directory". Empty otherwise.
+    [[nodiscard]] std::string lossText() const;
+
+    // What the housekeeping tick reports.
+    void lineWritten();
+    void lineLost(const platform::LocalTime& at, const std::string& reason);
+    // A tick that wrote without a data line (the header of a new file), or that was not due to
+    // write (the record box unticked): no line is being lost.
+    void nothingLost();
+
+    // Raised when losing() turns, and when the reason of a loss going on changes.
+    platform::Notifier changed;
+
+private:
+    std::int64_t linesWritten_ = 0;
+    std::int64_t linesLost_ = 0;
+    bool losing_ = false;
+    platform::LocalTime lossSince_;
+    std::string lossReason_;
+    std::int64_t lossLines_ = 0;
+};
+
+}  // namespace pemvora::history
