@@ -23,7 +23,7 @@
 #include "platform/qt/control_views.h"
 #include "platform/testing/fake_serial_device.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 QRect rectOf(const ControlLayout& layout) {
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, ButtonFaceFollowsAStyleSwitchedOnAfterTheWindowWasBuilt) 
 // ---- What a person sees ----
 
 QColor colourOf(platform::Color c) {
-    return qt::toQColor(c);
+    return platform::qt::toQColor(c);
 }
 
 TEST_F(MainWindowTest, LampShowsItsColourAtItsCentre) {
@@ -558,4 +558,4 @@ TEST_F(MainWindowTest, StandardControlsAreFramedInTheSchemesColour) {
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt
