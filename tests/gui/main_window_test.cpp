@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, EscWithThePortListDroppedClosesTheListOnly) {
 
 TEST_F(MainWindowTest, ThePortListDropsBelowItsBoxTenItemsAtATime) {
     // The program switches its look on after the window is built, as here.
-    qt::setVisualStyle(1);
+    platform::qt::setVisualStyle(1);
     auto* combo = static_cast<QComboBox*>(at("串口号"));
     form.串口号.select(14);  // "15"
     QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
@@ -325,10 +325,10 @@ TEST_F(MainWindowTest, ThePortListDropsBelowItsBoxTenItemsAtATime) {
     EXPECT_GE(popup->y(), box.bottom());
     EXPECT_LE(popup->y(), box.bottom() + 1);
     EXPECT_GE(popup->width(), box.width());
-    EXPECT_GE(popup->height(), qt::ComboBoxView::kMinimumDroppedHeight);
+    EXPECT_GE(popup->height(), platform::qt::ComboBoxView::kMinimumDroppedHeight);
     const int row = list->sizeHintForRow(0);
     const int rowsShown = list->viewport()->height() / row;
-    EXPECT_GE(rowsShown, qt::ComboBoxView::kVisibleItems);
+    EXPECT_GE(rowsShown, platform::qt::ComboBoxView::kVisibleItems);
     EXPECT_LT(rowsShown, 20) << "the rest are reached by the scroll bar";
     EXPECT_TRUE(list->verticalScrollBar()->isVisible());
     // The selected port is among the rows shown.
