@@ -4,9 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "daily_log.h"
 #include "scene.h"
@@ -176,6 +179,50 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+// Under a file-size limit (`ulimit -f`) the day's file cannot grow: a write at the limit fails
+// and one that would cross it is cut short and taken back; the logger lives on either way.
+TEST(E2eLogTest, AFileSizeLimitLosesTheLinesAndKillsNothing) {
+    constexpr int kBlocks = 8;  // of 512 bytes: ulimit -f's unit
+    constexpr std::size_t kLimit = kBlocks * 512;
+    struct Case {
+        const char* name;
+        std::size_t size;  // of the day's file at the start
+    };
+    const Case cases[] = {
+        {"the file ends on the limit", kLimit},
+        {"the next line would cross the limit", kLimit - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scene scene;
+        const std::string name = todaysLogName();
+        std::string bytes = kGbkHeader + "\r\n";
+        while (bytes.size() + 8 <= c.size) {
+            bytes += "filler\r\n";
+        }
+        bytes += std::string(c.size - bytes.size(), '-');
+        std::ofstream(scene.dir() / name, std::ios::binary) << bytes;
+        const auto sim = scene.startSim(1);
+        const std::string pemvora = scene.pemvora().string();
+        const Finished log = runToEnd(
+            std::make_unique<Process>(
+                "/bin/sh",
+                std::vector<std::string>{
+                    "-c", "ulimit -f " + std::to_string(kBlocks) + " && exec \"$0\" \"$@\"",
+                    pemvora, "log", "--port", "1", "--record", "--for", "3"},
+                scene.dir(), scene.environment()),
+            10s);
+        ASSERT_TRUE(log.status.has_value());
+        EXPECT_NE(*log.status, 128 + SIGXFSZ) << "killed by the limit";
+        EXPECT_EQ(*log.status, 0) << log.err;
+        EXPECT_TRUE(contains(log.err, "pemvora log: stopped")) << log.err;
+        if (todaysLogName() != name) {
+            GTEST_SKIP() << "the date changed during the run";
+        }
+        EXPECT_EQ(readFile(scene.dir() / name), bytes) << "no line and no part of one added";
+    }
 }
 
 }  // namespace

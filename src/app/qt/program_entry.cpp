@@ -11,6 +11,7 @@
 
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
+#include "platform/file_size_limit.h"
 #include "platform/qt/visual_style.h"
 
 namespace pemvora::app::qt {
@@ -54,6 +55,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int programEntry(int argc, char** argv) {
+    // The daily log may meet a file-size limit: its write then fails and the line is lost.
+    platform::ignoreFileSizeLimitSignal();
     qInstallMessageHandler(reportMessage);
     try {
         return run(argc, argv);
