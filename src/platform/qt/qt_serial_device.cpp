@@ -212,7 +212,10 @@ void QtSerialDevice::handleError(QSerialPort::SerialPortError error) {
     // A wake-up whose read found nothing (another reader, root past the exclusive flag, took
     // the bytes) is reported the same way; only a hang-up or an error of the device is a loss.
     if (!lineFailed(static_cast<int>(port_.handle()))) {
+        // Its read notifier is off after such a report: setting the buffer size starts
+        // reading again.
         port_.clearError();
+        port_.setReadBufferSize(port_.readBufferSize());
         return;
     }
     // QSerialPort is still inside its read notification here and touches its buffer after

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_serial_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +11,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/monitor.h"
@@ -219,6 +223,47 @@ TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     EXPECT_GE(reports, 1);
     runFor(200);
     EXPECT_EQ(device->failureReports(), reports);
+}
+
+// A second reader of the same line (root passes the exclusive-open flag) takes bytes from
+// under the monitor, whose wake-ups then find nothing to read. That is no loss of the line.
+TEST_F(QtSerialDeviceTest, ASecondReaderTakingTheBytesDoesNotLoseTheLine) {
+    const auto device = makeDevice();
+    SerialPort port;
+    port.attach(*device);
+    std::size_t received = 0;
+    port.onData = [&](int /*byte*/) { ++received; };
+    port.setPortNumber(7);
+    port.setBaudRate(2400);
+    ASSERT_TRUE(port.start());
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> taken{0};
+    const int other = meter.slaveDescriptor();
+    ::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK);
+    std::thread thief([&] {
+        char byte = 0;
+        while (!stop) {
+            pollfd ready{other, POLLIN, 0};
+            if (::poll(&ready, 1, 5) > 0 && ::read(other, &byte, 1) == 1) {
+                ++taken;
+            }
+        }
+    });
+    for (int frame = 0; frame < 60 && port.isOpen(); ++frame) {
+        send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
+        runFor(5);
+    }
+    stop = true;
+    thief.join();
+    EXPECT_TRUE(port.isOpen()) << port.failureReason();
+    EXPECT_GT(taken.load(), 0U) << "the other reader took nothing";
+    EXPECT_GT(device->failureReports(), 0) << "no wake-up found the line empty";
+
+    // The monitor still reads the line once it has it to itself.
+    const std::size_t before = received;
+    send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
+    EXPECT_TRUE(runUntil([&] { return received == before + 14; }));
 }
 
 TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
