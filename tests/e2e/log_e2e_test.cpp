@@ -225,5 +225,27 @@ TEST(E2eLogTest, AFileSizeLimitLosesTheLinesAndKillsNothing) {
     }
 }
 
+// A second reader of the monitor's line is turned away by the monitor's lock, whoever runs it
+// (root passes the line's exclusive flag), and the monitor reads on as if nothing happened.
+TEST(E2eLogTest, ADecodeOfTheLoggersLineIsRefusedAndTheLoggerReadsOn) {
+    const Scene scene;
+    const auto sim = scene.startSim(1);
+    auto log = scene.start({"log", "--port", "1", "--record", "--for", "6"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    const fs::path link = scene.dir() / "COM1";
+    const Finished decode = runToEnd(scene.start({"decode", link.string()}), 5s);
+    EXPECT_EQ(decode.status, 2) << decode.err;
+    EXPECT_EQ(decode.err,
+              "pemvora decode: in use by another program: " + fs::canonical(link).string() + "\n");
+    EXPECT_EQ(decode.out, "");
+
+    const Finished end = runToEnd(std::move(log), 10s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    EXPECT_GE(lines.size(), 4u);
+    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
 }  // namespace
 }  // namespace pemvora::e2e
