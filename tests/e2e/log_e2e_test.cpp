@@ -70,7 +70,7 @@ TEST(E2eLogTest, RecordsTenSecondsOfTheSteadyMeter) {
 struct MissingPortCase {
     const char* name;
     int port;
-    bool danglingLink;  // COM<n> beside the executable leads to a device that is gone
+    const char* linkTo;  // where COM<n> beside the executable leads; nullptr: no link
     const char* reason;
 };
 
@@ -83,8 +83,8 @@ class E2eLogMissingPortTest : public ::testing::TestWithParam<MissingPortCase> {
 TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     const MissingPortCase& c = GetParam();
     const Scene scene;
-    if (c.danglingLink) {
-        fs::create_symlink("/dev/pts/pemvora-gone", scene.dir() / ("COM" + std::to_string(c.port)));
+    if (c.linkTo != nullptr) {
+        fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
     const Finished log = runToEnd(
         scene.start({"log", "--port", std::to_string(c.port), "--record", "--for", "1.5"}), 10s);
@@ -100,10 +100,13 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, E2eLogMissingPortTest,
-    ::testing::Values(MissingPortCase{"NothingThere", 20, false,
-                                      "no such device: COM20 (no link COM20 in "},
-                      MissingPortCase{"LinkToAGoneDevice", 2, true,
-                                      "(a link to /dev/pts/pemvora-gone, which is not there)"}),
+    ::testing::Values(
+        MissingPortCase{"NothingThere", 20, nullptr, "no such device: COM20 (no link COM20 in "},
+        MissingPortCase{"LinkToAGoneDevice", 2, "/dev/pts/pemvora-gone",
+                        "(a link to /dev/pts/pemvora-gone, which is not there)"},
+        MissingPortCase{"LinkToTheNullDevice", 3, "/dev/null",
+                        "port 3 failed: not a serial device: /dev/null"},
+        MissingPortCase{"LinkToADirectory", 4, "/", "port 4 failed: is a directory: /"}),
     [](const ::testing::TestParamInfo<MissingPortCase>& row) { return row.param.name; });
 
 TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
