@@ -188,7 +188,7 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
 // and one that would cross it is cut short and taken back; the logger lives on either way.
 TEST(E2eLogTest, AFileSizeLimitLosesTheLinesAndKillsNothing) {
     constexpr int kBlocks = 8;  // of 512 bytes: ulimit -f's unit
-    constexpr std::size_t kLimit = kBlocks * 512;
+    constexpr std::size_t kLimit = std::size_t{kBlocks} * 512;
     struct Case {
         const char* name;
         std::size_t size;  // of the day's file at the start
