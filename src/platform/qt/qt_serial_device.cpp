@@ -122,11 +122,14 @@ QtSerialDevice::~QtSerialDevice() {
 
 std::string QtSerialDevice::open(int portNumber, int baudRate) {
     close();
-    const PortSearch search = search_ ? search_() : PortSearch{};
-    const std::string resolved = resolvePort(portNumber, search);
-    devicePath_ = resolved;
+    std::string resolved = pinnedDevice_;
     if (resolved.empty()) {
-        return noSuchPortReason(portNumber, search);
+        const PortSearch search = search_ ? search_() : PortSearch{};
+        resolved = resolvePort(portNumber, search);
+        if (resolved.empty()) {
+            devicePath_.clear();
+            return noSuchPortReason(portNumber, search);
+        }
     }
     return openPath(resolved, baudRate);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/port_resolution.h"
 #include "platform/serial_device.h"
@@ -40,6 +41,10 @@ public:
     std::string openPath(const std::string& path, int baudRate);
     void close() override;
 
+    // From the next open on, opens `devicePath` (a /dev/serial/by-id/… name, say) whatever the
+    // port number; the empty text resolves port numbers again.
+    void pinDevice(std::string devicePath) { pinnedDevice_ = std::move(devicePath); }
+
     [[nodiscard]] bool isOpen() const { return port_.isOpen(); }
     // The open line's file descriptor, for a reader that polls it itself; -1 while closed.
     [[nodiscard]] int descriptor() const {
@@ -61,6 +66,7 @@ private:
     QObject context_;  // receiver of the port's and the timer's signals; dies with this device
     QSerialPort port_;
     QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
+    std::string pinnedDevice_;
     std::string devicePath_;
     bool lossPending_ = false;
     int failureReports_ = 0;
