@@ -44,6 +44,12 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {"stopwatch twice",
          {"--stopwatch", "--stopwatch", "--port", "1"},
          "--stopwatch was given twice"},
+        {"device twice",
+         {"--device", "/dev/ttyUSB0", "--device", "/dev/ttyUSB1"},
+         "--device was given twice"},
+        {"log folder twice",
+         {"--port", "1", "--log-dir", "a", "--log-dir", "b"},
+         "--log-dir was given twice"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
