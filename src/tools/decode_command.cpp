@@ -15,6 +15,12 @@
 #include "platform/serial_device.h"
 #include "tools/stop_signals.h"
 #include "tools/terminal_line.h"
+#ifdef PEMVORA_QT_TOOLS
+#include <QCoreApplication>
+#include <memory>
+
+#include "platform/qt/qt_serial_device.h"
+#endif
 
 namespace pemvora::tools {
 namespace {
@@ -31,7 +37,8 @@ constexpr const char* kUsage =
     "\n"
     "When FILE is a serial device or a pseudo-terminal (such as the device of 'pemvora sim'),\n"
     "it is set raw at 2400 baud 8N1 and each reading is printed as its frame arrives, until\n"
-    "Ctrl-C or until the device goes away.\n";
+    "Ctrl-C or until the device goes away. A line that another program holds (the monitor,\n"
+    "'pemvora log') is refused as the monitor refuses it: in use by another program.\n";
 
 // Milliseconds between looks at the stop flag while the line is quiet.
 constexpr int kQuietPollMs = 200;
@@ -117,6 +124,35 @@ int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) 
     return status;
 }
 
+#ifdef PEMVORA_QT_TOOLS
+// Opens the line as the monitor opens its port, through the same lock file and exclusive
+// access, so that a line the monitor or another program holds is refused with the lamp's
+// reason (root passes the exclusive access, never the lock), then decodes it.
+int decodeClaimedLine(const std::string& path, std::FILE* out, std::FILE* err) {
+    // QCoreApplication keeps a reference to argc and reads argv for its whole life.
+    int argc = 1;
+    char name[] = "pemvora";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    platform::qt::QtSerialDevice line;
+    if (const std::string problem = line.openPath(path, 2400); !problem.empty()) {
+        std::fprintf(err, "pemvora decode: %s\n", problem.c_str());
+        return 2;
+    }
+    // Read here, not on an event loop: the lock holds until `line` closes after the last byte.
+    const int fd = ::dup(line.descriptor());
+    if (fd < 0) {
+        std::fprintf(err, "pemvora decode: cannot read %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    return decodeLive(fd, path, out, err);
+}
+#endif
+
 }  // namespace
 
 std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
@@ -139,7 +175,12 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
     if (!fromStdin) {
         const int fd = ::open(args[0].c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0 && ::isatty(fd) != 0) {
+#ifdef PEMVORA_QT_TOOLS
+            ::close(fd);
+            return decodeClaimedLine(args[0], out, err);
+#else
             return decodeLive(fd, name, out, err);
+#endif
         }
         if (fd >= 0) {
             ::close(fd);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_size_limit.h"
 #include "tools/click_point_command.h"
 #include "tools/decode_command.h"
 #ifdef PEMVORA_QT_TOOLS
@@ -36,6 +37,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The daily log and a redirected output may meet a file-size limit: such a write then
+    // fails, and is reported, instead of ending the process.
+    pemvora::platform::ignoreFileSizeLimitSignal();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(kUsage, stderr);

@@ -55,9 +55,13 @@ std::optional<QRect> parseRect(std::string_view text) {
 
 // Returns the empty text, or what is wrong with the command line.
 std::string parse(std::span<const std::string> args, Options& options) {
+    GivenOptions given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--rect" || arg == "--every") {
+            if (std::string repeated = given.add(arg); !repeated.empty()) {
+                return repeated;
+            }
             if (i + 1 >= args.size()) {
                 return "missing value after " + arg;
             }

@@ -57,8 +57,12 @@ struct Options {
 // Returns the empty text, or what is wrong with the command line.
 std::string parse(std::span<const std::string> args, Options& options) {
     bool haveScenario = false;
+    GivenOptions given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
+        if (std::string repeated = given.add(flag); !repeated.empty()) {
+            return repeated;
+        }
         if (i + 1 >= args.size()) {
             return "missing value after " + flag;
         }

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "daily_log.h"
 #include "scene.h"
@@ -69,7 +72,7 @@ TEST(E2eLogTest, RecordsTenSecondsOfTheSteadyMeter) {
 struct MissingPortCase {
     const char* name;
     int port;
-    bool danglingLink;  // COM<n> beside the executable leads to a device that is gone
+    const char* linkTo;  // where COM<n> beside the executable leads; nullptr: no link
     const char* reason;
 };
 
@@ -82,8 +85,8 @@ class E2eLogMissingPortTest : public ::testing::TestWithParam<MissingPortCase> {
 TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     const MissingPortCase& c = GetParam();
     const Scene scene;
-    if (c.danglingLink) {
-        fs::create_symlink("/dev/pts/pemvora-gone", scene.dir() / ("COM" + std::to_string(c.port)));
+    if (c.linkTo != nullptr) {
+        fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
     const Finished log = runToEnd(
         scene.start({"log", "--port", std::to_string(c.port), "--record", "--for", "1.5"}), 10s);
@@ -99,10 +102,13 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, E2eLogMissingPortTest,
-    ::testing::Values(MissingPortCase{"NothingThere", 20, false,
-                                      "no such device: COM20 (no link COM20 in "},
-                      MissingPortCase{"LinkToAGoneDevice", 2, true,
-                                      "(a link to /dev/pts/pemvora-gone, which is not there)"}),
+    ::testing::Values(
+        MissingPortCase{"NothingThere", 20, nullptr, "no such device: COM20 (no link COM20 in "},
+        MissingPortCase{"LinkToAGoneDevice", 2, "/dev/pts/pemvora-gone",
+                        "(a link to /dev/pts/pemvora-gone, which is not there)"},
+        MissingPortCase{"LinkToTheNullDevice", 3, "/dev/null",
+                        "port 3 failed: not a serial device: /dev/null"},
+        MissingPortCase{"LinkToADirectory", 4, "/", "port 4 failed: is a directory: /"}),
     [](const ::testing::TestParamInfo<MissingPortCase>& row) { return row.param.name; });
 
 TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
@@ -259,6 +265,74 @@ TEST(E2eLogTest, ALogThatIsNeverWrittenEndsTheRunWithExitCode1) {
     EXPECT_TRUE(contains(end.err, "pemvora log: lines lost from ")) << end.err;
     EXPECT_FALSE(contains(end.err, "written again")) << end.err;
     EXPECT_TRUE(contains(end.err, "pemvora log: stopped")) << end.err;
+}
+
+// Under a file-size limit (`ulimit -f`) the day's file cannot grow: a write at the limit fails
+// and one that would cross it is cut short and taken back; the logger lives on either way and
+// reports the lost lines.
+TEST(E2eLogTest, AFileSizeLimitLosesTheLinesAndKillsNothing) {
+    constexpr int kBlocks = 8;  // of 512 bytes: ulimit -f's unit
+    constexpr std::size_t kLimit = std::size_t{kBlocks} * 512;
+    struct Case {
+        const char* name;
+        std::size_t size;  // of the day's file at the start
+    };
+    const Case cases[] = {
+        {"the file ends on the limit", kLimit},
+        {"the next line would cross the limit", kLimit - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Scene scene;
+        const std::string name = todaysLogName();
+        std::string bytes = kGbkHeader + "\r\n";
+        while (bytes.size() + 8 <= c.size) {
+            bytes += "filler\r\n";
+        }
+        bytes += std::string(c.size - bytes.size(), '-');
+        std::ofstream(scene.dir() / name, std::ios::binary) << bytes;
+        const auto sim = scene.startSim(1);
+        const std::string pemvora = scene.pemvora().string();
+        const Finished log = runToEnd(
+            std::make_unique<Process>(
+                "/bin/sh",
+                std::vector<std::string>{
+                    "-c", "ulimit -f " + std::to_string(kBlocks) + " && exec \"$0\" \"$@\"",
+                    pemvora, "log", "--port", "1", "--record", "--for", "3"},
+                scene.dir(), scene.environment()),
+            10s);
+        ASSERT_TRUE(log.status.has_value());
+        EXPECT_NE(*log.status, 128 + SIGXFSZ) << "killed by the limit";
+        EXPECT_EQ(*log.status, 1) << "lines were lost: " << log.err;
+        EXPECT_TRUE(contains(log.err, "pemvora log: lines lost from ")) << log.err;
+        EXPECT_TRUE(contains(log.err, "pemvora log: stopped")) << log.err;
+        if (todaysLogName() != name) {
+            GTEST_SKIP() << "the date changed during the run";
+        }
+        EXPECT_EQ(readFile(scene.dir() / name), bytes) << "no line and no part of one added";
+    }
+}
+
+// A second reader of the monitor's line is turned away by the monitor's lock, whoever runs it
+// (root passes the line's exclusive flag), and the monitor reads on as if nothing happened.
+TEST(E2eLogTest, ADecodeOfTheLoggersLineIsRefusedAndTheLoggerReadsOn) {
+    const Scene scene;
+    const auto sim = scene.startSim(1);
+    auto log = scene.start({"log", "--port", "1", "--record", "--for", "6"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    const fs::path link = scene.dir() / "COM1";
+    const Finished decode = runToEnd(scene.start({"decode", link.string()}), 5s);
+    EXPECT_EQ(decode.status, 2) << decode.err;
+    EXPECT_EQ(decode.err,
+              "pemvora decode: in use by another program: " + fs::canonical(link).string() + "\n");
+    EXPECT_EQ(decode.out, "");
+
+    const Finished end = runToEnd(std::move(log), 10s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    EXPECT_GE(lines.size(), 4u);
+    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
 }
 
 // Two loggers on two meters, each with a folder of its own: one by port number into a folder

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,8 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 #include <set>
@@ -188,6 +191,49 @@ TEST_F(MainWindowTest, ArrowKeysOnTheRadioButtonsSwitchThePreset) {
     EXPECT_FALSE(static_cast<QRadioButton*>(at("单选框2"))->isChecked());
 }
 
+// A click lands on whatever widget the window has at that client point, as the pointer's would.
+void clickAt(QWidget& window, QPoint client) {
+    QWidget* target = window.childAt(client);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, client));
+}
+
+TEST_F(MainWindowTest, ARadioButtonTakesAClickAnywhereInItsRectangle) {
+    struct Case {
+        const char* name;
+        QPoint client;
+        const char* checked;  // the button the click checks
+    };
+    // Right of the captions, up to the labels laid over the buttons' right ends.
+    const Case cases[] = {
+        {"right of 单选框2's caption", {509, 345}, "单选框2"},
+        {"right of 单选框2's caption, bottom row", {510, 362}, "单选框2"},
+        {"right of 单选框1's caption", {208, 340}, "单选框1"},
+        {"right of 单选框1's caption, top row", {208, 324}, "单选框1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The other preset in force, so that the click has something to change.
+        const bool wantFirst = std::string_view(c.checked) == "单选框1";
+        (wantFirst ? form.单选框2 : form.单选框1).click();
+        std::vector<std::string> clicks;
+        form.单选框1.onClick = [&] { clicks.emplace_back("单选框1"); };
+        form.单选框2.onClick = [&] { clicks.emplace_back("单选框2"); };
+        auto* button = static_cast<QRadioButton*>(at(c.checked));
+        ASSERT_EQ(window->childAt(c.client), button);
+        const int captionEnd = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                               button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
+                               button->fontMetrics().horizontalAdvance(button->text());
+        ASSERT_GT(button->mapFrom(window.get(), c.client).x(), captionEnd);
+        clickAt(*window, c.client);
+        EXPECT_EQ(clicks, (std::vector<std::string>{c.checked}));
+        EXPECT_EQ(form.单选框1.checked(), wantFirst ? 1 : 0);
+        EXPECT_EQ(form.单选框2.checked(), wantFirst ? 0 : 1);
+        form.单选框1.onClick = nullptr;
+        form.单选框2.onClick = nullptr;
+    }
+}
+
 // Presses `key` once per tab stop, starting from 按钮1, and returns where the focus went.
 std::vector<std::string> walk(MainWindowTest& test, QWidget* start, Qt::Key key,
                               Qt::KeyboardModifiers modifiers) {
@@ -245,6 +291,54 @@ TEST_F(MainWindowTest, EscClosesFromEveryControl) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(other.isVisible());
     }
+}
+
+// Keys go to the dropped list while it is open, as the keyboard's would.
+QWidget* keyTarget() {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) {
+        return QApplication::focusWidget();
+    }
+    return popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+}
+
+TEST_F(MainWindowTest, EscWithThePortListDroppedClosesTheListOnly) {
+    auto* combo = static_cast<QComboBox*>(at("串口号"));
+    QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000));
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(form.串口号.text(), "1") << "Esc picks nothing";
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "the next Esc closes the window";
+}
+
+TEST_F(MainWindowTest, ThePortListDropsBelowItsBoxTenItemsAtATime) {
+    // The program switches its look on after the window is built, as here.
+    platform::qt::setVisualStyle(1);
+    auto* combo = static_cast<QComboBox*>(at("串口号"));
+    form.串口号.select(14);  // "15"
+    QTest::mouseClick(combo, Qt::LeftButton, {}, combo->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 2000));
+    QAbstractItemView* list = combo->view();
+    const QWidget* popup = list->window();
+    // Its top edge on the box's bottom row at the most, never over the box's text.
+    const QRect box(combo->mapToGlobal(QPoint(0, 0)), combo->size());
+    EXPECT_EQ(popup->x(), box.left());
+    EXPECT_GE(popup->y(), box.bottom());
+    EXPECT_LE(popup->y(), box.bottom() + 1);
+    EXPECT_GE(popup->width(), box.width());
+    EXPECT_GE(popup->height(), platform::qt::ComboBoxView::kMinimumDroppedHeight);
+    const int row = list->sizeHintForRow(0);
+    const int rowsShown = list->viewport()->height() / row;
+    EXPECT_GE(rowsShown, platform::qt::ComboBoxView::kVisibleItems);
+    EXPECT_LT(rowsShown, 20) << "the rest are reached by the scroll bar";
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    // The selected port is among the rows shown.
+    const QRect selected = list->visualRect(list->model()->index(14, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(selected)) << selected.y();
+    combo->hidePopup();
 }
 
 TEST_F(MainWindowTest, EnterAndF1PressNothing) {

@@ -37,6 +37,19 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {"seconds text", {"--port", "1", "--for", "ten"}, "--for needs a number"},
         {"seconds not finite", {"--port", "1", "--for", "inf"}, "--for needs a number"},
         {"unknown option", {"--port", "1", "--window"}, "unknown option '--window'"},
+        {"port twice", {"--port", "19", "--port", "18"}, "--port was given twice"},
+        {"port twice, same value", {"--port", "1", "--port", "1"}, "--port was given twice"},
+        {"seconds twice", {"--port", "1", "--for", "1", "--for", "2"}, "--for was given twice"},
+        {"record twice", {"--record", "--port", "1", "--record"}, "--record was given twice"},
+        {"stopwatch twice",
+         {"--stopwatch", "--stopwatch", "--port", "1"},
+         "--stopwatch was given twice"},
+        {"device twice",
+         {"--device", "/dev/ttyUSB0", "--device", "/dev/ttyUSB1"},
+         "--device was given twice"},
+        {"log folder twice",
+         {"--port", "1", "--log-dir", "a", "--log-dir", "b"},
+         "--log-dir was given twice"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,6 +55,10 @@ TEST(ScreenshotCommandTest, RefusesABadCommandLineBeforeTouchingTheDisplay) {
         {"every zero", {"a.png", "--every", "0"}, "--every needs"},
         {"every negative", {"a.png", "--every", "-1"}, "--every needs"},
         {"every not a number", {"a.png", "--every", "soon"}, "--every needs"},
+        {"rect twice",
+         {"a.png", "--rect", "0,0,2,2", "--rect", "1,1,2,2"},
+         "--rect was given twice"},
+        {"every twice", {"--every", "1", "a.png", "--every", "2"}, "--every was given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,6 +92,26 @@ TEST_F(SimCommandTest, UsageErrorsAreExitTwo) {
     }
 }
 
+TEST_F(SimCommandTest, AnOptionGivenTwiceIsRefusedByName) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {{"--port", "7", "--port", "8"}, "--port was given twice"},
+        {{"--port", "7", "--scenario", "ramp", "--scenario", "noise"},
+         "--scenario was given twice"},
+        {{"--replay", "a.bin", "--port", "7", "--replay", "b.bin"}, "--replay was given twice"},
+        {{"--for", "1", "--port", "7", "--for", "1"}, "--for was given twice"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = sim(c.args);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(c.args);
+        EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(places.executableDir / "COM7")));
+    }
+}
+
 // The end-to-end check of the virtual meter: `pemvora decode` on the link's device shows the
 // steady readings until the meter goes away.
 TEST_F(SimCommandTest, DecodeOnTheSimulatedDeviceShowsTheSteadyReadings) {

@@ -73,6 +73,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     updateLampToolTip();
 
     // Esc closes from any control; no button is a default button, so Enter presses nothing.
+    // A dropped list takes the Esc for itself (see ComboBoxView): the next one closes.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);

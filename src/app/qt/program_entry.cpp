@@ -12,6 +12,7 @@
 
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
+#include "platform/file_size_limit.h"
 #include "platform/qt/visual_style.h"
 
 namespace pemvora::app::qt {
@@ -64,6 +65,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int programEntry(int argc, char** argv) {
+    // The daily log may meet a file-size limit: its write then fails and the line is lost.
+    platform::ignoreFileSizeLimitSignal();
     // The two requests answered without a display; everything else is Qt's (-platform, ...).
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);

@@ -67,6 +67,11 @@ ChartWidget::ChartWidget(platform::LineChart& chart, QWidget* parent)
     tip_->setMargin(2);
     tip_->hide();
 
+    // Children by name, so that a test can end the delay and the expiry without waiting.
+    tipDelay_.setParent(this);
+    tipDelay_.setObjectName("tipDelay");
+    tipExpiry_.setParent(this);
+    tipExpiry_.setObjectName("tipExpiry");
     tipDelay_.setSingleShot(true);
     tipDelay_.setInterval(kTipDelayMs);
     connect(&tipDelay_, &QTimer::timeout, this, [this] { showTip(); });
@@ -278,9 +283,10 @@ bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChartWidget::showTip() {
-    // The counts may have shrunk since the pointer came to rest.
-    if (!resting_ || resting_->curve >= chart_.curveCount() ||
-        resting_->point >= chart_.pointCount()) {
+    // A tick may have scrolled the marker away while the pointer rested, or brought another
+    // one under it: the tip is for the marker under the pointer now, if any.
+    resting_ = markerAt(restingAt_);
+    if (!resting_) {
         return;
     }
     tip_->setText(toQString(chart_.tipText(resting_->curve, resting_->point)));

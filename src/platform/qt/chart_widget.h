@@ -20,7 +20,9 @@ namespace pemvora::platform::qt {
 // own pixel ratio, so the picture stays sharp on a high-density screen.
 //
 // Resting the pointer 0.3 s on a marker shows the chart's tipText for that point below the
-// pointer; moving the mouse, a key or a mouse button, leaving the widget or 8 s hide it.
+// pointer, for the marker found under the pointer when the 0.3 s end (the curves may have
+// scrolled meanwhile); moving the mouse, a key or a mouse button, leaving the widget or 8 s
+// hide it. The two timers are children named "tipDelay" and "tipExpiry".
 class ChartWidget : public QWidget {
 public:
     static constexpr int kTipDelayMs = 300;

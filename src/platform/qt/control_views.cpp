@@ -61,9 +61,9 @@ ComboBoxView::ComboBoxView(platform::ComboBox& box, QWidget* parent)
     for (const std::string& item : box_.items()) {
         addItem(toQString(item));
     }
-    // Enough rows that the list reaches its least height; fewer items simply show all.
-    const int rowHeight = fontMetrics().height() + 1;
-    setMaxVisibleItems(std::max(10, (kMinimumDroppedHeight + rowHeight - 1) / rowHeight));
+    setMaxVisibleItems(kVisibleItems);
+    // After the list's own filters, so this one sees its keys first.
+    view()->installEventFilter(this);
     showModel();
     subscription_ = box_.changed.subscribe([this] { showModel(); });
     connect(this, &QComboBox::activated, this,
@@ -85,11 +85,29 @@ void ComboBoxView::showPopup() {
             setItemData(i, itemToolTip_(i), Qt::ToolTipRole);
         }
     }
+    // A list made under a style that lays it over the box has its scroll bar switched off.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QComboBox::showPopup();
     QWidget* popup = view()->window();
-    if (popup != this->window() && popup->height() < kMinimumDroppedHeight) {
-        popup->resize(popup->width(), kMinimumDroppedHeight);
+    if (popup == this->window() || popup->height() >= kMinimumDroppedHeight) {
+        return;
     }
+    // Grown away from the box: downwards below it, upwards when it had to drop above it.
+    const int growth = kMinimumDroppedHeight - popup->height();
+    const bool above = popup->geometry().bottom() < mapToGlobal(QPoint(0, 0)).y();
+    popup->setGeometry(popup->x(), above ? popup->y() - growth : popup->y(), popup->width(),
+                       kMinimumDroppedHeight);
+}
+
+bool ComboBoxView::eventFilter(QObject* watched, QEvent* event) {
+    // Claiming the Esc for the dropped list keeps it from the window's shortcuts; the key then
+    // reaches the list, which closes.
+    if (watched == view() && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 bool ComboBoxView::event(QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -43,11 +44,15 @@ private:
     bool typing_ = false;  // the model's notice of the user's own typing is not shown again
 };
 
-// ComboBox: a drop-down list (the user can only pick an item) whose dropped list is at least
-// kMinimumDroppedHeight pixels high, each item one pixel higher than its font would make it.
+// ComboBox: a drop-down list (the user can only pick an item). Under the program's styles
+// (see DropDownFusionStyle) its list drops below the box, kVisibleItems at a time with a scroll
+// bar for the rest, and is at least kMinimumDroppedHeight pixels high; each item is one pixel
+// higher than its font would make it. Esc while the list is dropped closes the list and
+// nothing else: no shortcut of the window sees it.
 class ComboBoxView : public QComboBox {
 public:
     static constexpr int kMinimumDroppedHeight = 160;
+    static constexpr int kVisibleItems = 10;
 
     explicit ComboBoxView(platform::ComboBox& box, QWidget* parent = nullptr);
 
@@ -60,6 +65,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showModel();
@@ -88,8 +94,9 @@ private:
     std::function<QString()> toolTip_;
 };
 
-// RadioBox: a user's click goes to the model, which checks this one, unchecks the rest of its
-// group and then raises the click. Arrow keys are handed to linkArrowKeys' rule.
+// RadioBox: a user's click anywhere in the button's rectangle (not only on its indicator and
+// caption) goes to the model, which checks this one, unchecks the rest of its group and then
+// raises the click. Arrow keys are handed to linkArrowKeys' rule.
 class RadioBoxView : public QRadioButton {
 public:
     RadioBoxView(platform::RadioBox& box, const QString& caption, QWidget* parent = nullptr);
@@ -101,6 +108,7 @@ public:
 
 protected:
     void nextCheckState() override {}  // the model decides the state
+    [[nodiscard]] bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

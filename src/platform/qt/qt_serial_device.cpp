@@ -1,6 +1,8 @@
 #include "platform/qt/qt_serial_device.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,56 @@ std::string permissionReason(const std::string& path) {
            " $USER', then log out and in again)";
 }
 
+// Why `path` cannot be a serial line, found by looking at it without opening anything; the
+// empty text when it is a character device the user may read and write. `device` becomes the
+// path its links lead to.
+std::string unusableDeviceReason(const std::string& path, std::string& device) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(path, ec);
+    if (ec) {
+        std::error_code linkError;
+        const fs::path link = fs::read_symlink(path, linkError);
+        const std::string linkTo = linkError ? "" : " (a link to " + link.string();
+        if (ec == std::errc::permission_denied) {
+            return "permission denied: " + path +
+                   (linkError ? "" : linkTo + ", which you may not follow)");
+        }
+        return "no such device: " + path + (linkError ? "" : linkTo + ", which is not there)");
+    }
+    device = target.string();
+    struct stat info {};
+    if (::stat(device.c_str(), &info) != 0) {
+        return "no such device: " + device;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "is a directory: " + device;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        return "not a serial device: " + device;  // a file, a FIFO, a socket, a disk
+    }
+    if (::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
+        return permissionReason(device);
+    }
+    return {};
+}
+
+// Whether the character device at `path` is a terminal line (opens it a moment to ask).
+bool isTerminal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return true;  // cannot tell: let the open's own failure speak
+    }
+    const bool terminal = ::isatty(fd) != 0;
+    ::close(fd);
+    return terminal;
+}
+
+// Whether the open line at `fd` shows a hang-up or an error of the device, without waiting.
+bool lineFailed(int fd) {
+    pollfd line{fd, POLLIN, 0};
+    return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 PortSearch systemPortSearch() {
@@ -79,23 +131,15 @@ std::string QtSerialDevice::open(int portNumber, int baudRate) {
             return noSuchPortReason(portNumber, search);
         }
     }
-    devicePath_ = resolved;
-    std::error_code ec;
-    const fs::path device = fs::canonical(resolved, ec);
-    if (ec) {
-        std::error_code linkError;
-        const fs::path target = fs::read_symlink(resolved, linkError);
-        if (!linkError) {
-            return "no such device: " + resolved + " (a link to " + target.string() +
-                   ", which is not there)";
-        }
-        return "no such device: " + resolved;
-    }
-    devicePath_ = device.string();
-    if (::access(devicePath_.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
-        return permissionReason(devicePath_);
-    }
+    return openPath(resolved, baudRate);
+}
 
+std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
+    close();
+    devicePath_ = path;
+    if (std::string problem = unusableDeviceReason(path, devicePath_); !problem.empty()) {
+        return problem;
+    }
     port_.setPortName(QString::fromStdString(devicePath_));
     port_.setBaudRate(baudRate);
     port_.setDataBits(QSerialPort::Data8);
@@ -121,6 +165,11 @@ std::string QtSerialDevice::open(int portNumber, int baudRate) {
 }
 
 std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int baudRate) const {
+    // A character device that is no terminal (/dev/null) refuses the line settings.
+    if (error != QSerialPort::PermissionError && error != QSerialPort::DeviceNotFoundError &&
+        !isTerminal(devicePath_)) {
+        return "not a serial device: " + devicePath_;
+    }
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
             return "no such device: " + devicePath_;
@@ -161,6 +210,15 @@ void QtSerialDevice::handleError(QSerialPort::SerialPortError error) {
     }
     ++failureReports_;
     if (!port_.isOpen() || lossPending_) {
+        return;
+    }
+    // A wake-up whose read found nothing (another reader, root past the exclusive flag, took
+    // the bytes) is reported the same way; only a hang-up or an error of the device is a loss.
+    if (!lineFailed(static_cast<int>(port_.handle()))) {
+        // Its read notifier is off after such a report: setting the buffer size starts
+        // reading again.
+        port_.clearError();
+        port_.setReadBufferSize(port_.readBufferSize());
         return;
     }
     // QSerialPort is still inside its read notification here and touches its buffer after

@@ -24,8 +24,9 @@ platform::PortSearch systemPortSearch();
 // 8N1 and no flow control, switches RTS on where the line has it, and discards what the driver
 // holds. When the open line fails (adapter pulled, far end of a pseudo-terminal closed),
 // QSerialPort reports ReadError or ResourceError over and over until closed: the first one
-// closes the port, from the event loop rather than inside QSerialPort's own notification, and
-// raises onLost("device lost").
+// that comes with a hang-up or an error on the line (a read that merely found nothing is
+// reported alike and ignored) closes the port, from the event loop rather than inside QSerialPort's
+// own notification, and raises onLost("device lost").
 class QtSerialDevice final : public platform::SerialDevice {
 public:
     // `search` is asked at every open, so links made after start-up are found.
@@ -35,6 +36,9 @@ public:
     QtSerialDevice& operator=(const QtSerialDevice&) = delete;
 
     std::string open(int portNumber, int baudRate) override;
+    // Opens the device at `path` (a link is followed) as open() opens the device a port number
+    // reaches: the same checks, lock and reasons.
+    std::string openPath(const std::string& path, int baudRate);
     void close() override;
 
     // From the next open on, opens `devicePath` (a /dev/serial/by-id/… name, say) whatever the
@@ -42,6 +46,10 @@ public:
     void pinDevice(std::string devicePath) { pinnedDevice_ = std::move(devicePath); }
 
     [[nodiscard]] bool isOpen() const { return port_.isOpen(); }
+    // The open line's file descriptor, for a reader that polls it itself; -1 while closed.
+    [[nodiscard]] int descriptor() const {
+        return port_.isOpen() ? static_cast<int>(port_.handle()) : -1;
+    }
     // The device path of the open line, or of the last one tried.
     [[nodiscard]] const std::string& devicePath() const { return devicePath_; }
     // ReadError and ResourceError reports seen since the last open, for tests and benchmarks

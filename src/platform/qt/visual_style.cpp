@@ -30,7 +30,17 @@ QColor styleFrameColor(int scheme) {
     }
 }
 
-XpStyle::XpStyle(QColor frame) : QProxyStyle(QStyleFactory::create("Fusion")), frame_(frame) {}
+DropDownFusionStyle::DropDownFusionStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+int DropDownFusionStyle::styleHint(StyleHint hint, const QStyleOption* option,
+                                   const QWidget* widget, QStyleHintReturn* returnData) const {
+    if (hint == SH_ComboBox_Popup) {
+        return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+XpStyle::XpStyle(QColor frame) : frame_(frame) {}
 
 QPalette XpStyle::standardPalette() const {
     QPalette palette = baseStyle()->standardPalette();
@@ -208,8 +218,7 @@ void XpStyle::drawComplexControl(ComplexControl control, const QStyleOptionCompl
 
 void setVisualStyle(int scheme) {
     const QColor frame = styleFrameColor(scheme);
-    QStyle* style = frame.isValid() ? static_cast<QStyle*>(new XpStyle(frame))
-                                    : QStyleFactory::create("Fusion");
+    QStyle* style = frame.isValid() ? new XpStyle(frame) : new DropDownFusionStyle;
     QApplication::setStyle(style);  // the application owns it and deletes the one before
     QApplication::setPalette(style->standardPalette());
 }

@@ -13,10 +13,21 @@ inline const QColor kButtonFace{236, 233, 216};
 // RGB(164,185,127), 3 silver RGB(198,197,215); invalid for any other number.
 QColor styleFrameColor(int scheme);
 
+// Fusion whose drop-down lists drop below their box (above it where the screen ends), with a
+// scroll bar for the items that do not fit, as a native drop-down list does, instead of being
+// laid over the box. Every look of the program is built on it.
+class DropDownFusionStyle : public QProxyStyle {
+public:
+    DropDownFusionStyle();
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override;
+};
+
 // Fusion with the standard controls (push buttons, check and radio buttons, edit and combo
 // boxes) redrawn in an XP-like look: light rounded buttons, white boxes and indicators, all
 // framed in the scheme's colour, green check marks.
-class XpStyle : public QProxyStyle {
+class XpStyle : public DropDownFusionStyle {
 public:
     explicit XpStyle(QColor frame);
 
@@ -39,7 +50,7 @@ private:
 
 // For scheme 1 to 3, switches the application to XpStyle with that scheme's frames and its
 // tinted palette, replacing any style switched on before; any other number switches back to
-// plain Fusion. Existing and later widgets follow; a widget's own palette roles are kept.
+// DropDownFusionStyle. Existing and later widgets follow; a widget's own palette roles are kept.
 void setVisualStyle(int scheme);
 
 }  // namespace pemvora::platform::qt

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -364,6 +365,59 @@ TEST_F(ChartWidgetTest, ATipShowsThePointValueAfterThePointerRestsOnItsMarker) {
     moveTo(QPoint(marker.x() + 5, marker.y() + 30));
     QTest::qWait(ChartWidget::kTipDelayMs * 2);
     EXPECT_EQ(widget.shownTip(), "");
+}
+
+// Ends the 0.3 s of rest at once: the delay's timer fires as it would when its time is up.
+void endTheTipDelay(ChartWidget& widget) {
+    auto* delay = widget.findChild<QTimer*>("tipDelay");
+    ASSERT_NE(delay, nullptr);
+    ASSERT_TRUE(delay->isActive()) << "the pointer rests on a marker";
+    delay->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(delay, "timeout"));
+}
+
+TEST_F(ChartWidgetTest, WhenTheDelayEndsTheTipIsForTheMarkerUnderThePointerThen) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> voltages;  // point, value; the other points 0
+        int ticks;                                     // of 时钟3 while the pointer rests
+        const char* tip;                               // empty: none
+    };
+    const Case cases[] = {
+        {"resting without a tick", {{20, 4.25}}, 0, "4.250"},
+        {"a tick scrolls the marker away", {{20, 4.25}}, 1, ""},
+        // 0.01 V is a fraction of a pixel on the 0-10 V scale: the next marker lands under it.
+        {"a tick brings the next marker under the pointer", {{20, 4.25}, {21, 4.26}}, 1, "4.260"},
+    };
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    platform::LineChart& chart = form.曲线图控件1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.setCurrentCurve(0);
+        for (int point = 0; point < chart.pointCount(); ++point) {
+            chart.setCurrentPoint(point);
+            chart.setPointValue(0);
+        }
+        for (const auto& [point, value] : c.voltages) {
+            chart.setCurrentPoint(point);
+            chart.setPointValue(value);
+        }
+        const QPoint marker = widget.pointPosition(0, 20).toPoint();
+        QMouseEvent move(QEvent::MouseMove, QPointF(marker), widget.mapToGlobal(QPointF(marker)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &move);
+        for (int i = 0; i < c.ticks; ++i) {
+            tick("0", "0");
+        }
+        endTheTipDelay(widget);
+        EXPECT_EQ(widget.shownTip(), c.tip);
+        // Away and back resets the rest for the next case.
+        QMouseEvent away(QEvent::MouseMove, QPointF(1, 1), widget.mapToGlobal(QPointF(1, 1)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &away);
+        EXPECT_EQ(widget.shownTip(), "");
+    }
 }
 
 TEST_F(ChartWidgetTest, TheTipReadsTheValueWithTheChartsDecimals) {

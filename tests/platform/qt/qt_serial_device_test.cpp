@@ -1,13 +1,20 @@
 #include "platform/qt/qt_serial_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/monitor.h"
@@ -109,6 +116,70 @@ TEST_F(QtSerialDeviceTest, AMissingDeviceNamesWhatWasTried) {
     EXPECT_FALSE(device->isOpen());
 }
 
+TEST_F(QtSerialDeviceTest, WhatIsNoSerialLineIsNamedForWhatItIs) {
+    std::ofstream(dir / "capture.bin") << "not a line";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        fs::path target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the null device", "/dev/null", "not a serial device: /dev/null"},
+        {"a regular file", dir / "capture.bin",
+         "not a serial device: " + (dir / "capture.bin").string()},
+        {"a FIFO", dir / "fifo", "not a serial device: " + (dir / "fifo").string()},
+        {"a directory", dir / "folder", "is a directory: " + (dir / "folder").string()},
+    };
+    const auto device = makeDevice();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "COM4");
+        fs::create_symlink(c.target, dir / "COM4");
+        EXPECT_EQ(device->open(4, 2400), c.reason);
+        EXPECT_FALSE(device->isOpen());
+    }
+}
+
+// Root, whom no folder's mode keeps out, looks as this user.
+constexpr uid_t kNobody = 65534;
+
+TEST_F(QtSerialDeviceTest, ALinkIntoAFolderTheUserMayNotEnterIsPermissionDenied) {
+    fs::create_directory(dir / "private");
+    fs::create_symlink(meter.slavePath(), dir / "private" / "tty");
+    fs::create_symlink(dir / "private" / "tty", dir / "COM4");
+    fs::permissions(dir / "private", fs::perms::none);  // nobody but root may enter
+    const auto device = makeDevice();
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(result[0]);
+        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(3);
+        }
+        const std::string reason = device->open(4, 2400);
+        [[maybe_unused]] const ssize_t n = ::write(result[1], reason.data(), reason.size());
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string reason;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
+        reason.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(result[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(dir / "private", fs::perms::owner_all);  // so that it can be removed
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(reason, "permission denied: " + (dir / "COM4").string() + " (a link to " +
+                          (dir / "private" / "tty").string() + ", which you may not follow)");
+}
+
 TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     const auto device = makeDevice();
     SystemClock clock;
@@ -132,6 +203,47 @@ TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     EXPECT_GE(reports, 1);
     QTest::qWait(200);
     EXPECT_EQ(device->failureReports(), reports);
+}
+
+// A second reader of the same line (root passes the exclusive-open flag) takes bytes from
+// under the monitor, whose wake-ups then find nothing to read. That is no loss of the line.
+TEST_F(QtSerialDeviceTest, ASecondReaderTakingTheBytesDoesNotLoseTheLine) {
+    const auto device = makeDevice();
+    SerialPort port;
+    port.attach(*device);
+    std::size_t received = 0;
+    port.onData = [&](int /*byte*/) { ++received; };
+    port.setPortNumber(7);
+    port.setBaudRate(2400);
+    ASSERT_TRUE(port.start());
+
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> taken{0};
+    const int other = meter.slaveDescriptor();
+    ::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK);
+    std::thread thief([&] {
+        char byte = 0;
+        while (!stop) {
+            pollfd ready{other, POLLIN, 0};
+            if (::poll(&ready, 1, 5) > 0 && ::read(other, &byte, 1) == 1) {
+                ++taken;
+            }
+        }
+    });
+    for (int frame = 0; frame < 60 && port.isOpen(); ++frame) {
+        send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
+        QTest::qWait(5);
+    }
+    stop = true;
+    thief.join();
+    EXPECT_TRUE(port.isOpen()) << port.failureReason();
+    EXPECT_GT(taken.load(), 0U) << "the other reader took nothing";
+    EXPECT_GT(device->failureReports(), 0) << "no wake-up found the line empty";
+
+    // The monitor still reads the line once it has it to itself.
+    const std::size_t before = received;
+    send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received == before + 14; }, kPatienceMs));
 }
 
 TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
