@@ -21,8 +21,8 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR]\n"
-    "                   [--for SECONDS]\n"
+    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
+    "                   [--log-dir DIR] [--for SECONDS]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
@@ -35,13 +35,16 @@ constexpr const char* kUsage =
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable, otherwise in ~/Documents/Pemvora\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
+    "  --reconnect   after a failed open or a lost port, try again every 2 s (port N is\n"
+    "                looked up anew each time, so a COM<N> link follows its adapter)\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
-    "failed or lost (with the reason). A lost port stays closed; the readings fall to 0 and\n"
-    "the log goes on. Exit code 0, or 1 when the port never opened, 2 for a usage error or a\n"
+    "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
+    "the readings fall to 0 and the log and the clock go on. Exit code 0, or 1 when the port never "
+    "opened, 2 for a usage error or a\n"
     "log folder that cannot be written.\n";
 
 constexpr int kFirstPort = 1;
@@ -57,6 +60,7 @@ struct Options {
     int port = 0;
     bool record = false;
     bool stopwatch = false;
+    bool reconnect = false;
     std::optional<double> seconds;
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
@@ -72,6 +76,10 @@ std::string parse(std::span<const std::string> args, Options& options) {
         }
         if (flag == "--stopwatch") {
             options.stopwatch = true;
+            continue;
+        }
+        if (flag == "--reconnect") {
+            options.reconnect = true;
             continue;
         }
         if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir") {
@@ -112,8 +120,9 @@ void say(std::FILE* err, const std::string& line) {
     std::fflush(err);
 }
 
-// Reports each change of 端口1's state: opened, failed or lost. Closing on the way (a stop
-// before a start, or the stop that comes before a loss's reason) is no state of its own.
+// Reports each change of 端口1's state: opened (reopened once it had been open before), failed
+// or lost. Closing on the way (a stop before a start, or the stop that comes before a loss's
+// reason) is no state of its own; a try that fails again for the same reason says nothing.
 class PortReporter {
 public:
     // `portName` names the port in the reports ("port 3").
@@ -133,8 +142,9 @@ private:
         if (port.isOpen()) {
             if (state_ != State::Opened) {
                 state_ = State::Opened;
+                say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
+                              runtime_.devicePath());
                 everOpened_ = true;
-                say(err_, portName_ + " opened: " + runtime_.devicePath());
             }
             return;
         }
@@ -180,6 +190,9 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
         runtime.setLogDirectory(*options.logDirectory);
     }
     runtime.pinDevice(options.device);
+    if (options.reconnect) {
+        runtime.enableReconnect();
+    }
     PortReporter reporter(runtime,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,

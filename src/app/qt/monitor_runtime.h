@@ -30,9 +30,13 @@ public:
     MonitorRuntime(const MonitorRuntime&) = delete;
     MonitorRuntime& operator=(const MonitorRuntime&) = delete;
 
-    // Starts driving 时钟1, 时钟2 and 时钟3 by their periods. 时钟2 runs from here on; its
-    // first tick comes a full second later, once the event loop runs.
+    // Starts driving 时钟1, 时钟2 and 时钟3 by their periods, and the reconnect's timer. 时钟2
+    // runs from here on; its first tick comes a full second later, once the event loop runs.
     void startTimers();
+
+    // From now on a failed open or a lost port is tried again every 2 s until it opens (or the
+    // port is closed by hand), keeping the stopwatch, the totals and the daily log going.
+    void enableReconnect() { monitor_.portReconnect().setEnabled(true); }
 
     // Stops the timers and the port for good: after it no tick and no data event arrives.
     void shutDown();
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<platform::qt::QtTimerDriver> timer1_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer2_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer3_;
+    std::unique_ptr<platform::qt::QtTimerDriver> reconnectTimer_;
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;
