@@ -129,6 +129,80 @@ TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
     EXPECT_GE(pattern.size() - firstZero, 2u) << pattern;
 }
 
+// The meter is killed in the middle of a frame and a meter is back on the same port 5 s later. With
+// --reconnect the logger opens it again within 2 s and its log goes on: live lines, zero lines
+// while the meter was away, live lines again, none of them torn or made of the half frame, and the
+// totals of the elapsed-time clock run on. Without it the port stays closed.
+class E2eLogReconnectTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
+    const bool reconnect = GetParam();
+    const Scene scene;
+    const auto first = scene.startSim(1);
+    std::vector<std::string> args{"log", "--port", "1", "--record", "--stopwatch", "--for", "16"};
+    if (reconnect) {
+        args.emplace_back("--reconnect");
+    }
+    auto log = scene.start(args);
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    // The meter sends a frame every 58 ms, back to back: the kill lands inside one, and leaves
+    // the link COM1 pointing nowhere, as an adapter pulled from under its by-id link does.
+    std::this_thread::sleep_for(3s);
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait(2s).has_value());
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "lost"); }, 2s)) << log->errors();
+    std::this_thread::sleep_for(5s);
+    const auto second = scene.startSim(1);
+    EXPECT_EQ(waitUntil([&] { return contains(log->errors(), "reopened"); }, 4s), reconnect)
+        << log->errors();
+
+    const Finished end = runToEnd(std::move(log), 15s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::size_t opened = end.err.find("pemvora log: port 1 opened: /dev/pts/");
+    const std::size_t lost = end.err.find("pemvora log: port 1 lost: device lost");
+    const std::size_t reopened = end.err.find("pemvora log: port 1 reopened: /dev/pts/");
+    EXPECT_LT(opened, lost) << end.err;
+    if (reconnect) {
+        EXPECT_LT(lost, reopened) << end.err;
+        EXPECT_NE(reopened, std::string::npos) << end.err;
+    } else {
+        EXPECT_EQ(reopened, std::string::npos) << end.err;
+    }
+
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    const std::string pattern = readingPattern(lines);
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << pattern;
+    EXPECT_GE(firstZero, 2U) << pattern;
+    const std::size_t liveAgain = pattern.find('S', firstZero);
+    if (reconnect) {
+        ASSERT_NE(liveAgain, std::string::npos) << pattern;
+        EXPECT_GE(liveAgain - firstZero, 2U) << pattern;
+        EXPECT_EQ(pattern.substr(liveAgain), std::string(pattern.size() - liveAgain, 'S'))
+            << pattern;
+        EXPECT_GE(pattern.size() - liveAgain, 2U) << pattern;
+    } else {
+        EXPECT_EQ(pattern.substr(firstZero), std::string(pattern.size() - firstZero, 'Z'))
+            << pattern;
+    }
+    // The energy total grows after each live second, holds after each zero one, never restarts.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const double before = std::stod(parseDataLine(lines[i - 1]).wattHours);
+        const double after = std::stod(parseDataLine(lines[i]).wattHours);
+        if (pattern[i - 1] == 'S') {
+            EXPECT_LT(before, after) << i << " in " << pattern;
+        } else {
+            EXPECT_EQ(before, after) << i << " in " << pattern;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, E2eLogReconnectTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? std::string("Reconnect")
+                                              : std::string("StaysClosed");
+                         });
+
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(E2eLogSignalTest, StopsCleanly) {
