@@ -143,6 +143,14 @@ std::string fixedDecimals(double x, int decimals) {
         }
         rounded = std::copysign(whole / scale, x);
     }
+    if (std::fabs(rounded) < 1e13) {
+        // At most 13 whole digits, so the digits of the rounded value are exact; written in
+        // fixed notation, since the shortest form would take an exponent below 1e-4.
+        std::array<char, 32> buffer{};
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
+                                          std::chars_format::fixed, decimals);
+        return std::string(buffer.data(), result.ptr);
+    }
     std::string text = doubleToText(rounded);
     if (decimals == 0) {
         return text;

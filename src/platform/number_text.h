@@ -28,8 +28,8 @@ float textToFloat(std::string_view text);
 
 // x with exactly `decimals` digits after the point (0 to 9), rounded half away from zero:
 // |x| * 10^decimals + 1e-12 is split into whole and fraction and rounded up at a fraction of 0.5,
-// then printed as doubleToText and padded with zeros. 12.5 with 2 gives "12.50", 9.99996 with 4
-// "10.0000", 12345.6 with 0 "12346".
+// then printed in fixed notation (from 1e13 on, as doubleToText padded with zeros). 12.5 with 2
+// gives "12.50", 9.99996 with 4 "10.0000", 12345.6 with 0 "12346", 0.00001 with 5 "0.00001".
 std::string fixedDecimals(double x, int decimals);
 
 }  // namespace pemvora::platform

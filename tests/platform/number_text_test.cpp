@@ -131,6 +131,9 @@ TEST(FixedDecimals, RoundsHalfAwayFromZeroAndPads) {
         {1234.0, 0, "1234"},
         {0.0012, 4, "0.0012"},
         {999.99, 2, "999.99"},
+        {0.00001, 5, "0.00001"},  // below 1e-4, where 13 significant digits take an exponent
+        {0.000012345, 9, "0.000012345"},
+        {-0.0000005, 6, "-0.000001"},
     };
     for (const FixedCase& c : cases) {
         EXPECT_EQ(fixedDecimals(c.value, c.decimals), c.text) << c.value << " with " << c.decimals;
