@@ -51,6 +51,9 @@ public:
     meter::PortReconnect& portReconnect() { return portReconnect_; }
     [[nodiscard]] const meter::PortReconnect& portReconnect() const { return portReconnect_; }
 
+    // The frames the decoder has taken so far.
+    [[nodiscard]] const meter::FrameTally& frameTally() const { return frameAssembler_.tally(); }
+
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;

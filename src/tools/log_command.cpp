@@ -4,14 +4,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/run_summary.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
@@ -22,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
-    "                   [--log-dir DIR] [--for SECONDS]\n"
+    "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
@@ -38,6 +41,7 @@ constexpr const char* kUsage =
     "  --reconnect   after a failed open or a lost port, try again every 2 s (port N is\n"
     "                looked up anew each time, so a COM<N> link follows its adapter)\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
+    "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
     "\n"
@@ -45,7 +49,11 @@ constexpr const char* kUsage =
     "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
     "the readings fall to 0 and the log and the clock go on. Exit code 0, or 1 when the port never "
     "opened, 2 for a usage error or a\n"
-    "log folder that cannot be written.\n";
+    "log folder that cannot be written.\n"
+    "\n"
+    "At the end a summary goes to standard error: how long it ran, the log lines written\n"
+    "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
+    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -64,6 +72,7 @@ struct Options {
     std::optional<double> seconds;
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
+    std::optional<std::string> summaryFile;
 };
 
 // Returns the empty text, or what is wrong with the command line.
@@ -82,7 +91,8 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.reconnect = true;
             continue;
         }
-        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir") {
+        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
+            flag != "--summary") {
             return "unknown option '" + flag + "'";
         }
         if (i + 1 >= args.size()) {
@@ -91,6 +101,11 @@ std::string parse(std::span<const std::string> args, Options& options) {
         const std::string& value = args[++i];
         if (flag == "--device") {
             options.device = value;
+        } else if (flag == "--summary") {
+            if (value.empty()) {
+                return "--summary needs a file name";
+            }
+            options.summaryFile = value;
         } else if (flag == "--log-dir") {
             if (value.empty()) {
                 return "--log-dir needs a folder";
@@ -170,6 +185,14 @@ private:
     bool everOpened_ = false;
 };
 
+// Writes `text` and a line end as the whole of `path`; false when it cannot.
+bool writeWholeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text << '\n';
+    file.close();
+    return !file.fail();
+}
+
 int run(const Options& options, std::FILE* out, std::FILE* err) {
     // QCoreApplication keeps a reference to argc and reads argv for its whole life.
     int argc = 1;
@@ -230,13 +253,24 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
         end.start(static_cast<int>(std::llround(*options.seconds * 1000)) + kEndGraceMs);
     }
 
+    const auto started = std::chrono::steady_clock::now();
     QCoreApplication::exec();
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
     runtime.shutDown();
-    monitor.releaseGlobals();
     say(err, "stopped");
+    const app::RunSummary summary = app::summarizeRun(monitor, ran.count());
+    monitor.releaseGlobals();
+    for (const std::string& line : app::summaryLines(summary)) {
+        say(err, line);
+    }
+    int status = reporter.everOpened() ? 0 : 1;
+    if (options.summaryFile && !writeWholeFile(*options.summaryFile, app::summaryJson(summary))) {
+        say(err, "cannot write the summary into " + *options.summaryFile);
+        status = 1;
+    }
     std::fflush(out);
-    return reporter.everOpened() ? 0 : 1;
+    return status;
 }
 
 }  // namespace
@@ -262,6 +296,12 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
             return 2;
         }
         options.logDirectory = dir;
+    }
+    // So is the summary's file, which would otherwise be found unwritable only at the end.
+    if (options.summaryFile && !writeWholeFile(*options.summaryFile, "{}")) {
+        std::fprintf(err, "pemvora log: --summary %s: cannot be written\n",
+                     options.summaryFile->c_str());
+        return 2;
     }
     return run(options, out, err);
 }
