@@ -1,6 +1,11 @@
 // `pemvora log`, built, against `pemvora sim` on a pseudo-terminal.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <chrono>
 #include <filesystem>
@@ -139,7 +144,10 @@ TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
     const bool reconnect = GetParam();
     const Scene scene;
     const auto first = scene.startSim(1);
-    std::vector<std::string> args{"log", "--port", "1", "--record", "--stopwatch", "--for", "16"};
+    const fs::path summaryFile = scene.dir() / "summary.json";
+    std::vector<std::string> args{"log",      "--port",      "1",
+                                  "--record", "--stopwatch", "--for",
+                                  "16",       "--summary",   summaryFile.string()};
     if (reconnect) {
         args.emplace_back("--reconnect");
     }
@@ -169,11 +177,30 @@ TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
         EXPECT_EQ(reopened, std::string::npos) << end.err;
     }
 
+    EXPECT_TRUE(contains(end.err, reconnect ? "pemvora log: port: lost 1, reopened 1\n"
+                                            : "pemvora log: port: lost 1, reopened 0\n"))
+        << end.err;
+    // Every frame decoded read the steady meter: no frame torn by the kill was completed by
+    // the bytes of the next meter, and none of its frames was taken from the middle.
+    const QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summaryFile))).object();
+    EXPECT_EQ(summary["port_lost"].toInt(), 1);
+    EXPECT_EQ(summary["port_reopened"].toInt(), reconnect ? 1 : 0);
+    EXPECT_GT(summary["frames_decoded"].toInt(), 0);
+    EXPECT_EQ(summary["frames_noise"].toInt(), 0);
+    for (const char* key : {"min", "max"}) {
+        EXPECT_EQ(summary["voltage"][key].toDouble(), 12.345) << key;
+        EXPECT_EQ(summary["current"][key].toDouble(), 1.234) << key;
+    }
+    EXPECT_GE(summary["seconds"].toDouble(), 16.0);
+
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     const std::string pattern = readingPattern(lines);
     const std::size_t firstZero = pattern.find('Z');
     ASSERT_NE(firstZero, std::string::npos) << pattern;
     EXPECT_GE(firstZero, 2U) << pattern;
+    // The final total: the last line's, plus what the clock added after it.
+    EXPECT_GE(summary["watt_hours"].toDouble(), std::stod(parseDataLine(lines.back()).wattHours));
     const std::size_t liveAgain = pattern.find('S', firstZero);
     if (reconnect) {
         ASSERT_NE(liveAgain, std::string::npos) << pattern;
@@ -215,6 +242,11 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     const Finished end = runToEnd(std::move(log), 3s);
     EXPECT_EQ(end.status, 0) << end.err;
     EXPECT_TRUE(contains(end.err, "pemvora log: stopped")) << end.err;
+    // A signal ends the run with its summary too.
+    EXPECT_TRUE(contains(end.err, "pemvora log: stopped\npemvora log: ran ")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: port: lost 0, reopened 0\n")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: voltage: min 12.345, mean 12.345, max 12.345 V\n"))
+        << end.err;
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
