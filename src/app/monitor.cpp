@@ -23,6 +23,7 @@ Monitor::Monitor(const Services& services)
                     .功率显示框 = form.功率显示框,
                     .电阻显示框 = form.电阻显示框,
                     .临时转换框 = form.临时转换框},
+      portReconnect_(portControls_, meterGlobals),
       stopwatchControls_{.按钮2 = form.按钮2,
                          .时钟1 = form.时钟1,
                          .天数 = form.天数,
@@ -83,9 +84,19 @@ void Monitor::bindEvents() {
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
     form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
-    form.按钮1.onClick = [this] { meter::openMeterPort(portControls_, meterGlobals); };
-    form.按钮4.onClick = [this] { meter::closeMeterPort(portControls_); };
-    form.端口1.onLost = [this] { meter::showPortLost(portControls_); };
+    form.按钮1.onClick = [this] {
+        meter::openMeterPort(portControls_, meterGlobals);
+        portReconnect_.afterOpen();
+    };
+    form.按钮4.onClick = [this] {
+        meter::closeMeterPort(portControls_);
+        portReconnect_.afterClose();
+    };
+    form.端口1.onLost = [this] {
+        meter::showPortLost(portControls_);
+        portReconnect_.afterLoss();
+    };
+    portReconnect_.timer().onTick = [this] { portReconnect_.retry(); };
 }
 
 }  // namespace pemvora::app

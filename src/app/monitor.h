@@ -9,6 +9,7 @@
 #include "history/stopwatch.h"
 #include "meter/frame_assembler.h"
 #include "meter/port_control.h"
+#include "meter/port_reconnect.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
@@ -46,6 +47,14 @@ public:
     // totals and the frame byte count, switches the visual style on and sets up the chart.
     void initMainWindow();
 
+    // Opens the port again after a failed open or a loss, when enabled; counts losses and
+    // reopens in any case. Its timer needs a driver, as the form's timers do.
+    meter::PortReconnect& portReconnect() { return portReconnect_; }
+    [[nodiscard]] const meter::PortReconnect& portReconnect() const { return portReconnect_; }
+
+    // The frames the decoder has taken so far.
+    [[nodiscard]] const meter::FrameTally& frameTally() const { return frameAssembler_.tally(); }
+
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
@@ -59,6 +68,7 @@ private:
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
     meter::PortControls portControls_;
+    meter::PortReconnect portReconnect_;
     history::StopwatchControls stopwatchControls_;
     history::HousekeepingControls housekeepingControls_;
     chart::ChartControls chartControls_;

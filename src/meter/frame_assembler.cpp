@@ -55,6 +55,7 @@ void MeterFrameAssembler::decode(const std::string& frame) {
     // Ten digit bytes give ten characters; a byte of 10 or more gives more, and its frame is
     // noise that would decode to a false reading.
     if (fields.size() != 5 || fields[4].size() != kDigitCount) {
+        ++tally_.noise;
         return;
     }
     const std::string& marker = fields[0];
@@ -83,6 +84,10 @@ void MeterFrameAssembler::decode(const std::string& frame) {
     } else if (range == "0") {
         controls_.电流显示框.setText(platform::fixedDecimals(amps / 1e4, 4));
     }
+
+    ++tally_.decoded;
+    tally_.volts.add(platform::textToNumber(controls_.电压显示框.text()));
+    tally_.amps.add(platform::textToNumber(controls_.电流显示框.text()));
 
     showPowerAndResistance(ReadoutControls{.电压显示框 = controls_.电压显示框,
                                            .电流显示框 = controls_.电流显示框,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "meter/frame_tally.h"
 #include "platform/clock.h"
 #include "platform/edit_box.h"
 
@@ -42,12 +43,16 @@ public:
     // `byte` is the received byte, 0..255.
     void operator()(int byte);
 
+    // Frames decoded and dropped so far, and the range of the readings decoded.
+    [[nodiscard]] const FrameTally& tally() const { return tally_; }
+
 private:
     void decode(const std::string& frame);
 
     MeterControls controls_;
     MeterGlobals& globals_;
     const platform::Clock& clock_;
+    FrameTally tally_;
 };
 
 }  // namespace pemvora::meter

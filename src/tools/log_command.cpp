@@ -4,14 +4,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/run_summary.h"
 #include "history/log_status.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -22,8 +25,8 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR]\n"
-    "                   [--for SECONDS]\n"
+    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
+    "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
@@ -36,17 +39,25 @@ constexpr const char* kUsage =
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable, otherwise in ~/Documents/Pemvora\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
+    "  --reconnect   after a failed open or a lost port, try again every 2 s (port N is\n"
+    "                looked up anew each time, so a COM<N> link follows its adapter)\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
+    "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
-    "failed or lost (with the reason). A lost port stays closed; the readings fall to 0 and\n"
-    "the log goes on. While lines of the log are lost (the file cannot be created, opened\n"
-    "or written) a line with the reason goes to standard error, and another once a line is\n"
-    "written again; the timers go on all the while.\n"
-    "Exit code 0; 1 when the port never opened or a line of the log was lost; 2 for a usage\n"
-    "error or a log folder that cannot be written.\n";
+    "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
+    "the readings fall to 0 and the log and the clock go on. While lines of the log are lost\n"
+    "(the file cannot be created, opened or written) a line with the reason goes to standard\n"
+    "error, and another once a line is written again; the timers go on all the while.\n"
+    "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
+    "could not be written; 2 for a usage error or a log folder or summary file that cannot\n"
+    "be written.\n"
+    "\n"
+    "At the end a summary goes to standard error: how long it ran, the log lines written\n"
+    "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
+    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -61,9 +72,11 @@ struct Options {
     int port = 0;
     bool record = false;
     bool stopwatch = false;
+    bool reconnect = false;
     std::optional<double> seconds;
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
+    std::optional<std::string> summaryFile;
 };
 
 // Returns the empty text, or what is wrong with the command line.
@@ -82,7 +95,12 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.stopwatch = true;
             continue;
         }
-        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir") {
+        if (flag == "--reconnect") {
+            options.reconnect = true;
+            continue;
+        }
+        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
+            flag != "--summary") {
             return "unknown option '" + flag + "'";
         }
         if (i + 1 >= args.size()) {
@@ -91,6 +109,11 @@ std::string parse(std::span<const std::string> args, Options& options) {
         const std::string& value = args[++i];
         if (flag == "--device") {
             options.device = value;
+        } else if (flag == "--summary") {
+            if (value.empty()) {
+                return "--summary needs a file name";
+            }
+            options.summaryFile = value;
         } else if (flag == "--log-dir") {
             if (value.empty()) {
                 return "--log-dir needs a folder";
@@ -120,8 +143,9 @@ void say(std::FILE* err, const std::string& line) {
     std::fflush(err);
 }
 
-// Reports each change of 端口1's state: opened, failed or lost. Closing on the way (a stop
-// before a start, or the stop that comes before a loss's reason) is no state of its own.
+// Reports each change of 端口1's state: opened (reopened once it had been open before), failed
+// or lost. Closing on the way (a stop before a start, or the stop that comes before a loss's
+// reason) is no state of its own; a try that fails again for the same reason says nothing.
 class PortReporter {
 public:
     // `portName` names the port in the reports ("port 3").
@@ -141,8 +165,9 @@ private:
         if (port.isOpen()) {
             if (state_ != State::Opened) {
                 state_ = State::Opened;
+                say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
+                              runtime_.devicePath());
                 everOpened_ = true;
-                say(err_, portName_ + " opened: " + runtime_.devicePath());
             }
             return;
         }
@@ -201,6 +226,14 @@ private:
     bool reportedLosing_ = false;
 };
 
+// Writes `text` and a line end as the whole of `path`; false when it cannot.
+bool writeWholeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text << '\n';
+    file.close();
+    return !file.fail();
+}
+
 int run(const Options& options, std::FILE* out, std::FILE* err) {
     // QCoreApplication keeps a reference to argc and reads argv for its whole life.
     int argc = 1;
@@ -221,6 +254,9 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
         runtime.setLogDirectory(*options.logDirectory);
     }
     runtime.pinDevice(options.device);
+    if (options.reconnect) {
+        runtime.enableReconnect();
+    }
     PortReporter reporter(runtime,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
@@ -257,12 +293,24 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
         end.start(static_cast<int>(std::llround(*options.seconds * 1000)) + kEndGraceMs);
     }
 
+    const auto started = std::chrono::steady_clock::now();
     QCoreApplication::exec();
+    const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
-    runtime.exit();
+    runtime.shutDown();
     say(err, "stopped");
+    const app::RunSummary summary = app::summarizeRun(monitor, ran.count());
+    runtime.exit();
+    for (const std::string& line : app::summaryLines(summary)) {
+        say(err, line);
+    }
+    int status = reporter.everOpened() && summary.linesLost == 0 ? 0 : 1;
+    if (options.summaryFile && !writeWholeFile(*options.summaryFile, app::summaryJson(summary))) {
+        say(err, "cannot write the summary into " + *options.summaryFile);
+        status = 1;
+    }
     std::fflush(out);
-    return reporter.everOpened() && monitor.logStatus.linesLost() == 0 ? 0 : 1;
+    return status;
 }
 
 }  // namespace
@@ -288,6 +336,12 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
             return 2;
         }
         options.logDirectory = dir;
+    }
+    // So is the summary's file, which would otherwise be found unwritable only at the end.
+    if (options.summaryFile && !writeWholeFile(*options.summaryFile, "{}")) {
+        std::fprintf(err, "pemvora log: --summary %s: cannot be written\n",
+                     options.summaryFile->c_str());
+        return 2;
     }
     return run(options, out, err);
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/monitor.h"
+#include "platform/number_text.h"
 #include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
 #include "platform/testing/hex.h"
@@ -233,6 +238,96 @@ TEST(Monitor, TheOpenAndCloseButtonsAndALostPortAreWired) {
     monitor.form.按钮4.click();
     EXPECT_EQ(monitor.form.外形框1.fillColor(), 8421504U);
     EXPECT_EQ(monitor.form.时钟3.period(), 0);
+}
+
+// The meter's adapter is pulled in the middle of a frame and comes back 5 s later: with the
+// reconnect on, the port opens again by itself, the lamp turns green, and the daily log holds
+// live lines, zero lines while the meter was away, and live lines again, none made of the torn
+// frame. The elapsed-time clock and its totals run on throughout.
+TEST(Monitor, AReconnectKeepsTheClockTheTotalsAndTheLogGoing) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    for (platform::Timer* timer :
+         {&form.时钟1, &form.时钟2, &form.时钟3, &monitor.portReconnect().timer()}) {
+        time.drive(*timer);
+    }
+    monitor.initMainWindow();
+    monitor.portReconnect().setEnabled(true);
+    form.按钮1.click();
+    form.记录数据选择框.click();
+    form.按钮2.click();
+
+    constexpr std::int64_t kLossAt = 3300;
+    constexpr std::int64_t kBackAt = kLossAt + 5000;
+    for (std::int64_t at = 100; at < 16000; at += 200) {
+        time.post(at, [&device] {
+            device.deliver(testing::hexBytes("A1 07 00 10 01 02 03 04 05 00 01 02 03 04"));
+        });
+    }
+    // Every voltage shown, so that a false reading between two lines of the log is seen too.
+    std::set<std::string> voltages;
+    const platform::Notifier::Subscription voltageWatch =
+        form.电压显示框.changed.subscribe([&] { voltages.insert(form.电压显示框.text()); });
+    std::vector<platform::Color> lamp;
+    time.post(kLossAt, [&] {
+        device.deliver(testing::hexBytes("A1 07 00 10 09 08 07"));  // half a 98.765 V frame
+        device.refuseOpen("no such device: COM1");
+        device.vanish();
+        lamp.push_back(form.外形框1.fillColor());
+    });
+    time.post(kBackAt, [&] {
+        device.refuseOpen("");
+        lamp.push_back(form.外形框1.fillColor());
+    });
+    // The first bytes after the reopen finish the torn frame; they must not complete it.
+    time.post(kBackAt + 1001,
+              [&device] { device.deliver(testing::hexBytes("06 05 00 01 02 03 04")); });
+    time.advance(16000);
+    lamp.push_back(form.外形框1.fillColor());
+
+    EXPECT_EQ(lamp, (std::vector<platform::Color>{meter::kLampFailed, meter::kLampFailed,
+                                                  meter::kLampOpen}));
+    EXPECT_EQ(device.openCount(), 2) << "one open, one reopen within 2 s of the meter's return";
+    EXPECT_EQ(monitor.portReconnect().tally().losses, 1);
+    EXPECT_EQ(monitor.portReconnect().tally().reopens, 1);
+    EXPECT_EQ(form.秒数.text(), "16") << "the clock never stopped";
+    EXPECT_EQ(voltages, (std::set<std::string>{"12.345", "0"}));
+
+    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    const std::string live = ",12.345,V,1.234,A,15.234,W,10.004,R,";
+    const std::string silent = ",0,V,0,A,0,W,0,R,";
+    std::string pattern;
+    std::vector<double> wattHours;
+    std::size_t from = bytes.find("\r\n") + 2;  // after the header
+    for (std::size_t end = bytes.find("\r\n", from); end != std::string::npos;
+         from = end + 2, end = bytes.find("\r\n", from)) {
+        const std::string line = bytes.substr(from, end - from);
+        pattern += line.find(live) != std::string::npos     ? 'S'
+                   : line.find(silent) != std::string::npos ? 'Z'
+                                                            : '?';
+        const std::size_t r = line.find(",R,");
+        wattHours.push_back(
+            platform::textToNumber(line.substr(r + 3, line.find(',', r + 3) - r - 3)));
+    }
+    // Live until the readings are 3 s old, zero until the meter is back, live again.
+    const std::size_t firstZero = pattern.find('Z');
+    const std::size_t liveAgain = pattern.find('S', firstZero);
+    ASSERT_NE(liveAgain, std::string::npos) << pattern;
+    EXPECT_EQ(pattern.find('?'), std::string::npos) << pattern;
+    EXPECT_GE(firstZero, 2U) << pattern;
+    EXPECT_GE(liveAgain - firstZero, 2U) << pattern;
+    EXPECT_EQ(pattern.find('Z', liveAgain), std::string::npos) << pattern;
+    // The energy total holds while the readings are zero and grows on from there.
+    for (std::size_t i = 1; i < wattHours.size(); ++i) {
+        if (pattern[i - 1] == 'S') {
+            EXPECT_LT(wattHours[i - 1], wattHours[i]) << i;
+        } else {
+            EXPECT_EQ(wattHours[i - 1], wattHours[i]) << i;
+        }
+    }
 }
 
 }  // namespace

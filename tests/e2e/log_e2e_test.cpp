@@ -1,6 +1,11 @@
 // `pemvora log`, built, against `pemvora sim` on a pseudo-terminal.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <chrono>
 #include <ctime>
@@ -41,6 +46,12 @@ std::vector<std::string> dataLinesOf(const std::vector<DailyLog>& logs) {
     return lines;
 }
 
+// Whether `err` reports the port lost or lines of the log lost (the closing summary's
+// counts, "0 lost", are no report).
+bool reportsALoss(const std::string& err) {
+    return contains(err, " lost: ") || contains(err, "lines lost from");
+}
+
 TEST(E2eLogTest, RecordsTenSecondsOfTheSteadyMeter) {
     const Scene scene;
     const auto sim = scene.startSim(1);
@@ -48,7 +59,7 @@ TEST(E2eLogTest, RecordsTenSecondsOfTheSteadyMeter) {
         scene.start({"log", "--port", "1", "--record", "--stopwatch", "--for", "10"}), 15s);
     ASSERT_EQ(log.status, 0) << log.err;
     EXPECT_TRUE(contains(log.err, "pemvora log: port 1 opened: /dev/pts/")) << log.err;
-    EXPECT_FALSE(contains(log.err, "lost")) << log.err;
+    EXPECT_FALSE(reportsALoss(log.err)) << log.err;
 
     const std::vector<DailyLog> logs = readDailyLogs(scene.dir());
     ASSERT_GE(logs.size(), 1u);
@@ -94,7 +105,7 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
-    EXPECT_FALSE(contains(log.err, "opened")) << log.err;
+    EXPECT_FALSE(contains(log.err, " opened: ")) << log.err;
     // The record box was ticked all the same: the log holds the readings of a closed port.
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'Z'));
@@ -119,7 +130,7 @@ TEST(E2eLogTest, ReportsALostMeterAndLogsItsReadingsFallingToZero) {
     std::this_thread::sleep_for(3500ms);
     sim->signal(SIGKILL);
     ASSERT_TRUE(sim->wait(2s).has_value());
-    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "lost"); }, 2s)) << log->errors();
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), " lost: "); }, 2s)) << log->errors();
     EXPECT_TRUE(log->running()) << "a lost port ends nothing";
 
     const Finished end = runToEnd(std::move(log), 10s);
@@ -170,7 +181,7 @@ TEST(E2eLogTest, ANoiseOnlyLineIsLoggedAsZeroFromThreeSecondsAfterTheLastGoodFra
     const Finished end =
         runToEnd(scene.start({"log", "--port", "1", "--record", "--for", "10"}), 15s);
     ASSERT_EQ(end.status, 0) << end.err;
-    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    EXPECT_FALSE(reportsALoss(end.err)) << end.err;
     if (todaysLogName() != name) {
         GTEST_SKIP() << "the date changed during the run";
     }
@@ -188,6 +199,102 @@ TEST(E2eLogTest, ANoiseOnlyLineIsLoggedAsZeroFromThreeSecondsAfterTheLastGoodFra
     EXPECT_GE(secondOfDay(lines[firstZero - 1]) - lastGoodFrame, 1.0) << pattern;
 }
 
+// The meter is killed in the middle of a frame and a meter is back on the same port 5 s later. With
+// --reconnect the logger opens it again within 2 s and its log goes on: live lines, zero lines
+// while the meter was away, live lines again, none of them torn or made of the half frame, and the
+// totals of the elapsed-time clock run on. Without it the port stays closed.
+class E2eLogReconnectTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
+    const bool reconnect = GetParam();
+    const Scene scene;
+    const auto first = scene.startSim(1);
+    const fs::path summaryFile = scene.dir() / "summary.json";
+    std::vector<std::string> args{"log",      "--port",      "1",
+                                  "--record", "--stopwatch", "--for",
+                                  "16",       "--summary",   summaryFile.string()};
+    if (reconnect) {
+        args.emplace_back("--reconnect");
+    }
+    auto log = scene.start(args);
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    // The meter sends a frame every 58 ms, back to back: the kill lands inside one, and leaves
+    // the link COM1 pointing nowhere, as an adapter pulled from under its by-id link does.
+    std::this_thread::sleep_for(3s);
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait(2s).has_value());
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), " lost: "); }, 2s)) << log->errors();
+    std::this_thread::sleep_for(5s);
+    const auto second = scene.startSim(1);
+    EXPECT_EQ(waitUntil([&] { return contains(log->errors(), "reopened"); }, 4s), reconnect)
+        << log->errors();
+
+    const Finished end = runToEnd(std::move(log), 15s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::size_t opened = end.err.find("pemvora log: port 1 opened: /dev/pts/");
+    const std::size_t lost = end.err.find("pemvora log: port 1 lost: device lost");
+    const std::size_t reopened = end.err.find("pemvora log: port 1 reopened: /dev/pts/");
+    EXPECT_LT(opened, lost) << end.err;
+    if (reconnect) {
+        EXPECT_LT(lost, reopened) << end.err;
+        EXPECT_NE(reopened, std::string::npos) << end.err;
+    } else {
+        EXPECT_EQ(reopened, std::string::npos) << end.err;
+    }
+
+    EXPECT_TRUE(contains(end.err, reconnect ? "pemvora log: port: lost 1, reopened 1\n"
+                                            : "pemvora log: port: lost 1, reopened 0\n"))
+        << end.err;
+    // Every frame decoded read the steady meter: no frame torn by the kill was completed by
+    // the bytes of the next meter, and none of its frames was taken from the middle.
+    const QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summaryFile))).object();
+    EXPECT_EQ(summary["port_lost"].toInt(), 1);
+    EXPECT_EQ(summary["port_reopened"].toInt(), reconnect ? 1 : 0);
+    EXPECT_GT(summary["frames_decoded"].toInt(), 0);
+    EXPECT_EQ(summary["frames_noise"].toInt(), 0);
+    for (const char* key : {"min", "max"}) {
+        EXPECT_EQ(summary["voltage"][key].toDouble(), 12.345) << key;
+        EXPECT_EQ(summary["current"][key].toDouble(), 1.234) << key;
+    }
+    EXPECT_GE(summary["seconds"].toDouble(), 16.0);
+
+    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
+    const std::string pattern = readingPattern(lines);
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << pattern;
+    EXPECT_GE(firstZero, 2U) << pattern;
+    // The final total: the last line's, plus what the clock added after it.
+    EXPECT_GE(summary["watt_hours"].toDouble(), std::stod(parseDataLine(lines.back()).wattHours));
+    const std::size_t liveAgain = pattern.find('S', firstZero);
+    if (reconnect) {
+        ASSERT_NE(liveAgain, std::string::npos) << pattern;
+        EXPECT_GE(liveAgain - firstZero, 2U) << pattern;
+        EXPECT_EQ(pattern.substr(liveAgain), std::string(pattern.size() - liveAgain, 'S'))
+            << pattern;
+        EXPECT_GE(pattern.size() - liveAgain, 2U) << pattern;
+    } else {
+        EXPECT_EQ(pattern.substr(firstZero), std::string(pattern.size() - firstZero, 'Z'))
+            << pattern;
+    }
+    // The energy total grows after each live second, holds after each zero one, never restarts.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const double before = std::stod(parseDataLine(lines[i - 1]).wattHours);
+        const double after = std::stod(parseDataLine(lines[i]).wattHours);
+        if (pattern[i - 1] == 'S') {
+            EXPECT_LT(before, after) << i << " in " << pattern;
+        } else {
+            EXPECT_EQ(before, after) << i << " in " << pattern;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, E2eLogReconnectTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? std::string("Reconnect")
+                                              : std::string("StaysClosed");
+                         });
+
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(E2eLogSignalTest, StopsCleanly) {
@@ -200,6 +307,11 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     const Finished end = runToEnd(std::move(log), 3s);
     EXPECT_EQ(end.status, 0) << end.err;
     EXPECT_TRUE(contains(end.err, "pemvora log: stopped")) << end.err;
+    // A signal ends the run with its summary too.
+    EXPECT_TRUE(contains(end.err, "pemvora log: stopped\npemvora log: ran ")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: port: lost 0, reopened 0\n")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: voltage: min 12.345, mean 12.345, max 12.345 V\n"))
+        << end.err;
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_GE(lines.size(), 1u);
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
@@ -329,7 +441,7 @@ TEST(E2eLogTest, ADecodeOfTheLoggersLineIsRefusedAndTheLoggerReadsOn) {
 
     const Finished end = runToEnd(std::move(log), 10s);
     ASSERT_EQ(end.status, 0) << end.err;
-    EXPECT_FALSE(contains(end.err, "lost")) << end.err;
+    EXPECT_FALSE(reportsALoss(end.err)) << end.err;
     const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
     EXPECT_GE(lines.size(), 4u);
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));

@@ -177,6 +177,30 @@ TEST_F(FrameAssemblerTest, ReopenWithFrameOpenZeroWaitsForTheNextMarker) {
     EXPECT_EQ(voltage.text(), "12.345");
 }
 
+// Only whole frames count: decoded ones with their readings, and those dropped as noise; a frame
+// cut short by a marker, or abandoned by a reopen, is neither.
+TEST_F(FrameAssemblerTest, TalliesDecodedAndNoiseFramesAndTheRangeOfTheReadings) {
+    EXPECT_EQ(assembler.tally().volts.mean(), 0.0) << "no reading yet";
+    feed("A1 00 00 10 01 02 03 04 05 00 01 02 03 04");  // 12.345 V 1.234 A
+    feed("A1 00 00 10 0C 02 03 04 05 00 01 02 03 04");  // noise
+    feed("A1 00 00 10 01 02 A2");                       // cut short
+    feed("A0 00 00 20 00 00 00 00 01 00 00 00 00 02");  // 0.0001 V 0.02 A
+    feed("A2 00 00 00 09 09 09");                       // abandoned
+    globals.frameOpen = 0;
+    feed("09 09 00 00 00 00 05");
+    feed("A2 00 00 00 02 00 00 00 00 00 00 00 00 05");  // 200.00 V 0.0005 A
+    const FrameTally& tally = assembler.tally();
+    EXPECT_EQ(tally.decoded, 3);
+    EXPECT_EQ(tally.noise, 1);
+    EXPECT_EQ(tally.volts.count, 3);
+    EXPECT_EQ(tally.volts.min, 0.0001);
+    EXPECT_EQ(tally.volts.max, 200.0);
+    EXPECT_DOUBLE_EQ(tally.volts.mean(), (12.345 + 0.0001 + 200.0) / 3);
+    EXPECT_EQ(tally.amps.min, 0.0005);
+    EXPECT_EQ(tally.amps.max, 1.234);
+    EXPECT_DOUBLE_EQ(tally.amps.mean(), (1.234 + 0.02 + 0.0005) / 3);
+}
+
 // Whatever the line carries, the boxes only ever hold texts the decoder and readout write.
 TEST_F(FrameAssemblerTest, RandomBytesLeaveOnlyWellFormedReadings) {
     std::mt19937 random(2024);

@@ -28,6 +28,8 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {"device without value", {"--port", "1", "--device"}, "missing value after --device"},
         {"log folder without value", {"--port", "1", "--log-dir"}, "missing value after --log-dir"},
         {"empty log folder", {"--port", "1", "--log-dir", ""}, "--log-dir needs a folder"},
+        {"summary without value", {"--port", "1", "--summary"}, "missing value after --summary"},
+        {"empty summary", {"--port", "1", "--summary", ""}, "--summary needs a file name"},
         {"port 0", {"--port", "0"}, "from 1 to 20, not '0'"},
         {"port 21", {"--port", "21"}, "from 1 to 20, not '21'"},
         {"port text", {"--port", "COM1"}, "not 'COM1'"},
@@ -87,6 +89,23 @@ TEST(LogCommandTest, RefusesALogFolderThatIsAFile) {
         EXPECT_EQ(run.out, "");
     }
     std::filesystem::remove(file);
+}
+
+// A summary file that cannot be written ends the run with 2 before the port opens.
+TEST(LogCommandTest, RefusesASummaryFileThatCannotBeWritten) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pemvora-summary-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(dir);
+    for (const std::filesystem::path& file : {dir, dir / "missing" / "summary.json"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> args{"--port", "20", "--summary", file.string()};
+        const Outcome run =
+            capture([&](std::FILE* out, std::FILE* err) { return runLog(args, out, err); });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "pemvora log: --summary " + file.string() + ": cannot be written\n");
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LogCommandTest, HelpGoesToStandardOutput) {

@@ -34,6 +34,8 @@ void MonitorRuntime::start(const std::function<void()>& loadView) {
     timer1_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟1);
     timer2_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟2);
     timer3_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟3);
+    reconnectTimer_ =
+        std::make_unique<platform::qt::QtTimerDriver>(monitor_.portReconnect().timer());
     if (loadView) {
         loadView();
     }
@@ -44,6 +46,7 @@ void MonitorRuntime::shutDown() {
     timer1_.reset();
     timer2_.reset();
     timer3_.reset();
+    reconnectTimer_.reset();
     monitor_.form.端口1.stop();
 }
 

@@ -31,12 +31,16 @@ public:
     MonitorRuntime& operator=(const MonitorRuntime&) = delete;
 
     // The monitor's start-up, the one sequence of the window and of the headless logger: fresh
-    // globals; the three timers driven by their periods (时钟2 runs from here on, its first
+    // globals; the three timers and the reconnect's driven by their periods (时钟2 runs from here on, its first
     // tick a full second later, once the event loop runs); then `loadView`, where a window
     // builds its widgets over the form; then the window-created handler. No tick, click or
     // byte is handled before that handler: nothing here runs the event loop. A service of the
     // monitor's own starts here, once for both. Call it once.
     void start(const std::function<void()>& loadView = {});
+
+    // From now on a failed open or a lost port is tried again every 2 s until it opens (or the
+    // port is closed by hand), keeping the stopwatch, the totals and the daily log going.
+    void enableReconnect() { monitor_.portReconnect().setEnabled(true); }
 
     // Stops the timers and the port for good: after it no tick and no data event arrives.
     void shutDown();
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<platform::qt::QtTimerDriver> timer1_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer2_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer3_;
+    std::unique_ptr<platform::qt::QtTimerDriver> reconnectTimer_;
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;

@@ -1,0 +1,100 @@
+#include "app/run_summary.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/number_text.h"
+
+namespace pemvora::app {
+namespace {
+
+using platform::doubleToText;
+using platform::intToText;
+
+constexpr std::int64_t kMinute = 60;
+constexpr std::int64_t kHour = 60 * kMinute;
+constexpr std::int64_t kDay = 24 * kHour;
+
+// "16.0 s", or "7507.3 s (2 h 5 min 7 s)" from a minute on.
+std::string durationText(double seconds) {
+    std::string text = platform::fixedDecimals(seconds, 1) + " s";
+    auto left = static_cast<std::int64_t>(std::floor(seconds));
+    if (left < kMinute) {
+        return text;
+    }
+    std::string parts;
+    for (const auto& [size, unit] :
+         {std::pair{kDay, " d"}, std::pair{kHour, " h"}, std::pair{kMinute, " min"},
+          std::pair{std::int64_t{1}, " s"}}) {
+        const std::int64_t count = left / size;
+        left %= size;
+        if (count > 0 || (!parts.empty() && size == 1)) {
+            parts += (parts.empty() ? "" : " ") + intToText(count) + unit;
+        }
+    }
+    return text + " (" + parts + ")";
+}
+
+std::string rangeLine(const char* name, const meter::ReadingRange& range, const char* unit) {
+    if (range.count == 0) {
+        return std::string(name) + ": no frame decoded";
+    }
+    return std::string(name) + ": min " + doubleToText(range.min) + ", mean " +
+           doubleToText(range.mean()) + ", max " + doubleToText(range.max) + " " + unit;
+}
+
+std::string rangeJson(const meter::ReadingRange& range) {
+    if (range.count == 0) {
+        return "null";
+    }
+    return "{\"min\":" + doubleToText(range.min) + ",\"mean\":" + doubleToText(range.mean()) +
+           ",\"max\":" + doubleToText(range.max) + "}";
+}
+
+// A total box's text as a JSON number.
+std::string totalJson(const std::string& text) {
+    return doubleToText(platform::textToNumber(text));
+}
+
+}  // namespace
+
+RunSummary summarizeRun(const Monitor& monitor, double seconds) {
+    return RunSummary{.seconds = seconds,
+                      .linesWritten = monitor.logStatus.linesWritten(),
+                      .linesLost = monitor.logStatus.linesLost(),
+                      .frames = monitor.frameTally(),
+                      .port = monitor.portReconnect().tally(),
+                      .wattHours = monitor.form.瓦时显示框.text(),
+                      .ampHours = monitor.form.安时显示框.text()};
+}
+
+std::vector<std::string> summaryLines(const RunSummary& summary) {
+    return {
+        "ran " + durationText(summary.seconds),
+        "log lines: " + intToText(summary.linesWritten) + " written, " +
+            intToText(summary.linesLost) + " lost",
+        "frames: " + intToText(summary.frames.decoded) + " decoded, " +
+            intToText(summary.frames.noise) + " dropped as noise",
+        "port: lost " + intToText(summary.port.losses) + ", reopened " +
+            intToText(summary.port.reopens),
+        rangeLine("voltage", summary.frames.volts, "V"),
+        rangeLine("current", summary.frames.amps, "A"),
+        "totals: " + summary.wattHours + " Wh, " + summary.ampHours + " Ah",
+    };
+}
+
+std::string summaryJson(const RunSummary& summary) {
+    return "{\"seconds\":" + platform::fixedDecimals(summary.seconds, 1) +
+           ",\"lines_written\":" + intToText(summary.linesWritten) +
+           ",\"lines_lost\":" + intToText(summary.linesLost) +
+           ",\"frames_decoded\":" + intToText(summary.frames.decoded) +
+           ",\"frames_noise\":" + intToText(summary.frames.noise) +
+           ",\"port_lost\":" + intToText(summary.port.losses) +
+           ",\"port_reopened\":" + intToText(summary.port.reopens) +
+           ",\"voltage\":" + rangeJson(summary.frames.volts) +
+           ",\"current\":" + rangeJson(summary.frames.amps) +
+           ",\"watt_hours\":" + totalJson(summary.wattHours) +
+           ",\"amp_hours\":" + totalJson(summary.ampHours) + "}";
+}
+
+}  // namespace pemvora::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/monitor.h"
+#include "meter/frame_tally.h"
+#include "meter/port_reconnect.h"
+
+namespace pemvora::app {
+
+// What a headless run did, for its closing report: how long it ran, the daily log's lines, the
+// meter's frames, the port's losses and reopens, the range of the readings and the totals.
+struct RunSummary {
+    double seconds = 0.0;  // from the start of the run to its end, on the wall clock
+    std::int64_t linesWritten = 0;
+    std::int64_t linesLost = 0;
+    meter::FrameTally frames;
+    meter::PortTally port;
+    std::string wattHours;  // as 瓦时显示框 shows it at the end
+    std::string ampHours;   // as 安时显示框 shows it
+};
+
+// The summary of `monitor` after a run of `seconds`.
+RunSummary summarizeRun(const Monitor& monitor, double seconds);
+
+// The summary as lines for people, without line ends: "ran 16.0 s", "log lines: 14 written,
+// 0 lost", "frames: 250 decoded, 2 dropped as noise", "port: lost 1, reopened 1", "voltage: min
+// 12.345, mean 12.345, max 12.345 V", "current: ...", "totals: 0.0520 Wh, 0.0042 Ah". Without a
+// decoded frame the voltage and current lines say "no frame decoded".
+std::vector<std::string> summaryLines(const RunSummary& summary);
+
+// The same as one JSON object on one line, numbers as numbers; the voltage and current ranges
+// are null without a decoded frame.
+std::string summaryJson(const RunSummary& summary);
+
+}  // namespace pemvora::app

@@ -1,0 +1,120 @@
+#include "app/run_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/monitor.h"
+#include "platform/testing/fake_files.h"
+#include "platform/testing/fake_serial_device.h"
+#include "platform/testing/hex.h"
+#include "platform/testing/virtual_time.h"
+
+namespace pemvora::app {
+namespace {
+
+RunSummary sample() {
+    RunSummary summary;
+    summary.seconds = 16.04;
+    summary.linesWritten = 14;
+    summary.linesLost = 1;
+    summary.frames.decoded = 3;
+    summary.frames.noise = 2;
+    for (const double v : {12.345, 0.5, 20.0}) {
+        summary.frames.volts.add(v);
+    }
+    for (const double a : {1.234, 0.0001, 2.0}) {
+        summary.frames.amps.add(a);
+    }
+    summary.port = meter::PortTally{.losses = 2, .reopens = 1};
+    summary.wattHours = "0.0520";
+    summary.ampHours = "0.0042";
+    return summary;
+}
+
+TEST(RunSummary, LinesForPeople) {
+    EXPECT_EQ(
+        summaryLines(sample()),
+        (std::vector<std::string>{
+            "ran 16.0 s", "log lines: 14 written, 1 lost", "frames: 3 decoded, 2 dropped as noise",
+            "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.94833333333, max 20 V",
+            "current: min 0.0001, mean 1.078033333333, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah"}));
+}
+
+TEST(RunSummary, JsonWithNumbersAsNumbers) {
+    EXPECT_EQ(summaryJson(sample()),
+              "{\"seconds\":16.0,\"lines_written\":14,\"lines_lost\":1,\"frames_decoded\":3,"
+              "\"frames_noise\":2,\"port_lost\":2,\"port_reopened\":1,"
+              "\"voltage\":{\"min\":0.5,\"mean\":10.94833333333,\"max\":20},"
+              "\"current\":{\"min\":0.0001,\"mean\":1.078033333333,\"max\":2},"
+              "\"watt_hours\":0.052,\"amp_hours\":0.0042}");
+}
+
+TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
+    RunSummary summary;
+    summary.wattHours = "0";
+    summary.ampHours = "0";
+    const std::vector<std::string> lines = summaryLines(summary);
+    EXPECT_EQ(lines.at(4), "voltage: no frame decoded");
+    EXPECT_EQ(lines.at(5), "current: no frame decoded");
+    const std::string json = summaryJson(summary);
+    EXPECT_NE(json.find("\"voltage\":null,\"current\":null,"), std::string::npos) << json;
+}
+
+TEST(RunSummary, ALongRunAlsoInDaysHoursMinutesAndSeconds) {
+    struct Case {
+        double seconds;
+        const char* line;
+    };
+    for (const Case c : {Case{59.96, "ran 60.0 s"}, Case{60.0, "ran 60.0 s (1 min 0 s)"},
+                         Case{7507.25, "ran 7507.3 s (2 h 5 min 7 s)"},
+                         Case{90061.0, "ran 90061.0 s (1 d 1 h 1 min 1 s)"},
+                         Case{86400.0, "ran 86400.0 s (1 d 0 s)"}}) {
+        RunSummary summary;
+        summary.seconds = c.seconds;
+        EXPECT_EQ(summaryLines(summary).front(), c.line) << c.seconds;
+    }
+}
+
+// The figures come from the running monitor: its daily log's lines, its decoder's frames, its
+// port's losses and reopens, and the totals' boxes.
+TEST(RunSummary, OfARunningMonitor) {
+    testing::VirtualTime time;
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    for (platform::Timer* timer : {&form.时钟1, &form.时钟2, &monitor.portReconnect().timer()}) {
+        time.drive(*timer);
+    }
+    monitor.initMainWindow();
+    monitor.portReconnect().setEnabled(true);
+    form.按钮1.click();
+    form.按钮2.click();
+    form.记录数据选择框.setChecked(1);
+    device.deliver(testing::hexBytes("A1 07 00 10 01 02 03 04 05 00 01 02 03 04"));
+    device.deliver(testing::hexBytes("A1 07 00 10 0C 02 03 04 05 00 01 02 03 04"));
+    time.advance(1500);
+    device.vanish();
+    time.advance(2000);
+    device.deliver(testing::hexBytes("A2 07 00 20 00 00 05 00 00 00 00 02 05 00"));
+
+    const RunSummary summary = summarizeRun(monitor, 3.5);
+    EXPECT_EQ(summary.seconds, 3.5);
+    EXPECT_EQ(summary.linesWritten, 2);  // the tick at 1 s starts the file with its header
+    EXPECT_EQ(summary.linesLost, 0);
+    EXPECT_EQ(summary.frames.decoded, 2);
+    EXPECT_EQ(summary.frames.noise, 1);
+    EXPECT_EQ(summary.frames.volts.min, 5.0);
+    EXPECT_EQ(summary.frames.volts.max, 12.345);
+    EXPECT_EQ(summary.frames.amps.max, 2.5);
+    EXPECT_EQ(summary.port.losses, 1);
+    EXPECT_EQ(summary.port.reopens, 1);
+    EXPECT_EQ(summary.wattHours, form.瓦时显示框.text());
+    EXPECT_NE(summary.wattHours, "0");
+    EXPECT_EQ(summary.ampHours, form.安时显示框.text());
+}
+
+}  // namespace
+}  // namespace pemvora::app
