@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "publish/meter_publication.h"
 
 namespace pemvora::app {
 
@@ -45,6 +46,13 @@ public:
     // totals and the frame byte count, switches the visual style on and sets up the chart.
     void initMainWindow();
 
+    // The publication that 时钟2's tick feeds after the housekeeping, or nullptr for none. It
+    // must outlive its use here: set it back to nullptr before destroying it.
+    void setPublication(publish::MeterPublication* publication) { publication_ = publication; }
+
+    // What a publication reads of the form and the globals.
+    [[nodiscard]] publish::PublicationControls publicationControls();
+
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
@@ -59,6 +67,7 @@ private:
     history::StopwatchControls stopwatchControls_;
     history::HousekeepingControls housekeepingControls_;
     chart::ChartControls chartControls_;
+    publish::MeterPublication* publication_ = nullptr;
 };
 
 }  // namespace pemvora::app

@@ -4,14 +4,17 @@
 #include <QTimer>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <system_error>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/qt/publishing_setup.h"
 #include "history/housekeeping.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
+#include "tools/mqtt_arguments.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
@@ -19,6 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pemvora log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
+    "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
@@ -30,10 +35,13 @@ constexpr const char* kUsage =
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
+    "%s"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason). A lost port stays closed; the readings fall to 0 and\n"
-    "the log goes on. Exit code 0, or 1 when the port never opened, 2 for a usage error.\n";
+    "the log goes on. So does each change of the broker link: connected, refused (with the\n"
+    "broker's reason), unreachable, lost, reconnecting (after 1, 2, 4 ... up to 60 s).\n"
+    "Exit code 0, or 1 when the port never opened, 2 for a usage error.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -49,6 +57,7 @@ struct Options {
     bool record = false;
     bool stopwatch = false;
     std::optional<double> seconds;
+    MqttArguments mqtt;
 };
 
 // Returns the empty text, or what is wrong with the command line.
@@ -61,6 +70,12 @@ std::string parse(std::span<const std::string> args, Options& options) {
         }
         if (flag == "--stopwatch") {
             options.stopwatch = true;
+            continue;
+        }
+        if (std::string problem; options.mqtt.take(args, i, problem)) {
+            if (!problem.empty()) {
+                return problem;
+            }
             continue;
         }
         if (flag != "--port" && flag != "--for") {
@@ -86,7 +101,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
     if (options.port == 0) {
         return "--port is required";
     }
-    return {};
+    return options.mqtt.check();
 }
 
 void say(std::FILE* err, const std::string& line) {
@@ -140,7 +155,36 @@ private:
     bool everOpened_ = false;
 };
 
-int run(const Options& options, std::FILE* out, std::FILE* err) {
+// Reports each change of the broker link.
+class BrokerReporter {
+public:
+    BrokerReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
+        : runtime_(runtime),
+          err_(err),
+          subscription_(runtime.publishingChanged.subscribe([this] { update(); })) {}
+
+private:
+    void update() {
+        const std::string status = runtime_.publishingStatus();
+        if (status != said_) {
+            said_ = status;
+            say(err_, "mqtt: " + status);
+        }
+    }
+
+    app::qt::MonitorRuntime& runtime_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+    std::string said_;
+};
+
+void usageError(std::FILE* err, const std::string& problem) {
+    std::fprintf(err, "pemvora log: %s\n\n", problem.c_str());
+    std::fprintf(err, kUsage, kMqttUsage);
+}
+
+int run(const Options& options, const std::optional<app::qt::PublishingSetup>& publishing,
+        std::FILE* out, std::FILE* err) {
     // QCoreApplication keeps a reference to argc and reads argv for its whole life.
     int argc = 1;
     char name[] = "pemvora";
@@ -157,10 +201,14 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
     PortReporter reporter(runtime, err);
+    BrokerReporter brokerReporter(runtime, err);
     monitor.createGlobals();
     runtime.startTimers();
     monitor.initMainWindow();
 
+    if (publishing) {
+        runtime.enablePublishing(*publishing);
+    }
     monitor.form.串口号.select(static_cast<std::size_t>(options.port - kFirstPort));
     monitor.form.按钮1.click();
     if (options.record) {
@@ -202,15 +250,25 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
 
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, out);
+        std::fprintf(out, kUsage, kMqttUsage);
         return 0;
     }
     Options options;
     if (const std::string problem = parse(args, options); !problem.empty()) {
-        std::fprintf(err, "pemvora log: %s\n\n%s", problem.c_str(), kUsage);
+        usageError(err, problem);
         return 2;
     }
-    return run(options, out, err);
+    std::optional<app::qt::PublishingSetup> publishing;
+    if (const auto mqtt = options.mqtt.options()) {
+        publishing.emplace();
+        const std::string problem = app::qt::preparePublishing(
+            *mqtt, std::getenv(app::qt::kPasswordVariable), *publishing);
+        if (!problem.empty()) {
+            usageError(err, problem);
+            return 2;
+        }
+    }
+    return run(options, publishing, out, err);
 }
 
 }  // namespace pemvora::tools

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/monitor.h"
+#include "app/qt/meter_broker.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/notifier.h"
 #include "platform/port_resolution.h"
 #include "platform/qt/qt_serial_device.h"
 #include "platform/qt/timer_driver.h"
@@ -32,8 +34,20 @@ public:
     // first tick comes a full second later, once the event loop runs.
     void startTimers();
 
-    // Stops the timers and the port for good: after it no tick and no data event arrives.
+    // Stops the timers and the port for good: after it no tick and no data event arrives. A
+    // broker hears the meter go offline and a goodbye (waiting for that at most 2 s).
     void shutDown();
+
+    // Publishes the meter to the broker of `setup` from the first open of the port on, until
+    // shutDown(). Call it once, before the event loop runs.
+    void enablePublishing(PublishingSetup setup);
+    // Publishing was asked for but cannot start (a setting that does not parse): `problem`
+    // stands in the publishing status.
+    void reportPublishingProblem(std::string problem);
+    // The broker link as a line for people; empty when nothing is published.
+    [[nodiscard]] std::string publishingStatus() const;
+    // Raised when publishingStatus() changes.
+    platform::Notifier publishingChanged;
 
     // The device that port number n reaches now, or what is missing, for the port list's tip.
     [[nodiscard]] std::string describePort(int portNumber) const;
@@ -53,6 +67,9 @@ private:
     std::unique_ptr<platform::qt::QtTimerDriver> timer1_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer2_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer3_;
+    std::unique_ptr<MeterBroker> broker_;
+    platform::Notifier::Subscription brokerSubscription_;
+    std::string publishingProblem_;
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;

@@ -55,6 +55,7 @@ MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(client_, &MosquittoPublisher::onConnect);
     mosquitto_log_callback_set(client_, &MosquittoPublisher::onLog);
+    mosquitto_publish_callback_set(client_, &MosquittoPublisher::onPublish);
     const Message& will = connection_.will;
     mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()),
                        will.payload.data(), kRetainedQos, will.retained);
@@ -167,8 +168,13 @@ void MosquittoPublisher::run() {
     }
     // Whatever the event loop queued last (the offline availability) goes out before the
     // goodbye, in order.
-    mosquitto_disconnect(client_);
+    // Wait for the broker's acknowledgements too: closing a socket with unread bytes resets
+    // the connection, and the broker may then lose the goodbye and send our will instead.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout;
+    while (std::chrono::steady_clock::now() < deadline && acknowledged_ < handedOn_ &&
+           mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
+    }
+    mosquitto_disconnect(client_);
     while (std::chrono::steady_clock::now() < deadline &&
            mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
@@ -193,6 +199,10 @@ void MosquittoPublisher::pause(std::chrono::seconds delay) {
 
 void MosquittoPublisher::onConnect(mosquitto* /*client*/, void* self, int code) {
     static_cast<MosquittoPublisher*>(self)->connackCode_ = code;
+}
+
+void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int /*messageId*/) {
+    ++static_cast<MosquittoPublisher*>(self)->acknowledged_;
 }
 
 void MosquittoPublisher::onLog(mosquitto* /*client*/, void* self, int level, const char* text) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -52,6 +53,8 @@ private:
     void pause(std::chrono::seconds delay);
 
     static void onConnect(mosquitto* client, void* self, int code);
+    // A message written (QoS 0) or acknowledged by the broker (QoS 1).
+    static void onPublish(mosquitto* client, void* self, int messageId);
     static void onLog(mosquitto* client, void* self, int level, const char* text);
 
     BrokerConnection connection_;
@@ -68,6 +71,9 @@ private:
     int connackCode_ = -1;   // the broker's answer to this attempt; -1: none yet
     std::string lastError_;  // the library's last error line, for TLS failures
     std::atomic<bool> done_{false};
+    // Messages handed to the library, and those it has finished with, for the goodbye.
+    std::atomic<std::uint64_t> handedOn_{0};
+    std::atomic<std::uint64_t> acknowledged_{0};
     std::thread worker_;
 };
 
