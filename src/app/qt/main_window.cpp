@@ -254,11 +254,22 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
     describePort_ = std::move(describe);
 }
 
-// The red lamp tells why: the reason the last open failed or the open port was lost.
+void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
+    describeLink_ = std::move(describe);
+    updateLampToolTip();
+}
+
+// The red lamp tells why: the reason the last open failed or the open port was lost. Then the
+// broker link, when there is one.
 void MainWindow::updateLampToolTip() {
     QWidget* lamp = control("外形框1");
     const bool red = form_.外形框1.fillColor() == platform::kRed;
-    lamp->setToolTip(red ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
+    std::string tip = red ? form_.端口1.failureReason() : std::string();
+    const std::string link = describeLink_ ? describeLink_() : std::string();
+    if (!link.empty()) {
+        tip += (tip.empty() ? "" : "\n") + std::string("MQTT: ") + link;
+    }
+    lamp->setToolTip(platform::qt::toQString(tip));
 }
 
 }  // namespace pemvora::app::qt

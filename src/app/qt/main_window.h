@@ -33,6 +33,11 @@ public:
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
+    // The broker link's status, shown in the lamp's tooltip after the port's state; empty when
+    // nothing is published. Call refreshLampToolTip() when it changes.
+    void setLinkDescriber(std::function<std::string()> describe);
+    void refreshLampToolTip() { updateLampToolTip(); }
+
 protected:
     bool event(QEvent* event) override;
 
@@ -45,6 +50,7 @@ private:
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
+    std::function<std::string()> describeLink_;
     platform::Notifier::Subscription lampSubscription_;
     platform::Notifier::Subscription portSubscription_;
     bool applyingColours_ = false;

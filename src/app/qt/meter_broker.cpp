@@ -33,9 +33,9 @@ std::string MeterBroker::status() const {
 void MeterBroker::start() {
     const publish::MqttOptions& options = setup_.options;
     const publish::Topics topics{
-        options.id.empty() ? publish::defaultMqttId(setup_.hostName,
-                                                    monitor_.form.端口1.portNumber())
-                           : options.id,
+        options.id.empty()
+            ? publish::defaultMqttId(setup_.hostName, monitor_.form.端口1.portNumber())
+            : options.id,
         options.discoveryPrefix};
     client_ = std::make_unique<platform::mqtt::MosquittoPublisher>(
         platform::mqtt::BrokerConnection{

@@ -40,6 +40,7 @@ private:
     MonitorRuntime& runtime_;
     MainWindow window_;
     CloseWatcher closeWatcher_;
+    platform::Notifier::Subscription linkSubscription_;
     bool exited_ = false;
 };
 

@@ -44,14 +44,7 @@ std::unique_ptr<MemorySettings> readSettingsFile(const QString& path, std::strin
         return settings;
     }
     QSettings file(path, QSettings::IniFormat);
-    if (!info.isReadable() || file.status() == QSettings::AccessError) {
-        problem = toStd(path) + " cannot be read";
-        return settings;
-    }
-    if (file.status() == QSettings::FormatError) {
-        problem = toStd(path) + " does not parse as an INI file";
-        return settings;
-    }
+    // The file is parsed at the first look into it, so its status is known only after that.
     const QStringList topKeys = file.childKeys();
     if (!topKeys.isEmpty()) {
         copyGroup(file, "General", *settings);
@@ -60,6 +53,14 @@ std::unique_ptr<MemorySettings> readSettingsFile(const QString& path, std::strin
         file.beginGroup(group);
         copyGroup(file, group, *settings);
         file.endGroup();
+    }
+    if (!info.isReadable() || file.status() == QSettings::AccessError) {
+        problem = toStd(path) + " cannot be read";
+        return std::make_unique<MemorySettings>();
+    }
+    if (file.status() == QSettings::FormatError) {
+        problem = toStd(path) + " does not parse as an INI file";
+        return std::make_unique<MemorySettings>();
     }
     return settings;
 }
