@@ -101,7 +101,9 @@ TEST(E2eMqttTest, DiscoveryRetainedAndOneStateASecondCarryingTheBoxesTexts) {
     const auto availability = subscriber.on(kAvailability);
     ASSERT_GE(availability.size(), 2u);
     EXPECT_TRUE(availability.front().retained);
-    EXPECT_EQ(availability.front().payload, "online");
+    // Offline until the first tick that finds a fresh reading, which may come after the
+    // subscriber joined.
+    EXPECT_EQ(availability[availability.front().payload == "online" ? 0 : 1].payload, "online");
     EXPECT_EQ(availability.back().payload, "offline") << "the port closed at the end";
 
     // Every state carries the texts of the boxes, as the daily log's line of the same second.
