@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace pemvora::platform::mqtt {
@@ -26,6 +27,19 @@ constexpr auto kGoodbyeTimeout = 2s;
 constexpr int kRetainedQos = 1;  // retained messages must arrive; a state a second need not
 
 std::once_flag libraryStarted;
+
+// The broker's answer without the library's framing: "not authorised".
+std::string refusalOf(int connackCode) {
+    std::string text = mosquitto_connack_string(connackCode);
+    constexpr std::string_view kPrefix = "Connection Refused: ";
+    if (text.rfind(kPrefix, 0) == 0) {
+        text.erase(0, kPrefix.size());
+    }
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
 
 std::string reasonOf(int code, int savedErrno, const std::string& lastError) {
     if (code == MOSQ_ERR_ERRNO) {
@@ -136,7 +150,7 @@ void MosquittoPublisher::run() {
                 const int loopErrno = errno;
                 if (connackCode_ > 0) {
                     report(
-                        LinkEvent{LinkState::Refused, mosquitto_connack_string(connackCode_), 0});
+                        LinkEvent{LinkState::Refused, refusalOf(connackCode_), 0});
                     break;
                 }
                 if (connackCode_ == 0 && !up) {
