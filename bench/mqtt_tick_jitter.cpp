@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,14 +57,20 @@ struct Listener {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = loopback(0);
         socklen_t length = sizeof address;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd, 0);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 0) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::perror("listener");
+            std::exit(1);
+        }
         port = ntohs(address.sin_port);
         if (fill) {
             filler = ::socket(AF_INET, SOCK_STREAM, 0);
             const sockaddr_in to = loopback(port);
-            ::connect(filler, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            if (::connect(filler, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+                std::perror("filler");
+                std::exit(1);
+            }
         }
     }
     ~Listener() {

@@ -261,8 +261,8 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     std::optional<app::qt::PublishingSetup> publishing;
     if (const auto mqtt = options.mqtt.options()) {
         publishing.emplace();
-        const std::string problem = app::qt::preparePublishing(
-            *mqtt, std::getenv(app::qt::kPasswordVariable), *publishing);
+        const std::string problem =
+            app::qt::preparePublishing(*mqtt, std::getenv(app::qt::kPasswordVariable), *publishing);
         if (!problem.empty()) {
             usageError(err, problem);
             return 2;

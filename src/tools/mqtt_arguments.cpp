@@ -2,8 +2,7 @@
 
 namespace pemvora::tools {
 
-bool MqttArguments::take(std::span<const std::string> args, std::size_t& i,
-                         std::string& problem) {
+bool MqttArguments::take(std::span<const std::string> args, std::size_t& i, std::string& problem) {
     problem.clear();
     const std::string& flag = args[i];
     if (flag == "--no-discovery") {

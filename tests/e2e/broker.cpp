@@ -50,11 +50,12 @@ bool accepts(int port) {
 }  // namespace
 
 fs::path programOnPath(const std::string& name) {
-    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    const char* given = std::getenv("PATH");
+    std::string path = given != nullptr ? given : "";
     path += ":/usr/sbin:/usr/bin";
     std::istringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / name;
+        fs::path candidate = fs::path(folder) / name;
         if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }

@@ -2,7 +2,7 @@
 
 #include <mosquitto.h>
 
-#include <QMetaObject>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +27,22 @@ constexpr auto kGoodbyeTimeout = 2s;
 constexpr int kRetainedQos = 1;  // retained messages must arrive; a state a second need not
 
 std::once_flag libraryStarted;
+
+QEvent::Type deliveryType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// A piece of work for the thread that built the publisher.
+class Delivery final : public QEvent {
+public:
+    explicit Delivery(std::function<void()> work)
+        : QEvent(deliveryType()), work_(std::move(work)) {}
+    void run() const { work_(); }
+
+private:
+    std::function<void()> work_;
+};
 
 // The broker's answer without the library's framing: "not authorised".
 std::string refusalOf(int connackCode) {
@@ -149,8 +165,7 @@ void MosquittoPublisher::run() {
                 const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
                 const int loopErrno = errno;
                 if (connackCode_ > 0) {
-                    report(
-                        LinkEvent{LinkState::Refused, refusalOf(connackCode_), 0});
+                    report(LinkEvent{LinkState::Refused, refusalOf(connackCode_), 0});
                     break;
                 }
                 if (connackCode_ == 0 && !up) {
@@ -195,15 +210,19 @@ void MosquittoPublisher::run() {
 }
 
 void MosquittoPublisher::report(LinkEvent event) {
-    QMetaObject::invokeMethod(
-        &receiver_,
-        [this, event = std::move(event)] {
-            linked_ = event.state == LinkState::Connected;
-            if (onLink_) {
-                onLink_(event);
-            }
-        },
-        Qt::QueuedConnection);
+    // Qt's event queue owns the event until the relay has run it.
+    QCoreApplication::postEvent(&receiver_, new Delivery([this, event = std::move(event)] {
+        linked_ = event.state == LinkState::Connected;
+        if (onLink_) {
+            onLink_(event);
+        }
+    }));
+}
+
+void MosquittoPublisher::Relay::customEvent(QEvent* event) {
+    if (event->type() == deliveryType()) {
+        static_cast<Delivery*>(event)->run();
+    }
 }
 
 void MosquittoPublisher::pause(std::chrono::seconds delay) {

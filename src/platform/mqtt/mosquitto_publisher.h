@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <atomic>
 #include <chrono>
@@ -60,8 +61,12 @@ private:
     BrokerConnection connection_;
     std::function<void(const LinkEvent&)> onLink_;
     mosquitto* client_ = nullptr;
-    // Lives on the building thread: the link's events are queued to it.
-    QObject receiver_;
+    // Lives on the building thread and runs there what the network thread posts to it.
+    class Relay final : public QObject {
+    protected:
+        void customEvent(QEvent* event) override;
+    };
+    Relay receiver_;
     bool linked_ = false;  // the event loop's view: a connection is up
 
     // Worker thread state.
