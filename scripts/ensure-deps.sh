@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev clang-format clang-tidy
     time
     libmosquitto-dev mosquitto mosquitto-clients
+    dpkg-dev file lintian man-db systemd
 )
 
 missing=()

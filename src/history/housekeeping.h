@@ -33,7 +33,7 @@ inline constexpr const char* kLogHeader =
 // the name as it is.
 std::string dailyLogName(const platform::LocalTime& date);
 
-// The daily log of the current local date, in the run directory.
+// The daily log of the current local date, in the log folder.
 std::string dailyLogPath(const platform::Clock& clock, const platform::Files& files);
 
 // True while the readings on screen are fresh: the data stamp (minute * 60 + second of the last

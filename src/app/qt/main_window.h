@@ -33,6 +33,10 @@ public:
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
+    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use, asked
+    // each time the tooltip shows (the name changes with the date).
+    void setLogPathDescriber(std::function<std::string()> logPath);
+
     // The broker link's status, shown in the lamp's tooltip after the port's state; empty when
     // nothing is published. Call refreshLampToolTip() when it changes.
     void setLinkDescriber(std::function<std::string()> describe);
