@@ -72,6 +72,21 @@ void Monitor::initMainWindow() {
     chart::setUpChartCurves(chartControls_, chartGlobals);
 }
 
+publish::PublicationControls Monitor::publicationControls() {
+    return publish::PublicationControls{.端口1 = form.端口1,
+                                        .串口数据更新时间 = form.串口数据更新时间,
+                                        .电压显示框 = form.电压显示框,
+                                        .电流显示框 = form.电流显示框,
+                                        .功率显示框 = form.功率显示框,
+                                        .电阻显示框 = form.电阻显示框,
+                                        .瓦时显示框 = form.瓦时显示框,
+                                        .安时显示框 = form.安时显示框,
+                                        .天数 = form.天数,
+                                        .小时 = form.小时,
+                                        .分钟 = form.分钟,
+                                        .秒数 = form.秒数};
+}
+
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
@@ -80,6 +95,9 @@ void Monitor::bindEvents() {
     form.时钟2.onTick = [this] {
         history::housekeepingTick(housekeepingControls_, services_.clock, services_.files,
                                   logStatus);
+        if (publication_ != nullptr) {
+            publication_->tick();
+        }
     };
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };

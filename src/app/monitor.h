@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "publish/meter_publication.h"
 
 namespace pemvora::app {
 
@@ -55,6 +56,13 @@ public:
     // The frames the decoder has taken so far.
     [[nodiscard]] const meter::FrameTally& frameTally() const { return frameAssembler_.tally(); }
 
+    // The publication that 时钟2's tick feeds after the housekeeping, or nullptr for none. It
+    // must outlive its use here: set it back to nullptr before destroying it.
+    void setPublication(publish::MeterPublication* publication) { publication_ = publication; }
+
+    // What a publication reads of the form and the globals.
+    [[nodiscard]] publish::PublicationControls publicationControls();
+
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
@@ -72,6 +80,7 @@ private:
     history::StopwatchControls stopwatchControls_;
     history::HousekeepingControls housekeepingControls_;
     chart::ChartControls chartControls_;
+    publish::MeterPublication* publication_ = nullptr;
 };
 
 }  // namespace pemvora::app

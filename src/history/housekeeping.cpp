@@ -15,14 +15,7 @@ constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kStaleAfterSeconds = 2;
 
 void watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {
-    const std::int64_t nowStamp = std::int64_t{now.minute} * 60 + now.second;
-    const std::int64_t stamp = platform::textToInt(controls.串口数据更新时间.text());
-    // The stamp carries no hour, so the age is only known modulo an hour: 0 to 3599 seconds.
-    std::int64_t age = (nowStamp - stamp) % kSecondsPerHour;
-    if (age < 0) {
-        age += kSecondsPerHour;
-    }
-    if (age <= kStaleAfterSeconds) {
+    if (readingsFresh(controls.串口数据更新时间.text(), now)) {
         return;
     }
     platform::showZeroReadings(controls);
@@ -101,6 +94,17 @@ void appendLine(const HousekeepingControls& controls, const platform::LocalTime&
 }
 
 }  // namespace
+
+bool readingsFresh(std::string_view dataStamp, const platform::LocalTime& now) {
+    const std::int64_t nowStamp = std::int64_t{now.minute} * 60 + now.second;
+    const std::int64_t stamp = platform::textToInt(dataStamp);
+    // The stamp carries no hour, so the age is only known modulo an hour: 0 to 3599 seconds.
+    std::int64_t age = (nowStamp - stamp) % kSecondsPerHour;
+    if (age < 0) {
+        age += kSecondsPerHour;
+    }
+    return age <= kStaleAfterSeconds;
+}
 
 std::string dailyLogName(const platform::LocalTime& date) {
     return "QUMA" + platform::intToText(date.year) + platform::intToText(date.month) +

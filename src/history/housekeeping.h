@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "history/log_status.h"
 #include "platform/check_box.h"
@@ -37,11 +38,15 @@ std::string dailyLogName(const platform::LocalTime& date);
 // The daily log of the current local date, in the log folder.
 std::string dailyLogPath(const platform::Clock& clock, const platform::Files& files);
 
+// True while the readings on screen are fresh: the data stamp (minute * 60 + second of the last
+// byte; empty counts as 0) is at most 2 seconds behind `now`, taken modulo 3600 so that it also
+// works across the top of an hour. The watchdog clears the readings once they are not.
+bool readingsFresh(std::string_view dataStamp, const platform::LocalTime& now);
+
 // Tick of 时钟2, once a second for the life of the window.
 //
-// Watchdog: when the data stamp is 3 seconds or more behind the clock's minute * 60 + second,
-// taken modulo 3600 so that it also works across the top of an hour, the four live readings
-// become "0". An empty stamp counts as 0.
+// Watchdog: when the readings are no longer fresh (see readingsFresh), the four live readings
+// become "0".
 //
 // Log, while the record box is ticked: appends one data line (time of day, the six boxes with
 // their units) in GBK with CR LF to the daily log. The tick that finds no file creates it and

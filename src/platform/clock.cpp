@@ -16,8 +16,12 @@ LocalTime SystemClock::now() const {
 #endif
     // A leap second (tm_sec 60) counts as the last second of its minute.
     const int second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                     parts.tm_hour,        parts.tm_min,     second};
+    LocalTime local{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                    parts.tm_hour,        parts.tm_min,     second};
+#ifndef _WIN32
+    local.utcOffsetSeconds = static_cast<int>(parts.tm_gmtoff);
+#endif
+    return local;
 }
 
 std::string timeOfDayText(const LocalTime& time) {

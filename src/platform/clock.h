@@ -12,6 +12,8 @@ struct LocalTime {
     int hour = 0;    // 0..23
     int minute = 0;  // 0..59
     int second = 0;  // 0..59
+    // Local time minus UTC, in seconds: 28800 for UTC+8.
+    int utcOffsetSeconds = 0;
 
     friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,9 +17,11 @@
 #include "app/qt/monitor_runtime.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
+#include "app/qt/publishing_setup.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
+#include "tools/mqtt_arguments.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
@@ -27,6 +30,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
+    "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
@@ -45,12 +50,15 @@ constexpr const char* kUsage =
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
+    "%s"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
     "the readings fall to 0 and the log and the clock go on. While lines of the log are lost\n"
     "(the file cannot be created, opened or written) a line with the reason goes to standard\n"
     "error, and another once a line is written again; the timers go on all the while.\n"
+    "Each change of the broker link goes there too: connected, refused (with the broker's\n"
+    "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
     "could not be written; 2 for a usage error or a log folder or summary file that cannot\n"
     "be written.\n"
@@ -77,6 +85,7 @@ struct Options {
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
     std::optional<std::string> summaryFile;
+    MqttArguments mqtt;
 };
 
 // Returns the empty text, or what is wrong with the command line.
@@ -97,6 +106,12 @@ std::string parse(std::span<const std::string> args, Options& options) {
         }
         if (flag == "--reconnect") {
             options.reconnect = true;
+            continue;
+        }
+        if (std::string problem; options.mqtt.take(args, i, problem)) {
+            if (!problem.empty()) {
+                return problem;
+            }
             continue;
         }
         if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
@@ -135,7 +150,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
     if (options.port == 0 && options.device.empty()) {
         return "--port or --device is required";
     }
-    return {};
+    return options.mqtt.check();
 }
 
 void say(std::FILE* err, const std::string& line) {
@@ -234,7 +249,36 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
     return !file.fail();
 }
 
-int run(const Options& options, std::FILE* out, std::FILE* err) {
+// Reports each change of the broker link.
+class BrokerReporter {
+public:
+    BrokerReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
+        : runtime_(runtime),
+          err_(err),
+          subscription_(runtime.publishingChanged.subscribe([this] { update(); })) {}
+
+private:
+    void update() {
+        const std::string status = runtime_.publishingStatus();
+        if (status != said_) {
+            said_ = status;
+            say(err_, "mqtt: " + status);
+        }
+    }
+
+    app::qt::MonitorRuntime& runtime_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+    std::string said_;
+};
+
+void usageError(std::FILE* err, const std::string& problem) {
+    std::fprintf(err, "pemvora log: %s\n\n", problem.c_str());
+    std::fprintf(err, kUsage, kMqttUsage);
+}
+
+int run(const Options& options, const std::optional<app::qt::PublishingSetup>& publishing,
+        std::FILE* out, std::FILE* err) {
     // QCoreApplication keeps a reference to argc and reads argv for its whole life.
     int argc = 1;
     char name[] = "pemvora";
@@ -262,8 +306,12 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
                                                  : "device " + options.device,
                           err);
     const LogLossReporter lossReporter(runtime, err);
+    BrokerReporter brokerReporter(runtime, err);
     runtime.start();
 
+    if (publishing) {
+        runtime.enablePublishing(*publishing);
+    }
     monitor.form.串口号.select(
         static_cast<std::size_t>(std::max(options.port, kFirstPort) - kFirstPort));
     monitor.form.按钮1.click();
@@ -317,12 +365,12 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
 
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, out);
+        std::fprintf(out, kUsage, kMqttUsage);
         return 0;
     }
     Options options;
     if (const std::string problem = parse(args, options); !problem.empty()) {
-        std::fprintf(err, "pemvora log: %s\n\n%s", problem.c_str(), kUsage);
+        usageError(err, problem);
         return 2;
     }
     // The log folder is made ready before the port opens: a folder that cannot be written
@@ -343,7 +391,17 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
                      options.summaryFile->c_str());
         return 2;
     }
-    return run(options, out, err);
+    std::optional<app::qt::PublishingSetup> publishing;
+    if (const auto mqtt = options.mqtt.options()) {
+        publishing.emplace();
+        const std::string problem =
+            app::qt::preparePublishing(*mqtt, std::getenv(app::qt::kPasswordVariable), *publishing);
+        if (!problem.empty()) {
+            usageError(err, problem);
+            return 2;
+        }
+    }
+    return run(options, publishing, out, err);
 }
 
 }  // namespace pemvora::tools

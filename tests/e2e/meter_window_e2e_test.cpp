@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/window_layout.h"
+#include "broker.h"
 #include "daily_log.h"
 #include "scene.h"
 
@@ -112,10 +114,14 @@ private:
 // The monitor window on the virtual display, found where it is shown.
 class MeterWindow {
 public:
-    MeterWindow(const Scene& scene, const VirtualDisplay& display) : display_(display) {
-        process_ = std::make_unique<Process>(
-            scene.meter(), std::vector<std::string>{}, scene.dir(),
-            scene.environment({"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb"}));
+    // `environment` comes on top of the scene's.
+    MeterWindow(const Scene& scene, const VirtualDisplay& display,
+                std::vector<std::string> environment = {})
+        : display_(display) {
+        environment.push_back("DISPLAY=" + display.name());
+        environment.push_back("QT_QPA_PLATFORM=xcb");
+        process_ = std::make_unique<Process>(scene.meter(), std::vector<std::string>{}, scene.dir(),
+                                             scene.environment(environment));
         const std::optional<std::string> id =
             display.xdotool({"search", "--sync", "--onlyvisible", "--name", "Pemvora"});
         if (!id) {
@@ -249,6 +255,59 @@ TEST_F(E2eMeterWindowTest, SurvivesALostPortAndTextInTheVoltageBox) {
     ASSERT_NE(firstZero, std::string::npos) << pattern;
     EXPECT_GE(firstZero, 1u) << pattern;
     EXPECT_EQ(pattern, std::string(firstZero, 'S') + std::string(pattern.size() - firstZero, 'Z'));
+}
+
+// The settings file of a user whose configuration folder is `config`.
+std::string writeSettings(const fs::path& config, const std::string& text) {
+    fs::create_directories(config / "pemvora");
+    std::ofstream(config / "pemvora" / "pemvora.conf") << text;
+    return "XDG_CONFIG_HOME=" + config.string();
+}
+
+TEST_F(E2eMeterWindowTest, PublishesWhatItsSettingsAskWithoutAnyNewControl) {
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.startSim(1);
+    const std::string config =
+        writeSettings(scene.dir() / "config", "[mqtt]\nurl=" + broker.url() + "\nid=window-com1\n");
+    MeterWindow window(scene, display, {config});
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    EXPECT_EQ(window.width(), kClientWidth);
+    EXPECT_EQ(window.height(), kClientHeight);
+    EXPECT_TRUE(subscriber.on("pemvora/window-com1/state").empty()) << "before the port opens";
+    window.click(kOpenButton);
+    EXPECT_TRUE(subscriber.waitFor("pemvora/window-com1/state", 2, 6s))
+        << window.process().errors();
+    EXPECT_TRUE(
+        subscriber.waitFor("homeassistant/sensor/pemvora_window-com1/voltage/config", 1, 1s));
+    EXPECT_TRUE(subscriber.waitForLast("pemvora/window-com1/availability", "online", 2s));
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+    EXPECT_TRUE(subscriber.waitForLast("pemvora/window-com1/availability", "offline", 2s));
+}
+
+TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
+    struct Case {
+        const char* settings;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"[mqtt\nurl=mqtt://127.0.0.1\n", "does not parse as an INI file; starting without it"},
+        {"[mqtt]\nurl=ftp://127.0.0.1\n", "[mqtt] unknown scheme 'ftp'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string config =
+            writeSettings(scene.dir() / ("config" + std::to_string(++n)), c.settings);
+        MeterWindow window(scene, display, {config});
+        ASSERT_TRUE(window.found()) << window.process().errors();
+        window.key("Escape");
+        EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+        const std::string errors = window.process().errors();
+        const std::size_t first = errors.find(c.says);
+        EXPECT_NE(first, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.says, first + 1), std::string::npos) << "said once: " << errors;
+    }
 }
 
 }  // namespace

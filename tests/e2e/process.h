@@ -27,6 +27,7 @@ public:
     std::optional<int> wait(std::chrono::milliseconds timeout);
     void signal(int signalNumber) const;
     [[nodiscard]] bool running();
+    [[nodiscard]] pid_t pid() const { return pid_; }
 
     [[nodiscard]] std::string output() const;
     [[nodiscard]] std::string errors() const;

@@ -427,6 +427,24 @@ TEST(MainWindowLogLoss, TheRecordBoxTellsWhileLinesAreLost) {
     EXPECT_EQ(monitor.logStatus.linesLost(), 2);
 }
 
+TEST_F(MainWindowTest, LampToolTipGivesTheBrokerLinkAfterThePortsState) {
+    QWidget* lamp = at("外形框1");
+    std::string link = "connected to mqtt://127.0.0.1:1883 as pemvora/bench-com9";
+    window->setLinkDescriber([&link] { return link; });
+    EXPECT_EQ(lamp->toolTip().toStdString(), "MQTT: " + link);
+    device.refuseOpen("COM9: no such device");
+    form.端口1.setPortNumber(9);
+    ASSERT_FALSE(form.端口1.start());
+    form.外形框1.setFillColor(platform::kRed);
+    EXPECT_EQ(lamp->toolTip().toStdString(), "COM9: no such device\nMQTT: " + link);
+    link = "reconnecting in 4 s";
+    window->refreshLampToolTip();
+    EXPECT_EQ(lamp->toolTip().toStdString(), "COM9: no such device\nMQTT: reconnecting in 4 s");
+    link.clear();
+    window->refreshLampToolTip();
+    EXPECT_EQ(lamp->toolTip(), "COM9: no such device") << "nothing published: as before";
+}
+
 TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {
     window->setPortDescriber(
         [](int n) { return n == 3 ? std::string("/dev/ttyUSB0") : std::string("none"); });

@@ -297,12 +297,22 @@ void MainWindow::updateRecordBox() {
     box->setPalette(colours);
 }
 
+void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
+    describeLink_ = std::move(describe);
+    updateLampToolTip();
+}
+
 // The lamp, red while the port has failed, tells why: the reason the last open failed or the
-// open port was lost.
+// open port was lost. Then the broker link, when there is one.
 void MainWindow::updateLampToolTip() {
     QWidget* lamp = control(&MainForm::外形框1);
     const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
-    lamp->setToolTip(failed ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
+    std::string tip = failed ? form_.端口1.failureReason() : std::string();
+    const std::string link = describeLink_ ? describeLink_() : std::string();
+    if (!link.empty()) {
+        tip += (tip.empty() ? "" : "\n") + std::string("MQTT: ") + link;
+    }
+    lamp->setToolTip(platform::qt::toQString(tip));
 }
 
 }  // namespace pemvora::app::qt

@@ -44,6 +44,11 @@ public:
     // since when and why before the path. The status must outlive the window.
     void setLogStatus(history::LogStatus& status);
 
+    // The broker link's status, shown in the lamp's tooltip after the port's state; empty when
+    // nothing is published. Call refreshLampToolTip() when it changes.
+    void setLinkDescriber(std::function<std::string()> describe);
+    void refreshLampToolTip() { updateLampToolTip(); }
+
 protected:
     bool event(QEvent* event) override;
 
@@ -63,6 +68,7 @@ private:
     MainForm& form_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
     std::function<std::string(int)> describePort_;
+    std::function<std::string()> describeLink_;
     platform::Notifier::Subscription portSubscription_;
     std::function<std::string()> logPath_;
     const history::LogStatus* logStatus_ = nullptr;

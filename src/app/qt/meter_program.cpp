@@ -23,6 +23,9 @@ MeterProgram::MeterProgram(MonitorRuntime& runtime)
             [this](int portNumber) { return runtime_.describePort(portNumber); });
         window_->setLogPathDescriber([this] { return runtime_.dailyLogPath(); });
         window_->setLogStatus(runtime_.monitor().logStatus);
+        window_->setLinkDescriber([this] { return runtime_.publishingStatus(); });
+        linkSubscription_ =
+            runtime_.publishingChanged.subscribe([this] { window_->refreshLampToolTip(); });
     });
     window_->show();
     window_->activateWindow();

@@ -41,6 +41,7 @@ private:
     MonitorRuntime& runtime_;
     std::optional<MainWindow> window_;  // built during the runtime's start-up
     CloseWatcher closeWatcher_;
+    platform::Notifier::Subscription linkSubscription_;
 };
 
 }  // namespace pemvora::app::qt

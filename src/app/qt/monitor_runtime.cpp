@@ -48,6 +48,24 @@ void MonitorRuntime::shutDown() {
     timer3_.reset();
     reconnectTimer_.reset();
     monitor_.form.端口1.stop();
+    // After the port, so that the broker's last word from us is "offline".
+    brokerSubscription_.reset();
+    broker_.reset();
+}
+
+void MonitorRuntime::enablePublishing(PublishingSetup setup) {
+    broker_ = std::make_unique<MeterBroker>(monitor_, clock_, std::move(setup));
+    brokerSubscription_ = broker_->changed.subscribe([this] { publishingChanged.notify(); });
+    publishingChanged.notify();
+}
+
+void MonitorRuntime::reportPublishingProblem(std::string problem) {
+    publishingProblem_ = std::move(problem);
+    publishingChanged.notify();
+}
+
+std::string MonitorRuntime::publishingStatus() const {
+    return broker_ ? broker_->status() : publishingProblem_;
 }
 
 void MonitorRuntime::exit() {

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "app/monitor.h"
+#include "app/qt/meter_broker.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/notifier.h"
 #include "platform/port_resolution.h"
 #include "platform/qt/qt_serial_device.h"
 #include "platform/qt/timer_driver.h"
@@ -31,9 +33,9 @@ public:
     MonitorRuntime& operator=(const MonitorRuntime&) = delete;
 
     // The monitor's start-up, the one sequence of the window and of the headless logger: fresh
-    // globals; the three timers and the reconnect's driven by their periods (时钟2 runs from here on, its first
-    // tick a full second later, once the event loop runs); then `loadView`, where a window
-    // builds its widgets over the form; then the window-created handler. No tick, click or
+    // globals; the three timers and the reconnect's driven by their periods (时钟2 runs from
+    // here on, its first tick a full second later, once the event loop runs); then `loadView`,
+    // where a window builds its widgets over the form; then the window-created handler. No tick, click or
     // byte is handled before that handler: nothing here runs the event loop. A service of the
     // monitor's own starts here, once for both. Call it once.
     void start(const std::function<void()>& loadView = {});
@@ -42,11 +44,23 @@ public:
     // port is closed by hand), keeping the stopwatch, the totals and the daily log going.
     void enableReconnect() { monitor_.portReconnect().setEnabled(true); }
 
-    // Stops the timers and the port for good: after it no tick and no data event arrives.
+    // Stops the timers and the port for good: after it no tick and no data event arrives. A
+    // broker hears the meter go offline and a goodbye (waiting for that at most 2 s).
     void shutDown();
 
     // The exit routine: shutDown(), then the global arrays are released. Harmless twice.
     void exit();
+
+    // Publishes the meter to the broker of `setup` from the first open of the port on, until
+    // shutDown(). Call it once, before the event loop runs.
+    void enablePublishing(PublishingSetup setup);
+    // Publishing was asked for but cannot start (a setting that does not parse): `problem`
+    // stands in the publishing status.
+    void reportPublishingProblem(std::string problem);
+    // The broker link as a line for people; empty when nothing is published.
+    [[nodiscard]] std::string publishingStatus() const;
+    // Raised when publishingStatus() changes.
+    platform::Notifier publishingChanged;
 
     // The device that port number n reaches now, or what is missing, for the port list's tip.
     [[nodiscard]] std::string describePort(int portNumber) const;
@@ -77,6 +91,10 @@ private:
     std::unique_ptr<platform::qt::QtTimerDriver> timer2_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer3_;
     std::unique_ptr<platform::qt::QtTimerDriver> reconnectTimer_;
+
+    std::unique_ptr<MeterBroker> broker_;
+    platform::Notifier::Subscription brokerSubscription_;
+    std::string publishingProblem_;
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;

@@ -9,11 +9,15 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
+#include "app/qt/publishing_setup.h"
 #include "platform/file_size_limit.h"
+#include "platform/qt/qt_settings.h"
 #include "platform/qt/visual_style.h"
+#include "publish/mqtt_options.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -48,6 +52,31 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
     }
 }
 
+// The user's settings file, read once: publishing to a broker when it has an [mqtt] section.
+// A file or a section that does not parse is said once on standard error and left out; the
+// section's problem also stands in the lamp's tooltip.
+void applySettings(MonitorRuntime& runtime) {
+    std::string problem;
+    const auto settings = platform::qt::readSettingsFile(platform::qt::userSettingsPath(), problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "pemvora-meter: %s; starting without it\n", problem.c_str());
+        return;
+    }
+    const auto options = publish::mqttOptionsFromSettings(*settings, problem);
+    PublishingSetup setup;
+    if (options && problem.empty()) {
+        problem = preparePublishing(*options, std::getenv(kPasswordVariable), setup);
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "pemvora-meter: %s; publishing nothing\n", problem.c_str());
+        runtime.reportPublishingProblem(problem);
+        return;
+    }
+    if (options) {
+        runtime.enablePublishing(std::move(setup));
+    }
+}
+
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     platformStarted = true;
@@ -56,6 +85,7 @@ int run(int argc, char** argv) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     MonitorRuntime runtime([](int scheme) { platform::qt::setVisualStyle(scheme); });
+    applySettings(runtime);
     MeterProgram program(runtime);
     QApplication::exec();
     program.exit();

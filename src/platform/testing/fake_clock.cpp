@@ -41,7 +41,8 @@ platform::LocalTime FakeClock::now() const {
                                static_cast<int>(static_cast<unsigned>(date.day())),
                                secondsOfDay / 3600,
                                secondsOfDay / 60 % 60,
-                               secondsOfDay % 60};
+                               secondsOfDay % 60,
+                               utcOffsetSeconds_};
 }
 
 }  // namespace pemvora::testing

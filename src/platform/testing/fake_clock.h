@@ -13,12 +13,15 @@ public:
 
     [[nodiscard]] platform::LocalTime now() const override;
 
+    // Sets the local time; its UTC offset stays as it was (0 until setUtcOffset).
     void set(const platform::LocalTime& time);
+    void setUtcOffset(int seconds) { utcOffsetSeconds_ = seconds; }
     void advanceMs(std::int64_t ms);
     void advanceSeconds(std::int64_t seconds) { advanceMs(seconds * 1000); }
 
 private:
     std::int64_t msSinceEpoch_ = 0;  // local time, counted from 1970-01-01 00:00:00
+    int utcOffsetSeconds_ = 0;
 };
 
 }  // namespace pemvora::testing

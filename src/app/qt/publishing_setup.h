@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "app/qt/meter_broker.h"
+#include "publish/mqtt_options.h"
+
+namespace pemvora::app::qt {
+
+// The environment variable a broker password may come in.
+inline constexpr const char* kPasswordVariable = "PEMVORA_MQTT_PASSWORD";
+
+// Gathers what publishing to the broker of `options` needs: the password from its password
+// file, or else `environmentPassword` (the value of kPasswordVariable; nullptr when unset), and
+// this machine's host name. Returns what is wrong, or the empty text: a password file that
+// cannot be read, a password without a user name in the URL, a CA file that cannot be read or
+// without mqtts. No message repeats the password.
+std::string preparePublishing(const publish::MqttOptions& options, const char* environmentPassword,
+                              PublishingSetup& setup);
+
+}  // namespace pemvora::app::qt

@@ -1,0 +1,68 @@
+#include "platform/qt/qt_settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+
+namespace pemvora::platform::qt {
+namespace {
+
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
+
+// A value as the file wrote it: QSettings splits "a, b" into a list.
+QString textOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(", ");
+    }
+    return value.toString();
+}
+
+void copyGroup(QSettings& file, const QString& group, MemorySettings& settings) {
+    const std::string section = group == "General" ? std::string() : toStd(group);
+    settings.addSection(section);
+    for (const QString& key : file.childKeys()) {
+        settings.set(section, toStd(key), toStd(textOf(file.value(key))));
+    }
+}
+
+}  // namespace
+
+QString userSettingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/pemvora/pemvora.conf";
+}
+
+std::unique_ptr<MemorySettings> readSettingsFile(const QString& path, std::string& problem) {
+    problem.clear();
+    auto settings = std::make_unique<MemorySettings>();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return settings;
+    }
+    QSettings file(path, QSettings::IniFormat);
+    // The file is parsed at the first look into it, so its status is known only after that.
+    const QStringList topKeys = file.childKeys();
+    if (!topKeys.isEmpty()) {
+        copyGroup(file, "General", *settings);
+    }
+    for (const QString& group : file.childGroups()) {
+        file.beginGroup(group);
+        copyGroup(file, group, *settings);
+        file.endGroup();
+    }
+    if (!info.isReadable() || file.status() == QSettings::AccessError) {
+        problem = toStd(path) + " cannot be read";
+        return std::make_unique<MemorySettings>();
+    }
+    if (file.status() == QSettings::FormatError) {
+        problem = toStd(path) + " does not parse as an INI file";
+        return std::make_unique<MemorySettings>();
+    }
+    return settings;
+}
+
+}  // namespace pemvora::platform::qt

@@ -1,0 +1,119 @@
+#include "publish/broker_url.h"
+
+#include <charconv>
+
+#include "platform/number_text.h"
+
+namespace pemvora::publish {
+namespace {
+
+constexpr int kMqttPort = 1883;
+constexpr int kMqttsPort = 8883;
+constexpr int kLastPort = 65535;
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
+}
+
+bool isIpv6Character(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
+           c == '.';
+}
+
+template <typename Predicate>
+bool allOf(std::string_view text, Predicate ok) {
+    for (const char c : text) {
+        if (!ok(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BrokerAddress::text() const {
+    const std::string hostText = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return std::string(tls ? "mqtts://" : "mqtt://") + (user.empty() ? "" : user + "@") + hostText +
+           ":" + platform::intToText(port);
+}
+
+std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) {
+        return "'" + std::string(url) + "' is not a broker URL: mqtt://host[:port] or " +
+               "mqtts://host[:port]";
+    }
+    const std::string_view scheme = url.substr(0, schemeEnd);
+    BrokerAddress parsed;
+    if (scheme == "mqtts") {
+        parsed.tls = true;
+    } else if (scheme != "mqtt") {
+        return "unknown scheme '" + std::string(scheme) + "' in the broker URL: mqtt or mqtts";
+    }
+    std::string_view rest = url.substr(schemeEnd + 3);
+    if (!rest.empty() && rest.back() == '/') {
+        rest.remove_suffix(1);
+    }
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+        const std::string_view user = rest.substr(0, at);
+        if (user.find(':') != std::string_view::npos) {
+            return "the broker URL holds a password; give it in --mqtt-password-file or "
+                   "PEMVORA_MQTT_PASSWORD instead";
+        }
+        if (user.empty() || !allOf(user, isNameCharacter)) {
+            return "the user name of the broker URL may hold letters, digits, '.', '-' and '_'";
+        }
+        parsed.user = std::string(user);
+        rest = rest.substr(at + 1);
+    }
+    std::string_view portText;
+    bool portGiven = false;
+    if (!rest.empty() && rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) {
+            return "the broker URL's IPv6 address has no closing ']'";
+        }
+        parsed.host = std::string(rest.substr(1, close - 1));
+        if (parsed.host.empty() || !allOf(parsed.host, isIpv6Character)) {
+            return "'" + std::string(url) + "' does not name a host";
+        }
+        rest = rest.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') {
+            return "'" + std::string(url) + "' has more after the host than a port";
+        }
+        if (!rest.empty()) {
+            portText = rest.substr(1);
+            portGiven = true;
+        }
+    } else {
+        const std::size_t colon = rest.find(':');
+        parsed.host = std::string(rest.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            portText = rest.substr(colon + 1);
+            portGiven = true;
+        }
+        if (parsed.host.empty() || !allOf(parsed.host, isNameCharacter)) {
+            return "'" + std::string(url) + "' does not name a host";
+        }
+    }
+    if (!portGiven) {
+        parsed.port = parsed.tls ? kMqttsPort : kMqttPort;
+    } else {
+        int port = 0;
+        const auto [end, error] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), port);
+        if (error != std::errc{} || end != portText.data() + portText.size()) {
+            return "the port of '" + std::string(url) + "' is not a number";
+        }
+        if (port < 1 || port > kLastPort) {
+            return "the port of '" + std::string(url) + "' is out of range: 1 to 65535";
+        }
+        parsed.port = port;
+    }
+    address = parsed;
+    return {};
+}
+
+}  // namespace pemvora::publish

@@ -1,0 +1,128 @@
+#include "publish/meter_publication.h"
+
+#include <utility>
+
+#include "history/housekeeping.h"
+#include "platform/number_text.h"
+#include "publish/discovery.h"
+#include "publish/state_message.h"
+
+namespace pemvora::publish {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t elapsedSeconds(const PublicationControls& c) {
+    return std::int64_t{platform::textToInt(c.天数.text())} * kSecondsPerDay +
+           std::int64_t{platform::textToInt(c.小时.text())} * 3600 +
+           std::int64_t{platform::textToInt(c.分钟.text())} * 60 +
+           platform::textToInt(c.秒数.text());
+}
+
+}  // namespace
+
+MeterPublication::MeterPublication(const PublicationControls& controls,
+                                   const std::int32_t& stopwatchRunning,
+                                   const platform::Clock& clock, platform::Publisher& publisher,
+                                   PublicationSettings settings)
+    : controls_(controls),
+      stopwatchRunning_(stopwatchRunning),
+      clock_(clock),
+      publisher_(publisher),
+      settings_(std::move(settings)),
+      portSubscription_(controls.端口1.changed.subscribe([this] { updateAvailability(); })),
+      linkStatus_("connecting to " + settings_.broker) {}
+
+platform::Message MeterPublication::availabilityWill(const Topics& topics) {
+    return platform::Message{topics.availability(), kOffline, true};
+}
+
+void MeterPublication::tick() {
+    updateAvailability();
+    if (connected_ && settings_.discovery && stopwatchRunning_ != discoveryStopwatch_) {
+        publishDiscovery();
+    }
+    if (!controls_.端口1.isOpen()) {
+        return;
+    }
+    const MeterState state{clock_.now(),
+                           controls_.电压显示框.text(),
+                           controls_.电流显示框.text(),
+                           controls_.功率显示框.text(),
+                           controls_.电阻显示框.text(),
+                           controls_.瓦时显示框.text(),
+                           controls_.安时显示框.text(),
+                           elapsedSeconds(controls_)};
+    if (!connected_ ||
+        !publisher_.publish(platform::Message{settings_.topics.state(), stateJson(state), false})) {
+        ++droppedStates_;
+    }
+}
+
+void MeterPublication::onLink(const platform::LinkEvent& event) {
+    connected_ = event.state == platform::LinkState::Connected;
+    const std::string& broker = settings_.broker;
+    switch (event.state) {
+        case platform::LinkState::Connected: {
+            std::string status = "connected to " + broker + " as " + settings_.topics.base();
+            if (droppedStates_ > 0) {
+                status += " (" + platform::intToText(static_cast<std::int64_t>(droppedStates_)) +
+                          (droppedStates_ == 1 ? " state" : " states") +
+                          " dropped while disconnected)";
+                droppedStates_ = 0;
+            }
+            // A broker that restarted without its store has forgotten the retained messages.
+            availabilitySent_ = false;
+            if (settings_.discovery) {
+                publishDiscovery();
+            }
+            updateAvailability();
+            setLinkStatus(std::move(status));
+            return;
+        }
+        case platform::LinkState::Refused:
+            setLinkStatus("refused by " + broker + ": " + event.reason);
+            return;
+        case platform::LinkState::Unreachable:
+            setLinkStatus(broker + " unreachable: " + event.reason);
+            return;
+        case platform::LinkState::Lost:
+            setLinkStatus("connection to " + broker + " lost: " + event.reason);
+            return;
+        case platform::LinkState::Reconnecting:
+            setLinkStatus("reconnecting in " + platform::intToText(event.retryInSeconds) + " s");
+            return;
+    }
+}
+
+void MeterPublication::updateAvailability() {
+    const bool online = controls_.端口1.isOpen() &&
+                        history::readingsFresh(controls_.串口数据更新时间.text(), clock_.now());
+    if (!connected_ || (availabilitySent_ && online == online_)) {
+        return;
+    }
+    const platform::Message message{settings_.topics.availability(), online ? kOnline : kOffline,
+                                    true};
+    if (publisher_.publish(message)) {
+        availabilitySent_ = true;
+        online_ = online;
+    }
+}
+
+void MeterPublication::publishDiscovery() {
+    discoveryStopwatch_ = stopwatchRunning_;
+    for (const platform::Message& config :
+         discoveryConfigs(settings_.topics, stopwatchRunning_ == 1)) {
+        publisher_.publish(config);
+    }
+}
+
+void MeterPublication::setLinkStatus(std::string status) {
+    if (status == linkStatus_) {
+        return;
+    }
+    linkStatus_ = std::move(status);
+    changed.notify();
+}
+
+}  // namespace pemvora::publish

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/edit_box.h"
+#include "platform/notifier.h"
+#include "platform/publisher.h"
+#include "platform/serial_port.h"
+#include "publish/topics.h"
+
+namespace pemvora::publish {
+
+// The controls the publication reads; it writes none.
+struct PublicationControls {
+    platform::SerialPort& 端口1;                // watched for open, close and loss
+    const platform::EditBox& 串口数据更新时间;  // data stamp, for the readings' freshness
+    const platform::EditBox& 电压显示框;
+    const platform::EditBox& 电流显示框;
+    const platform::EditBox& 功率显示框;
+    const platform::EditBox& 电阻显示框;
+    const platform::EditBox& 瓦时显示框;
+    const platform::EditBox& 安时显示框;
+    // The elapsed-time clock.
+    const platform::EditBox& 天数;
+    const platform::EditBox& 小时;
+    const platform::EditBox& 分钟;
+    const platform::EditBox& 秒数;
+};
+
+struct PublicationSettings {
+    Topics topics;
+    bool discovery = true;  // Home Assistant discovery configs on every connection
+    std::string broker;     // the broker's address as the user gave it, for the link status
+};
+
+// What the monitor tells a broker about one meter:
+// - <base>/state once per tick of 时钟2 while the port is open (stateJson of the boxes);
+// - <base>/availability, retained: online while the port is open and its readings are fresh,
+//   offline once the watchdog zeroes them or the port closes or is lost (and, as the
+//   connection's last will, when the program dies: availabilityWill);
+// - the discovery configs, retained, on every connection and whenever the elapsed-time clock
+//   starts or stops (the totals' state class follows it).
+// A state that finds no connection is dropped and counted; the count is reported with the
+// next connection. The display and the daily log never wait for any of it.
+class MeterPublication {
+public:
+    // `stopwatchRunning` is the stopwatch's global: 1 while the elapsed-time clock runs.
+    MeterPublication(const PublicationControls& controls, const std::int32_t& stopwatchRunning,
+                     const platform::Clock& clock, platform::Publisher& publisher,
+                     PublicationSettings settings);
+    MeterPublication(const MeterPublication&) = delete;
+    MeterPublication& operator=(const MeterPublication&) = delete;
+
+    // Tick of 时钟2, after the housekeeping tick's watchdog.
+    void tick();
+
+    // A change of the broker connection.
+    void onLink(const platform::LinkEvent& event);
+
+    // The connection as a line for people: "connected to mqtt://127.0.0.1:1883 as
+    // pemvora/benchpc-com1", "refused by ...: not authorised", "reconnecting in 4 s".
+    [[nodiscard]] const std::string& linkStatus() const { return linkStatus_; }
+    // Raised when linkStatus() changes.
+    platform::Notifier changed;
+
+    // The message the broker sends for the program when its connection dies.
+    [[nodiscard]] static platform::Message availabilityWill(const Topics& topics);
+
+private:
+    void updateAvailability();
+    void publishDiscovery();
+    void setLinkStatus(std::string status);
+
+    PublicationControls controls_;
+    const std::int32_t& stopwatchRunning_;
+    const platform::Clock& clock_;
+    platform::Publisher& publisher_;
+    PublicationSettings settings_;
+    platform::Notifier::Subscription portSubscription_;
+    std::string linkStatus_;
+    bool connected_ = false;
+    // The availability the broker holds for us; unknown until sent on this connection.
+    bool availabilitySent_ = false;
+    bool online_ = false;
+    std::int32_t discoveryStopwatch_ = 0;  // the stopwatch state the configs last sent tell
+    std::uint64_t droppedStates_ = 0;
+};
+
+}  // namespace pemvora::publish

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/settings.h"
+#include "publish/broker_url.h"
+
+namespace pemvora::publish {
+
+// How the monitor publishes, as the user set it on the command line or in the [mqtt] section
+// of the settings file.
+struct MqttOptions {
+    BrokerAddress broker;
+    std::string id;  // empty: defaultMqttId of the host and the port opened
+    bool discovery = true;
+    std::string discoveryPrefix = "homeassistant";
+    std::string caFile;        // empty: the system's CA store (mqtts only)
+    std::string passwordFile;  // empty: the password, if any, comes from the environment
+};
+
+// What is wrong with an id of the base topic pemvora/<id>, or the empty text. An id is 1 to 64
+// letters, digits, '-' and '_', so that it is one topic level and a Home Assistant node id.
+std::string checkMqttId(std::string_view id);
+
+// What is wrong with a discovery prefix, or the empty text: one or more topic levels of
+// letters, digits, '-' and '_' separated by '/'.
+std::string checkDiscoveryPrefix(std::string_view prefix);
+
+// The id when none is given: the host name and the port, "benchpc-com3", lower case, with
+// every character an id may not hold as '_', cut to fit.
+std::string defaultMqttId(std::string_view hostName, int portNumber);
+
+// The [mqtt] section of the settings: url (required when the section is there), id,
+// password-file, cafile, discovery (true or false), discovery-prefix. nullopt with an empty
+// `problem` when there is no such section; nullopt with `problem` saying what is wrong with it
+// when a value does not parse.
+std::optional<MqttOptions> mqttOptionsFromSettings(const platform::Settings& settings,
+                                                   std::string& problem);
+
+}  // namespace pemvora::publish

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace pemvora::publish {
+
+// Where one meter's messages go.
+struct Topics {
+    std::string id;                                 // "benchpc-com3"
+    std::string discoveryPrefix = "homeassistant";  // Home Assistant's discovery topic root
+
+    // "pemvora/<id>"
+    [[nodiscard]] std::string base() const { return "pemvora/" + id; }
+    [[nodiscard]] std::string state() const { return base() + "/state"; }
+    [[nodiscard]] std::string availability() const { return base() + "/availability"; }
+};
+
+// The payloads of the availability topic, as Home Assistant expects them by default.
+inline constexpr const char* kOnline = "online";
+inline constexpr const char* kOffline = "offline";
+
+}  // namespace pemvora::publish

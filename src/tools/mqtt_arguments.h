@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "publish/mqtt_options.h"
+
+namespace pemvora::tools {
+
+// The options of `pemvora log` that publish to an MQTT broker, as its usage text lists them.
+inline constexpr const char* kMqttUsage =
+    "  --mqtt URL    publish to the MQTT broker at mqtt://[USER@]HOST[:PORT], or\n"
+    "                mqtts://... for TLS (the system's CA store): the state once a second\n"
+    "                on pemvora/<id>/state, online/offline on pemvora/<id>/availability,\n"
+    "                and Home Assistant discovery configs\n"
+    "  --mqtt-id ID  the <id> of the topics; default: host name and port, e.g. benchpc-com3\n"
+    "  --no-discovery        leave the Home Assistant discovery configs out\n"
+    "  --discovery-prefix P  their topic root; default: homeassistant\n"
+    "  --mqtt-cafile FILE    the CA certificate of a private broker (mqtts)\n"
+    "  --mqtt-password-file FILE  the password of USER, on the file's first line; else\n"
+    "                the environment variable PEMVORA_MQTT_PASSWORD (never an argument)\n";
+
+// Collects the MQTT options from a command line, one option at a time.
+class MqttArguments {
+public:
+    // When args[i] is an MQTT option, takes it and its value (moving i to the value) and returns
+    // true; `problem` then says what is wrong with it, or is empty. Returns false for any other
+    // argument.
+    bool take(std::span<const std::string> args, std::size_t& i, std::string& problem);
+
+    // After the whole command line: what is wrong with the combination, or the empty text.
+    [[nodiscard]] std::string check() const;
+
+    // The options, when --mqtt was given.
+    [[nodiscard]] std::optional<publish::MqttOptions> options() const;
+
+private:
+    std::optional<publish::BrokerAddress> broker_;
+    publish::MqttOptions given_;  // the options besides --mqtt
+    std::string withoutUrl_;      // the first option given that needs --mqtt
+};
+
+}  // namespace pemvora::tools

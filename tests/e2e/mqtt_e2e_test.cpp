@@ -1,0 +1,365 @@
+// `pemvora log --mqtt`, built, against `pemvora sim` and a real mosquitto of the test's own,
+// read back with mosquitto_sub.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "broker.h"
+#include "daily_log.h"
+#include "scene.h"
+
+namespace pemvora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kState = "pemvora/e2e-com1/state";
+constexpr const char* kAvailability = "pemvora/e2e-com1/availability";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+QJsonObject jsonOf(const std::string& payload) {
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(payload), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << payload;
+    return document.object();
+}
+
+// Seconds of the day of a state's "time" ("2024-03-15T14:30:05+08:00").
+int secondOfDay(const std::string& isoTime) {
+    return std::stoi(isoTime.substr(11, 2)) * 3600 + std::stoi(isoTime.substr(14, 2)) * 60 +
+           std::stoi(isoTime.substr(17, 2));
+}
+
+// The daily log's time of day ("14时30分5秒" in GBK) for a state's time.
+std::string gbkTimeOfDay(const std::string& isoTime) {
+    const int s = secondOfDay(isoTime);
+    // 时, 分 and 秒 in GBK: CA B1, B7 D6, C3 EB.
+    return std::to_string(s / 3600) + "\xCA\xB1" + std::to_string(s / 60 % 60) + "\xB7\xD6" +
+           std::to_string(s % 60) + "\xC3\xEB";
+}
+
+// `pemvora log` on port 1 publishing as e2e-com1 to `broker`.
+std::vector<std::string> logArgs(const Broker& broker, const std::vector<std::string>& more) {
+    std::vector<std::string> args{"log",        "--port",    "1",       "--mqtt",
+                                  broker.url(), "--mqtt-id", "e2e-com1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+bool waitForError(Process& process, const std::string& part, std::chrono::milliseconds timeout) {
+    return waitUntil([&] { return contains(process.errors(), part); }, timeout);
+}
+
+TEST(E2eMqttTest, DiscoveryRetainedAndOneStateASecondCarryingTheBoxesTexts) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    const auto sim = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {"--record", "--stopwatch", "--for", "9"}));
+    ASSERT_TRUE(waitForError(
+        *log, "pemvora log: mqtt: connected to " + broker.url() + " as pemvora/e2e-com1", 5s))
+        << log->errors();
+    // Joining late, the subscriber gets what the broker retained.
+    Subscriber subscriber(broker, scene.dir());
+    ASSERT_EQ(log->wait(15s), 0) << log->errors();
+
+    struct Sensor {
+        const char* key;
+        const char* unit;
+        const char* deviceClass;  // "" for none
+        const char* stateClass;   // the elapsed-time clock runs
+    };
+    const Sensor sensors[] = {
+        {"voltage", "V", "voltage", "measurement"},     {"current", "A", "current", "measurement"},
+        {"power", "W", "power", "measurement"},         {"resistance", "Ω", "", "measurement"},
+        {"energy", "Wh", "energy", "total_increasing"}, {"charge", "Ah", "", "total_increasing"},
+    };
+    for (const Sensor& sensor : sensors) {
+        const auto configs = subscriber.on(std::string("homeassistant/sensor/pemvora_e2e-com1/") +
+                                           sensor.key + "/config");
+        ASSERT_EQ(configs.size(), 1u) << sensor.key;
+        EXPECT_TRUE(configs[0].retained) << sensor.key;
+        const QJsonObject config = jsonOf(configs[0].payload);
+        EXPECT_EQ(config.value("unit_of_measurement").toString().toStdString(), sensor.unit);
+        EXPECT_EQ(config.value("device_class").toString().toStdString(), sensor.deviceClass);
+        EXPECT_EQ(config.value("state_class").toString().toStdString(), sensor.stateClass);
+        EXPECT_EQ(config.value("availability_topic").toString().toStdString(), kAvailability);
+        EXPECT_EQ(config.value("state_topic").toString().toStdString(), kState);
+    }
+    const auto availability = subscriber.on(kAvailability);
+    ASSERT_GE(availability.size(), 2u);
+    EXPECT_TRUE(availability.front().retained);
+    // Offline until the first tick that finds a fresh reading, which may come after the
+    // subscriber joined.
+    EXPECT_EQ(availability[availability.front().payload == "online" ? 0 : 1].payload, "online");
+    EXPECT_EQ(availability.back().payload, "offline") << "the port closed at the end";
+
+    // Every state carries the texts of the boxes, as the daily log's line of the same second.
+    std::map<std::string, std::string> logLines;
+    for (const DailyLog& daily : readDailyLogs(scene.dir())) {
+        for (const std::string& line : daily.lines) {
+            logLines[line.substr(0, line.find(','))] = line;
+        }
+    }
+    const auto states = subscriber.on(kState);
+    ASSERT_GE(states.size(), 6u);
+    int gaps = 0;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string& payload = states[i].payload;
+        EXPECT_FALSE(states[i].retained);
+        const QJsonObject state = jsonOf(payload);
+        const std::string time = state.value("time").toString().toStdString();
+        EXPECT_TRUE(contains(payload,
+                             "\"voltage\":12.345,\"current\":1.234,\"power\":15.234,"
+                             "\"resistance\":10.004,"))
+            << payload;
+        const auto line = logLines.find(gbkTimeOfDay(time));
+        if (line == logLines.end()) {
+            // The first tick of the record box creates the file and writes its header only.
+            EXPECT_EQ(i, 0u) << "no log line at " << time;
+            continue;
+        }
+        const DataLine logged = parseDataLine(line->second);
+        EXPECT_TRUE(contains(
+            payload, "\"energy\":" + logged.wattHours + ",\"charge\":" + logged.ampHours + ","))
+            << payload << " against " << logged.wattHours << " " << logged.ampHours;
+        if (i > 0) {
+            const int step =
+                secondOfDay(time) -
+                secondOfDay(jsonOf(states[i - 1].payload).value("time").toString().toStdString());
+            gaps += step == 1 ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(gaps, 0) << "one state a second";
+}
+
+TEST(E2eMqttTest, OverloadIsNull) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.start({"sim", "--port", "1", "--scenario", "overload"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(scene.dir() / "COM1"); }, 5s));
+    const auto log = scene.start(logArgs(broker, {"--for", "5"}));
+    ASSERT_EQ(log->wait(10s), 0) << log->errors();
+    int nulls = 0;
+    for (const Received& message : subscriber.on(kState)) {
+        const QJsonObject state = jsonOf(message.payload);
+        for (const char* key : {"power", "resistance"}) {
+            if (state.value(key).isNull()) {
+                ++nulls;
+            } else {
+                EXPECT_TRUE(state.value(key).isDouble()) << message.payload;
+            }
+        }
+        EXPECT_FALSE(contains(message.payload, "OVLD")) << message.payload;
+    }
+    EXPECT_GT(nulls, 0);
+}
+
+TEST(E2eMqttTest, OfflineWhenTheReadingsGoStaleAndByTheWillWhenTheLoggerDies) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {}));
+    ASSERT_TRUE(subscriber.waitForLast(kAvailability, "online", 6s)) << log->errors();
+
+    sim->signal(SIGSTOP);  // the line stays open and goes silent: the watchdog fires
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "offline", 6s));
+    sim->signal(SIGCONT);
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "online", 4s));
+
+    const std::size_t before = subscriber.on(kAvailability).size();
+    log->signal(SIGKILL);
+    ASSERT_TRUE(subscriber.waitFor(kAvailability, before + 1, 5s));
+    EXPECT_EQ(subscriber.on(kAvailability).back().payload, "offline");
+    // Retained: a subscriber that comes later is told too.
+    Subscriber later(broker, scene.dir(), {kAvailability});
+    ASSERT_TRUE(later.waitFor(kAvailability, 1, 5s));
+    EXPECT_TRUE(later.on(kAvailability).front().retained);
+    EXPECT_EQ(later.on(kAvailability).front().payload, "offline");
+}
+
+TEST(E2eMqttTest, OfflineWhenThePortIsLost) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {}));
+    ASSERT_TRUE(subscriber.waitForLast(kAvailability, "online", 6s)) << log->errors();
+    const std::size_t statesBefore = subscriber.on(kState).size();
+    sim->signal(SIGTERM);
+    ASSERT_TRUE(waitForError(*log, "port 1 lost", 5s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "offline", 2s));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_LE(subscriber.on(kState).size(), statesBefore + 1) << "no states once the port is gone";
+    EXPECT_TRUE(log->running());
+}
+
+TEST(E2eMqttTest, ABrokerRestartedMidRunIsReconnectedAndTheDailyLogMissesNoLine) {
+    const Scene scene;
+    Broker broker(scene.dir());
+    const auto sim = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {"--record", "--for", "16"}));
+    ASSERT_TRUE(waitForError(*log, "mqtt: connected", 5s)) << log->errors();
+    std::this_thread::sleep_for(2s);
+    broker.stop();
+    ASSERT_TRUE(waitForError(*log, "lost", 5s)) << log->errors();
+    std::this_thread::sleep_for(2s);
+    broker.start();
+    Subscriber subscriber(broker, scene.dir());
+    ASSERT_TRUE(waitForError(*log, "states dropped while disconnected)", 10s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitFor(kState, 2, 4s));
+    EXPECT_TRUE(subscriber.waitFor("homeassistant/sensor/pemvora_e2e-com1/voltage/config", 1, 1s))
+        << "the configs again for a broker that forgot them";
+    ASSERT_EQ(log->wait(20s), 0) << log->errors();
+    EXPECT_TRUE(contains(log->errors(), "mqtt: reconnecting in 1 s")) << log->errors();
+
+    const std::vector<DailyLog> logs = readDailyLogs(scene.dir());
+    std::vector<std::string> lines;
+    for (const DailyLog& daily : logs) {
+        lines.insert(lines.end(), daily.lines.begin() + 1, daily.lines.end());
+    }
+    // 16 ticks; the first writes the header only (a new date costs one more).
+    EXPECT_GE(lines.size(), logs.size() == 1 ? 15u : 14u);
+    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+TEST(E2eMqttTest, APasswordBrokerRefusesWithItsReasonThenAcceptsAndThePasswordShowsNowhere) {
+    const Scene scene;
+    const std::string secret = "s3cret-Pa55";
+    writeBrokerPasswords(scene.dir() / "broker.passwd", "ann", secret);
+    const Broker broker(scene.dir(),
+                        "password_file " + (scene.dir() / "broker.passwd").string() + "\n");
+    const auto sim = scene.startSim(1);
+    const std::string url = "mqtt://ann@127.0.0.1:" + std::to_string(broker.port());
+    std::ofstream(scene.dir() / "wrong") << "not-it\n";
+    std::ofstream(scene.dir() / "right") << secret << "\n";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         {"--mqtt-password-file", (scene.dir() / "wrong").string()},
+         {},
+         "mqtt: refused by mqtt://ann@127.0.0.1"},
+        {"no password", {}, {}, "mqtt: refused by"},
+        {"password file",
+         {"--mqtt-password-file", (scene.dir() / "right").string()},
+         {},
+         "mqtt: connected to"},
+        {"environment", {}, {"PEMVORA_MQTT_PASSWORD=" + secret}, "mqtt: connected to"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"log", "--port", "1", "--mqtt", url, "--for", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto log = scene.start(args, c.environment);
+        const std::string cmdline =
+            readFile(fs::path("/proc") / std::to_string(log->pid()) / "cmdline");
+        ASSERT_EQ(log->wait(10s), 0) << c.name << log->errors();
+        EXPECT_TRUE(contains(log->errors(), c.says)) << c.name << ": " << log->errors();
+        EXPECT_FALSE(contains(cmdline, secret)) << c.name;
+        EXPECT_FALSE(contains(log->errors() + log->output(), secret)) << c.name;
+        if (contains(c.says, "refused")) {
+            // The broker's own reason follows the address.
+            const std::string err = log->errors();
+            const std::size_t at = err.find(std::to_string(broker.port()) + ": ");
+            ASSERT_NE(at, std::string::npos) << err;
+            EXPECT_GT(err.find('\n', at) - at, std::to_string(broker.port()).size() + 3) << err;
+            EXPECT_TRUE(contains(err, "reconnecting in 1 s")) << err;
+        }
+    }
+    EXPECT_FALSE(contains(broker.log(), secret));
+}
+
+TEST(E2eMqttTest, AnAbsentBrokerIsUnreachableAndRetriedWithAGrowingDelay) {
+    const Scene scene;
+    int port = 0;
+    {
+        const Broker gone(scene.dir());
+        port = gone.port();
+    }
+    const auto sim = scene.startSim(1);
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--mqtt",
+                              "mqtt://127.0.0.1:" + std::to_string(port), "--for", "4"}),
+                 10s);
+    ASSERT_EQ(log.status, 0) << log.err;
+    EXPECT_TRUE(contains(log.err, "unreachable: Connection refused")) << log.err;
+    const std::size_t one = log.err.find("mqtt: reconnecting in 1 s");
+    const std::size_t two = log.err.find("mqtt: reconnecting in 2 s");
+    ASSERT_NE(one, std::string::npos) << log.err;
+    ASSERT_NE(two, std::string::npos) << log.err;
+    EXPECT_LT(one, two);
+    EXPECT_FALSE(readDailyLogs(scene.dir()).empty()) << "the log goes on without the broker";
+}
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class E2eMqttBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(E2eMqttBadInputTest, ExitsWith2AndSaysWhatIsWrong) {
+    const Scene scene;
+    std::vector<std::string> args{"log", "--port", "1"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    const Finished log = runToEnd(scene.start(args), 10s);
+    EXPECT_EQ(log.status, 2) << log.err;
+    EXPECT_TRUE(contains(log.err, std::string("pemvora log: ") + GetParam().says)) << log.err;
+    EXPECT_FALSE(contains(log.err, "hunter2")) << log.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, E2eMqttBadInputTest,
+    ::testing::Values(
+        BadInputCase{"not_a_url", {"--mqtt", "broker.lan"}, "'broker.lan' is not a broker URL"},
+        BadInputCase{"unknown_scheme", {"--mqtt", "ftp://broker.lan"}, "unknown scheme 'ftp'"},
+        BadInputCase{"port_out_of_range",
+                     {"--mqtt", "mqtt://broker.lan:65536"},
+                     "the port of 'mqtt://broker.lan:65536' is out of range: 1 to 65535"},
+        BadInputCase{"password_in_url",
+                     {"--mqtt", "mqtt://ann:hunter2@broker.lan"},
+                     "the broker URL holds a password"},
+        BadInputCase{"missing_password_file",
+                     {"--mqtt", "mqtt://ann@broker.lan", "--mqtt-password-file", "/nonexistent"},
+                     "the password file /nonexistent cannot be used: No such file or directory"},
+        BadInputCase{"password_without_user",
+                     {"--mqtt", "mqtt://broker.lan", "--mqtt-password-file", "/etc/hostname"},
+                     "a password needs a user name"},
+        BadInputCase{"cafile_without_tls",
+                     {"--mqtt", "mqtt://broker.lan", "--mqtt-cafile", "/etc/hostname"},
+                     "a CA file needs an mqtts:// broker URL"},
+        BadInputCase{"missing_cafile",
+                     {"--mqtt", "mqtts://broker.lan", "--mqtt-cafile", "/nonexistent"},
+                     "the CA file /nonexistent cannot be read"},
+        BadInputCase{"bad_id", {"--mqtt", "mqtt://broker.lan", "--mqtt-id", "a/b"}, "the id 'a/b'"},
+        BadInputCase{"id_without_url", {"--mqtt-id", "bench"}, "--mqtt-id needs --mqtt URL"},
+        BadInputCase{
+            "no_discovery_without_url", {"--no-discovery"}, "--no-discovery needs --mqtt URL"},
+        BadInputCase{"missing_url", {"--mqtt"}, "missing value after --mqtt"}));
+
+}  // namespace
+}  // namespace pemvora::e2e

@@ -1,0 +1,238 @@
+#include "publish/meter_publication.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_publisher.h"
+#include "platform/number_text.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/fake_serial_device.h"
+
+namespace pemvora::publish {
+namespace {
+
+using platform::LinkEvent;
+using platform::LinkState;
+
+constexpr const char* kState = "pemvora/bench-com1/state";
+constexpr const char* kAvailability = "pemvora/bench-com1/availability";
+
+class MeterPublicationTest : public ::testing::Test {
+protected:
+    MeterPublicationTest() : clock({2024, 3, 15, 14, 30, 5}) {
+        clock.setUtcOffset(28800);
+        port.attach(device);
+        port.setPortNumber(1);
+    }
+
+    // The publication, built once the test has chosen its settings.
+    MeterPublication& publication() {
+        if (!publication_) {
+            publication_ = std::make_unique<MeterPublication>(
+                PublicationControls{port, stamp, volts, amps, watts, ohms, wattHours, ampHours,
+                                    days, hours, minutes, seconds},
+                stopwatchRunning, clock, publisher,
+                PublicationSettings{Topics{"bench-com1", "homeassistant"}, discovery,
+                                    "mqtt://127.0.0.1:1883"});
+        }
+        return *publication_;
+    }
+
+    // A byte arrived just now: the readings are fresh.
+    void freshStamp() {
+        const platform::LocalTime now = clock.now();
+        stamp.setText(platform::intToText(now.minute * 60 + now.second));
+    }
+
+    void connect() {
+        publisher.connected = true;
+        publication().onLink(LinkEvent{LinkState::Connected, {}, 0});
+    }
+
+    // One second passes and 时钟2 ticks.
+    void tick() {
+        clock.advanceSeconds(1);
+        publication().tick();
+    }
+
+    std::vector<std::string> availabilities() const {
+        std::vector<std::string> payloads;
+        for (const platform::Message& m : publisher.on(kAvailability)) {
+            EXPECT_TRUE(m.retained);
+            payloads.push_back(m.payload);
+        }
+        return payloads;
+    }
+
+    testing::FakeClock clock;
+    testing::FakeSerialDevice device;
+    platform::SerialPort port;
+    platform::EditBox stamp, volts{"12.345"}, amps{"1.234"}, watts{"15.234"}, ohms{"10.004"},
+        wattHours{"0.1234"}, ampHours{"0.0100"}, days{"0"}, hours{"1"}, minutes{"0"}, seconds{"5"};
+    std::int32_t stopwatchRunning = 0;
+    bool discovery = true;
+    FakePublisher publisher;
+
+private:
+    std::unique_ptr<MeterPublication> publication_;
+};
+
+TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
+    connect();
+    tick();
+    EXPECT_TRUE(publisher.on(kState).empty()) << "port closed: no state";
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    tick();
+    ohms.setText("-OVLD-");
+    seconds.setText("6");
+    tick();
+    const auto states = publisher.on(kState);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_FALSE(states[0].retained);
+    EXPECT_EQ(states[0].payload,
+              "{\"time\":\"2024-03-15T14:30:07+08:00\",\"voltage\":12.345,\"current\":1.234,"
+              "\"power\":15.234,\"resistance\":10.004,\"energy\":0.1234,\"charge\":0.0100,"
+              "\"elapsed\":3605}");
+    EXPECT_NE(states[1].payload.find("\"resistance\":null"), std::string::npos);
+    EXPECT_NE(states[1].payload.find("\"elapsed\":3606}"), std::string::npos);
+    port.stop();
+    tick();
+    EXPECT_EQ(publisher.on(kState).size(), 2u);
+}
+
+TEST_F(MeterPublicationTest, AvailabilityFollowsFreshnessAndThePort) {
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    connect();
+    EXPECT_EQ(availabilities(), (std::vector<std::string>{"online"}));
+    tick();
+    tick();
+    EXPECT_EQ(availabilities().size(), 1u) << "unchanged: not sent again";
+    tick();  // the stamp is 3 s old: the watchdog zeroes the readings
+    EXPECT_EQ(availabilities(), (std::vector<std::string>{"online", "offline"}));
+    tick();
+    freshStamp();
+    tick();
+    EXPECT_EQ(availabilities().back(), "online");
+    device.vanish();
+    EXPECT_EQ(availabilities().back(), "offline") << "at the loss, without waiting for a tick";
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    tick();
+    EXPECT_EQ(availabilities().back(), "online");
+    port.stop();
+    EXPECT_EQ(availabilities(), (std::vector<std::string>{"online", "offline", "online", "offline",
+                                                          "online", "offline"}));
+}
+
+TEST_F(MeterPublicationTest, StatesWithoutAConnectionAreCountedAndTheCountReported) {
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    tick();
+    tick();
+    EXPECT_TRUE(publisher.sent.empty());
+    EXPECT_EQ(publication().linkStatus(), "connecting to mqtt://127.0.0.1:1883");
+    connect();
+    EXPECT_EQ(publication().linkStatus(),
+              "connected to mqtt://127.0.0.1:1883 as pemvora/bench-com1 (2 states dropped while "
+              "disconnected)");
+    tick();
+    EXPECT_EQ(publisher.on(kState).size(), 1u);
+    publisher.connected = false;
+    publication().onLink(LinkEvent{LinkState::Lost, "The connection was lost", 0});
+    tick();
+    publication().onLink(LinkEvent{LinkState::Reconnecting, {}, 1});
+    EXPECT_EQ(publication().linkStatus(), "reconnecting in 1 s");
+    connect();
+    EXPECT_EQ(publication().linkStatus(),
+              "connected to mqtt://127.0.0.1:1883 as pemvora/bench-com1 (1 state dropped while "
+              "disconnected)");
+    connect();
+    EXPECT_EQ(publication().linkStatus(),
+              "connected to mqtt://127.0.0.1:1883 as pemvora/bench-com1");
+}
+
+TEST_F(MeterPublicationTest, EveryConnectionResendsTheRetainedMessages) {
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    connect();
+    std::size_t retained = 0;
+    for (const platform::Message& m : publisher.sent) {
+        retained += m.retained ? 1 : 0;
+    }
+    EXPECT_EQ(retained, 7u) << "six discovery configs and the availability";
+    EXPECT_EQ(publisher.sent.size(), 7u);
+    EXPECT_EQ(publisher.sent.back().topic, kAvailability) << "after the configs";
+    publisher.sent.clear();
+    publication().onLink(LinkEvent{LinkState::Lost, "The connection was lost", 0});
+    connect();
+    EXPECT_EQ(publisher.sent.size(), 7u);
+    EXPECT_EQ(publisher.on(kAvailability).size(), 1u);
+}
+
+TEST_F(MeterPublicationTest, TheTotalsStateClassFollowsTheStopwatch) {
+    connect();
+    const std::string energyTopic = "homeassistant/sensor/pemvora_bench-com1/energy/config";
+    ASSERT_EQ(publisher.on(energyTopic).size(), 1u);
+    EXPECT_NE(publisher.on(energyTopic)[0].payload.find("\"state_class\":\"measurement\""),
+              std::string::npos);
+    tick();
+    EXPECT_EQ(publisher.on(energyTopic).size(), 1u) << "nothing changed";
+    stopwatchRunning = 1;
+    tick();
+    ASSERT_EQ(publisher.on(energyTopic).size(), 2u);
+    EXPECT_NE(publisher.on(energyTopic)[1].payload.find("\"state_class\":\"total_increasing\""),
+              std::string::npos);
+    EXPECT_EQ(publisher.sent.size(), 13u) << "all six configs again, once";
+    stopwatchRunning = 0;
+    tick();
+    EXPECT_EQ(publisher.on(energyTopic).size(), 3u);
+}
+
+TEST_F(MeterPublicationTest, WithoutDiscoveryOnlyStateAndAvailability) {
+    discovery = false;
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    connect();
+    stopwatchRunning = 1;
+    tick();
+    for (const platform::Message& m : publisher.sent) {
+        EXPECT_EQ(m.topic.rfind("pemvora/bench-com1/", 0), 0u) << m.topic;
+    }
+    EXPECT_EQ(publisher.sent.size(), 2u);
+}
+
+TEST_F(MeterPublicationTest, LinkStatusNamesTheBrokerAndTheReason) {
+    struct Case {
+        LinkEvent event;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{LinkState::Refused, "not authorised", 0},
+         "refused by mqtt://127.0.0.1:1883: not authorised"},
+        {{LinkState::Unreachable, "Connection refused", 0},
+         "mqtt://127.0.0.1:1883 unreachable: Connection refused"},
+        {{LinkState::Lost, "Keepalive timeout", 0},
+         "connection to mqtt://127.0.0.1:1883 lost: Keepalive timeout"},
+        {{LinkState::Reconnecting, {}, 60}, "reconnecting in 60 s"},
+    };
+    int changes = 0;
+    const auto subscription = publication().changed.subscribe([&changes] { ++changes; });
+    for (const Case& c : cases) {
+        publication().onLink(c.event);
+        EXPECT_EQ(publication().linkStatus(), c.status);
+    }
+    EXPECT_EQ(changes, 4);
+    publication().onLink(cases[3].event);
+    EXPECT_EQ(changes, 4) << "the same status again is no change";
+}
+
+TEST(MeterPublicationWill, IsARetainedOffline) {
+    const platform::Message will = MeterPublication::availabilityWill(Topics{"x-com2", "ha"});
+    EXPECT_EQ(will.topic, "pemvora/x-com2/availability");
+    EXPECT_EQ(will.payload, "offline");
+    EXPECT_TRUE(will.retained);
+}
+
+}  // namespace
+}  // namespace pemvora::publish

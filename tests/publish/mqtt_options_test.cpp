@@ -1,0 +1,107 @@
+#include "publish/mqtt_options.h"
+
+#include <gtest/gtest.h>
+
+namespace pemvora::publish {
+namespace {
+
+TEST(MqttOptions, NoSectionMeansNoPublishing) {
+    platform::MemorySettings settings;
+    settings.set("port", "reconnect", "true");
+    std::string problem = "stale";
+    EXPECT_FALSE(mqttOptionsFromSettings(settings, problem));
+    EXPECT_EQ(problem, "");
+}
+
+TEST(MqttOptions, ReadsEveryKeyOfTheSection) {
+    platform::MemorySettings settings;
+    settings.set("mqtt", "url", "mqtts://ann@broker.lan:8884");
+    settings.set("mqtt", "id", "bench-2");
+    settings.set("mqtt", "password-file", "/home/ann/.mqtt-pass");
+    settings.set("mqtt", "cafile", "/etc/lab-ca.pem");
+    settings.set("mqtt", "discovery", "off");
+    settings.set("mqtt", "discovery-prefix", "ha/lab");
+    std::string problem;
+    const auto options = mqttOptionsFromSettings(settings, problem);
+    ASSERT_TRUE(options) << problem;
+    EXPECT_TRUE(options->broker.tls);
+    EXPECT_EQ(options->broker.user, "ann");
+    EXPECT_EQ(options->broker.port, 8884);
+    EXPECT_EQ(options->id, "bench-2");
+    EXPECT_EQ(options->passwordFile, "/home/ann/.mqtt-pass");
+    EXPECT_EQ(options->caFile, "/etc/lab-ca.pem");
+    EXPECT_FALSE(options->discovery);
+    EXPECT_EQ(options->discoveryPrefix, "ha/lab");
+}
+
+TEST(MqttOptions, DefaultsBesideTheUrl) {
+    platform::MemorySettings settings;
+    settings.set("mqtt", "url", "mqtt://127.0.0.1");
+    std::string problem;
+    const auto options = mqttOptionsFromSettings(settings, problem);
+    ASSERT_TRUE(options) << problem;
+    EXPECT_EQ(options->id, "");
+    EXPECT_TRUE(options->discovery);
+    EXPECT_EQ(options->discoveryPrefix, "homeassistant");
+    EXPECT_EQ(options->passwordFile, "");
+}
+
+TEST(MqttOptions, ASectionThatDoesNotParseSaysWhy) {
+    struct Case {
+        const char* key;  // nullptr: the section without keys
+        const char* value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {nullptr, "", "[mqtt] has no url"},
+        {"url", "ftp://broker", "unknown scheme 'ftp'"},
+        {"url", "mqtt://broker:70000", "out of range"},
+        {"id", "bench/2", "the id 'bench/2'"},
+        {"id", "", "the id ''"},
+        {"discovery", "maybe", "discovery must be true or false, not 'maybe'"},
+        {"discovery-prefix", "ha//x", "the discovery prefix 'ha//x'"},
+        {"discovery-prefix", "ha/#", "the discovery prefix 'ha/#'"},
+    };
+    for (const Case& c : cases) {
+        platform::MemorySettings settings;
+        settings.addSection("mqtt");
+        if (c.key != nullptr) {
+            settings.set("mqtt", "url", "mqtt://127.0.0.1");
+            settings.set("mqtt", c.key, c.value);
+        }
+        std::string problem;
+        EXPECT_FALSE(mqttOptionsFromSettings(settings, problem)) << c.says;
+        EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+        EXPECT_EQ(problem.rfind("[mqtt] ", 0), 0u) << problem;
+    }
+}
+
+TEST(MqttOptions, DefaultIdIsTheHostAndThePort) {
+    EXPECT_EQ(defaultMqttId("benchpc", 3), "benchpc-com3");
+    EXPECT_EQ(defaultMqttId("BenchPC", 12), "benchpc-com12");
+    EXPECT_EQ(defaultMqttId("lab.example+1", 1), "lab_example_1-com1");
+    EXPECT_EQ(defaultMqttId("", 1), "pemvora-com1");
+    const std::string id = defaultMqttId(std::string(100, 'h'), 20);
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_EQ(id.substr(58), "-com20");
+    EXPECT_EQ(checkMqttId(id), "");
+}
+
+TEST(MqttOptions, IdsAndPrefixesAreSingleSafeTopicLevels) {
+    for (const char* good : {"benchpc-com3", "A_1"}) {
+        EXPECT_EQ(checkMqttId(good), "") << good;
+    }
+    for (const char* bad : {"", "a/b", "a+b", "a#", "a b", "\xe7\x94\xb5"}) {
+        EXPECT_NE(checkMqttId(bad), "") << bad;
+    }
+    EXPECT_NE(checkMqttId(std::string(65, 'a')), "");
+    for (const char* good : {"homeassistant", "ha/lab", "a/b/c"}) {
+        EXPECT_EQ(checkDiscoveryPrefix(good), "") << good;
+    }
+    for (const char* bad : {"", "/ha", "ha/", "ha+", "h a"}) {
+        EXPECT_NE(checkDiscoveryPrefix(bad), "") << bad;
+    }
+}
+
+}  // namespace
+}  // namespace pemvora::publish
