@@ -57,8 +57,8 @@ ValueAxis valueAxis(double min, double max, int wanted) {
 std::vector<TimeTick> timeTicks(std::int64_t first, std::int64_t last, double length,
                                 double minSpacing) {
     constexpr std::array<std::int64_t, 20> kSteps = {
-        1,     2,     5,     10,    15,     30,     60,      120,     300,      600,
-        900,   1800,  3600,  7200,  10'800, 21'600, 43'200,  86'400,  172'800,  604'800};
+        1,   2,    5,    10,   15,     30,     60,     120,    300,     600,
+        900, 1800, 3600, 7200, 10'800, 21'600, 43'200, 86'400, 172'800, 604'800};
     const std::int64_t span = std::max<std::int64_t>(last - first, 1);
     std::int64_t step = kSteps.back();
     for (const std::int64_t candidate : kSteps) {
@@ -72,8 +72,8 @@ std::vector<TimeTick> timeTicks(std::int64_t first, std::int64_t last, double le
         step += kSteps.back();
     }
     std::vector<TimeTick> ticks;
-    std::int64_t second = first - secondOfDayOf(first) +
-                          (secondOfDayOf(first) + step - 1) / step * step;
+    std::int64_t second =
+        first - secondOfDayOf(first) + (secondOfDayOf(first) + step - 1) / step * step;
     if (step > kSecondsPerDay) {
         // Steps of days count from midnight of the first day.
         const std::int64_t midnight = first - secondOfDayOf(first);

@@ -40,7 +40,8 @@ void merge(Column& into, const Column& later) {
 
 }  // namespace
 
-ColumnReducer::ColumnReducer(std::size_t maxColumns) : maxColumns_(std::max<std::size_t>(maxColumns, 2)) {}
+ColumnReducer::ColumnReducer(std::size_t maxColumns)
+    : maxColumns_(std::max<std::size_t>(maxColumns, 2)) {}
 
 void ColumnReducer::add(const Record& record) {
     const std::int64_t second = record.localSecond;

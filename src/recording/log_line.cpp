@@ -66,7 +66,8 @@ bool readValue(std::string_view field, double& value) {
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    if (field.empty() || !(field[0] == '-' || field[0] == '.' || (field[0] >= '0' && field[0] <= '9'))) {
+    if (field.empty() ||
+        !(field[0] == '-' || field[0] == '.' || (field[0] >= '0' && field[0] <= '9'))) {
         return false;  // from_chars would take "inf" and "nan"
     }
     const char* end = field.data() + field.size();
@@ -154,10 +155,10 @@ std::string describeFault(LineFault fault, std::string_view bytes) {
             return "the header line";
         case LineFault::CutShort: {
             const std::size_t fields = fieldCount(bytes);
-            return fields < kFields ? "cut short (" +
-                                          platform::intToText(static_cast<std::int64_t>(fields)) +
-                                          " of 13 fields)"
-                                    : "cut short at the end of the file";
+            return fields < kFields
+                       ? "cut short (" + platform::intToText(static_cast<std::int64_t>(fields)) +
+                             " of 13 fields)"
+                       : "cut short at the end of the file";
         }
         case LineFault::FieldCount:
             return platform::intToText(static_cast<std::int64_t>(fieldCount(bytes))) +
@@ -169,7 +170,8 @@ std::string describeFault(LineFault fault, std::string_view bytes) {
         case LineFault::Value:
             return "a value is neither a number nor -OVLD-";
         case LineFault::Utf8:
-            return "UTF-8 text, but the daily log is GBK (convert it back with iconv -f UTF-8 -t GBK)";
+            return "UTF-8 text, but the daily log is GBK (convert it back with iconv -f UTF-8 -t "
+                   "GBK)";
         case LineFault::Overlong:
             return "longer than " + platform::intToText(static_cast<std::int64_t>(kLongestLine)) +
                    " bytes";

@@ -58,8 +58,9 @@ public:
             dates = pairStart ? dates : std::vector<Date>{*options_.firstDate};
         }
         if (dates.empty()) {
-            fail(path + ": the name tells no date (the monitor names its logs "
-                        "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
+            fail(path +
+                 ": the name tells no date (the monitor names its logs "
+                 "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
             return;
         }
         const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -198,7 +199,8 @@ void LogParser::readLine(std::string_view bytes, bool unterminated) {
         return;
     }
     const int second = record.line.secondOfDay;
-    if (lastSecond_ && dateIndex_ + 1 < dates_.size() && second < *lastSecond_ - kDateChangeSeconds) {
+    if (lastSecond_ && dateIndex_ + 1 < dates_.size() &&
+        second < *lastSecond_ - kDateChangeSeconds) {
         ++dateIndex_;
         secondDateFrom_ = lineNumber_;
     }

@@ -84,10 +84,10 @@ struct ReadOptions {
 };
 
 struct ReadTotals {
-    int filesRead = 0;          // files that could be opened and read to the end
-    int filesFailed = 0;        // missing, unreadable, a directory, no date
-    std::int64_t records = 0;   // data lines handed over (inside the window)
-    std::int64_t skipped = 0;   // lines that were not data lines
+    int filesRead = 0;         // files that could be opened and read to the end
+    int filesFailed = 0;       // missing, unreadable, a directory, no date
+    std::int64_t records = 0;  // data lines handed over (inside the window)
+    std::int64_t skipped = 0;  // lines that were not data lines
 };
 
 // Reads the daily logs at `paths` in turn and hands each data line within the window to

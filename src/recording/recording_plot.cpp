@@ -41,10 +41,10 @@ RecordingPlot readRecordingPlot(std::span<const std::string> paths, const ReadOp
 
 std::string plotTitle(const RecordingPlot& plot) {
     const RecordingSummary& s = plot.summary;
-    std::string title = plot.files.size() == 1
-                            ? fileNameOf(plot.files.front())
-                            : platform::intToText(static_cast<std::int64_t>(plot.files.size())) +
-                                  " files";
+    std::string title =
+        plot.files.size() == 1
+            ? fileNameOf(plot.files.front())
+            : platform::intToText(static_cast<std::int64_t>(plot.files.size())) + " files";
     if (s.records == 0) {
         return title;
     }
@@ -60,8 +60,8 @@ std::string plotFigures(const RecordingSummary& summary) {
     text += "  ·  V " + rangeText(summary.stats[kVoltage]);
     text += "  ·  A " + rangeText(summary.stats[kCurrent]);
     text += "  ·  W " + rangeText(summary.stats[kPower]);
-    text += " (min / mean / max)  ·  " + summary.lastEnergy + " Wh  ·  " + summary.lastCharge +
-            " Ah";
+    text +=
+        " (min / mean / max)  ·  " + summary.lastEnergy + " Wh  ·  " + summary.lastCharge + " Ah";
     return text;
 }
 

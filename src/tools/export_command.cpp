@@ -68,7 +68,9 @@ int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err)
                 rows.clear();
             }
         },
-        [err](const std::string& message) { std::fprintf(err, "pemvora export: %s\n", message.c_str()); });
+        [err](const std::string& message) {
+            std::fprintf(err, "pemvora export: %s\n", message.c_str());
+        });
     std::fwrite(rows.data(), 1, rows.size(), out);
     std::fflush(out);
     if (totals.records == 0) {

@@ -89,7 +89,8 @@ std::string parse(std::span<const std::string> args, Options& options) {
 std::string defaultOutput(const std::string& input) {
     const std::size_t slash = input.rfind('/');
     const std::size_t dot = input.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? input.substr(0, dot) : input) + ".png";
 }
 

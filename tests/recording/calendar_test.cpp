@@ -15,9 +15,9 @@ TEST(CalendarTest, CountsDaysFromTheEpochAndBack) {
     };
     // Anchors that other tools agree on (date -d ... +%s / 86400).
     const Case cases[] = {
-        {{1970, 1, 1}, 0},        {{1969, 12, 31}, -1},     {{2000, 2, 29}, 11'016},
-        {{2000, 3, 1}, 11'017},   {{2024, 3, 15}, 19'797},  {{2026, 12, 22}, 20'809},
-        {{1900, 3, 1}, -25'508},  {{2100, 3, 1}, 47'541},
+        {{1970, 1, 1}, 0},       {{1969, 12, 31}, -1},    {{2000, 2, 29}, 11'016},
+        {{2000, 3, 1}, 11'017},  {{2024, 3, 15}, 19'797}, {{2026, 12, 22}, 20'809},
+        {{1900, 3, 1}, -25'508}, {{2100, 3, 1}, 47'541},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(isoDate(c.date));
@@ -32,7 +32,8 @@ TEST(CalendarTest, CountsDaysFromTheEpochAndBack) {
         ASSERT_TRUE(isValidDate(date)) << day;
         ASSERT_EQ(daysSinceEpoch(date), day);
         const bool nextDay = date.day == previous.day + 1 && date.month == previous.month;
-        const bool nextMonth = date.day == 1 && previous.day == daysInMonth(previous.year, previous.month);
+        const bool nextMonth =
+            date.day == 1 && previous.day == daysInMonth(previous.year, previous.month);
         ASSERT_TRUE(nextDay || nextMonth) << isoDate(previous) << " then " << isoDate(date);
         previous = date;
     }
@@ -69,10 +70,11 @@ TEST(CalendarTest, ParsesDatesAndTimesOfDay) {
         std::optional<int> second;
     };
     const TimeCase times[] = {
-        {"14:30", 52'200},   {"9:05", 32'700},    {"14:30:05", 52'205}, {"0:00:00", 0},
-        {"23:59:59", 86'399}, {"24:00", std::nullopt}, {"12:60", std::nullopt},
-        {"12:30:60", std::nullopt}, {"12", std::nullopt}, {"12:3", std::nullopt},
-        {"12:30:5", std::nullopt}, {"123:00", std::nullopt}, {"-1:00", std::nullopt},
+        {"14:30", 52'200},       {"9:05", 32'700},           {"14:30:05", 52'205},
+        {"0:00:00", 0},          {"23:59:59", 86'399},       {"24:00", std::nullopt},
+        {"12:60", std::nullopt}, {"12:30:60", std::nullopt}, {"12", std::nullopt},
+        {"12:3", std::nullopt},  {"12:30:5", std::nullopt},  {"123:00", std::nullopt},
+        {"-1:00", std::nullopt},
     };
     for (const TimeCase& c : times) {
         SCOPED_TRACE(c.text);

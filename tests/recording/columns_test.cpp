@@ -57,8 +57,8 @@ TEST(ColumnReducerTest, MarksGapsAndLeavesOverloadsOut) {
     const double overload = std::numeric_limits<double>::quiet_NaN();
     reducer.add(recordAt(kMidnight + 0, 1));
     reducer.add(recordAt(kMidnight + 1, 2, overload));
-    reducer.add(recordAt(kMidnight + 3, 3));   // one second missed: no gap yet
-    reducer.add(recordAt(kMidnight + 6, 4));   // two missed: a gap
+    reducer.add(recordAt(kMidnight + 3, 3));  // one second missed: no gap yet
+    reducer.add(recordAt(kMidnight + 6, 4));  // two missed: a gap
     ASSERT_EQ(reducer.width(), 1);
     const std::vector<Column>& c = reducer.columns();
     ASSERT_EQ(c.size(), 7U);

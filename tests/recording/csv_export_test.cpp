@@ -29,7 +29,8 @@ TEST(CsvExportTest, StampsTimesWithTheirDateAndOffset) {
         const char* stamp;
     };
     const Case cases[] = {
-        {8 * 3600, "2024-03-15T14:30:05+08:00"},   {0, "2024-03-15T14:30:05+00:00"},
+        {8 * 3600, "2024-03-15T14:30:05+08:00"},
+        {0, "2024-03-15T14:30:05+00:00"},
         {-(3 * 3600 + 1800), "2024-03-15T14:30:05-03:30"},
         {5 * 3600 + 45 * 60, "2024-03-15T14:30:05+05:45"},
     };
@@ -40,8 +41,8 @@ TEST(CsvExportTest, StampsTimesWithTheirDateAndOffset) {
 }
 
 TEST(CsvExportTest, CopiesTheLogsTextsAndEmptiesOverloads) {
-    const std::string line = platform::utf8ToGbk(
-        "14时30分5秒,316.23,V,0.0012,A,-OVLD-,W,-OVLD-,R,0.1234,Wh,0.0100,Ah");
+    const std::string line =
+        platform::utf8ToGbk("14时30分5秒,316.23,V,0.0012,A,-OVLD-,W,-OVLD-,R,0.1234,Wh,0.0100,Ah");
     Record record;
     ASSERT_EQ(readLogLine(line, false, record.line), LineFault::None);
     record.date = {2024, 3, 15};

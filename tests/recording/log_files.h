@@ -14,7 +14,9 @@ public:
     LogDirectory(const LogDirectory&) = delete;
     LogDirectory& operator=(const LogDirectory&) = delete;
 
-    [[nodiscard]] std::string path(const std::string& name) const { return (root_ / name).string(); }
+    [[nodiscard]] std::string path(const std::string& name) const {
+        return (root_ / name).string();
+    }
 
     // Writes `bytes` as the file `name` and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;

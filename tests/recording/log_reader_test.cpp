@@ -36,7 +36,9 @@ Parsed parseInPieces(const std::string& bytes, std::vector<Date> dates,
                 {isoDate(r.date), r.line.secondOfDay, std::string(r.line.texts[kVoltage])});
             EXPECT_EQ(r.localSecond, localSecond(r.date, r.line.secondOfDay));
         },
-        [&](std::int64_t line, LineFault, std::string_view) { parsed.skippedLines.push_back(line); });
+        [&](std::int64_t line, LineFault, std::string_view) {
+            parsed.skippedLines.push_back(line);
+        });
     std::size_t at = 0;
     for (const std::size_t cut : cuts) {
         parser.feed(std::string_view(bytes).substr(at, cut - at));
@@ -56,9 +58,9 @@ Parsed parse(const std::string& bytes, std::vector<Date> dates = {{2024, 3, 15}}
 // Where the bytes are cut into pieces does not change what is read: at every byte, and a byte
 // at a time.
 TEST(LogParserTest, ReadsTheSameWhereverThePiecesEnd) {
-    const std::string bytes = gbkLog({dataLine(10, 0, 0, "1.000"), "not a line",
-                                      dataLine(10, 0, 1, "2.000")}) +
-                              gbkLog({dataLine(10, 0, 2, "3.000")}, false).substr(0, 60);
+    const std::string bytes =
+        gbkLog({dataLine(10, 0, 0, "1.000"), "not a line", dataLine(10, 0, 1, "2.000")}) +
+        gbkLog({dataLine(10, 0, 2, "3.000")}, false).substr(0, 60);
     const Parsed whole = parse(bytes);
     ASSERT_EQ(whole.records.size(), 2U);
     EXPECT_EQ(whole.records[1], (Seen{"2024-03-15", 36'001, "2.000"}));
@@ -91,17 +93,17 @@ TEST(LogParserTest, MovesToTheSecondDateOfASharedNameWhenTheTimeGoesBackMoreThan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parsed parsed = parse(gbkLog({dataLine(10, 0, 0), dataLine(10, 0, 1),
-                                            dataLine(c.backHour, c.backMinute, c.backSecond),
-                                            dataLine(0, 0, 0)}),
-                                    c.dates);
+        const Parsed parsed =
+            parse(gbkLog({dataLine(10, 0, 0), dataLine(10, 0, 1),
+                          dataLine(c.backHour, c.backMinute, c.backSecond), dataLine(0, 0, 0)}),
+                  c.dates);
         ASSERT_EQ(parsed.records.size(), 4U);
         EXPECT_EQ(parsed.records[0].date, isoDate(c.dates[0]));
         EXPECT_EQ(parsed.records[2].date, c.thirdDate);
     }
     // There is no third date: once on the second, a line further back stays on it.
-    const Parsed twice = parse(
-        gbkLog({dataLine(20, 0, 0), dataLine(8, 0, 0), dataLine(1, 0, 0)}), pair);
+    const Parsed twice =
+        parse(gbkLog({dataLine(20, 0, 0), dataLine(8, 0, 0), dataLine(1, 0, 0)}), pair);
     EXPECT_EQ(twice.records[2].date, "2024-11-05");
 }
 
@@ -221,9 +223,8 @@ TEST_F(ReadLogsTest, NamesTheFirstSkippedLinesAndCountsTheRest) {
 
 TEST_F(ReadLogsTest, KeepsTheTimesOfDayInTheWindow) {
     const std::string path = dir.write(
-        "QUMA2024315.csv",
-        gbkLog({dataLine(0, 30, 0), dataLine(8, 0, 0), dataLine(12, 0, 0), dataLine(12, 0, 1),
-                dataLine(23, 0, 0)}));
+        "QUMA2024315.csv", gbkLog({dataLine(0, 30, 0), dataLine(8, 0, 0), dataLine(12, 0, 0),
+                                   dataLine(12, 0, 1), dataLine(23, 0, 0)}));
     struct Case {
         const char* name;
         TimeWindow window;

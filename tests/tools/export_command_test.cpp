@@ -164,7 +164,10 @@ TEST_F(ExportCommandTest, NamesBadInputsAndFailsOnlyWhenNothingWasRead) {
         {"empty", {empty}, 1, {empty + ": empty file", "no data lines were read"}, 0},
         {"random bytes", {random}, 1, {random + ":1: ", random + ": no data lines"}, 0},
         {"UTF-8", {utf8}, 1, {utf8 + ":1: UTF-8 text", utf8 + ":2: UTF-8 text"}, 0},
-        {"cut by a full disk", {cut}, 0, {cut + ":301: cut short", "299 rows, 1 lines skipped"},
+        {"cut by a full disk",
+         {cut},
+         0,
+         {cut + ":301: cut short", "299 rows, 1 lines skipped"},
          299},
         {"a good file after bad ones", {missing, folder, kRecordedLog}, 0, {"599 rows"}, 599},
     };

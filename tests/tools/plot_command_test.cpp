@@ -81,10 +81,10 @@ std::optional<Frame> firstPanel(const QImage& image) {
 // column's time: y = a + b * volts by least squares over the columns away from the ramp's
 // drops. The time axis spans the panel from the first line to the last.
 struct Fit {
-    double slope = 0;      // pixels per volt (negative: up is more)
-    double rms = 1e9;      // pixels
+    double slope = 0;  // pixels per volt (negative: up is more)
+    double rms = 1e9;  // pixels
     int columns = 0;
-    double spanPixels = 0; // from the least to the greatest voltage, as drawn
+    double spanPixels = 0;  // from the least to the greatest voltage, as drawn
 };
 
 Fit fitRedCurve(const QImage& image, const Frame& frame, const std::vector<LoggedLine>& log) {

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPainterPath>
+#include <QLineF>
 #include <QSaveFile>
 #include <QString>
 #include <QSvgGenerator>
@@ -17,10 +17,10 @@ namespace pemvora::recording::qt {
 namespace {
 
 // Layout in design pixels.
-constexpr double kSideMargin = 100;  // room for the value labels left and right
-constexpr double kTopMargin = 104;   // title and figures
-constexpr double kBottomMargin = 64; // time and date labels
-constexpr double kPanelGap = 36;     // room for a panel's quantity names
+constexpr double kSideMargin = 100;   // room for the value labels left and right
+constexpr double kTopMargin = 104;    // title and figures
+constexpr double kBottomMargin = 64;  // time and date labels
+constexpr double kPanelGap = 36;      // room for a panel's quantity names
 constexpr std::array<double, 3> kPanelShares = {3, 2, 2};
 
 const QColor kVoltageColor(255, 0, 0);  // the window's red and blue
@@ -89,8 +89,7 @@ public:
         panels[1].curves = {{kPower, kPowerColor, 1.6, QStringLiteral("power (W)")}};
         panels[2].curves = {{kEnergy, kEnergyColor, 1.6, QStringLiteral("energy (Wh)")},
                             {kCharge, kChargeColor, 4.0, QStringLiteral("charge (Ah)")}};
-        const std::vector<TimeTick> ticks =
-            timeTicks(first_, last_, plotRight_ - plotLeft_, 120);
+        const std::vector<TimeTick> ticks = timeTicks(first_, last_, plotRight_ - plotLeft_, 120);
         for (const Panel& panel : panels) {
             paintPanel(panel, ticks);
         }
@@ -118,8 +117,7 @@ private:
         std::vector<ValueAxis> axes;
         for (const Curve& curve : panel.curves) {
             const QuantityStats& stats = plot_.summary.stats[curve.quantity];
-            axes.push_back(stats.count > 0 ? valueAxis(stats.min, stats.max)
-                                           : valueAxis(0, 1));
+            axes.push_back(stats.count > 0 ? valueAxis(stats.min, stats.max) : valueAxis(0, 1));
         }
         p_.setRenderHint(QPainter::Antialiasing, false);
         p_.setPen(QPen(kGridColor, 1));
@@ -165,60 +163,44 @@ private:
         return area.bottom() - (value - axis.low) / (axis.high - axis.low) * area.height();
     }
 
-    // The curve through the columns: first, least, greatest and last value of each at its middle
-    // time, so a column's whole range shows; a column after a gap starts a new line.
+    // The curve through the columns: at each column's middle time a stroke over its range of
+    // values, joined to the column before from its last value to this one's first; a column
+    // after a gap starts afresh. Separate short lines draw much faster than one long path.
     void paintCurve(const Curve& curve, const ValueAxis& axis, const QRectF& area) {
         const ColumnReducer& reducer = plot_.columns;
         const std::vector<Column>& columns = reducer.columns();
-        QPainterPath path;
+        std::vector<QLineF> lines;
         std::optional<std::size_t> previous;
-        std::size_t runLength = 0;
-        QPointF runStart;
-        const auto closeRun = [&] {
-            if (runLength == 1) {
-                // A lone second would be a line of no length: draw it as a short dash.
-                path.moveTo(runStart - QPointF(1, 0));
-                path.lineTo(runStart + QPointF(1, 0));
-            }
-            runLength = 0;
-        };
+        QPointF previousEnd;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const Column& column = columns[i];
             const Extent& extent = column.extents[curve.quantity];
             if (!extent.any) {
                 continue;
             }
-            const double middle = static_cast<double>(reducer.origin()) +
-                                  static_cast<double>(reducer.width()) *
-                                      (static_cast<double>(i) + 0.5) -
-                                  0.5;
+            const double middle =
+                static_cast<double>(reducer.origin()) +
+                static_cast<double>(reducer.width()) * (static_cast<double>(i) + 0.5) - 0.5;
             const double x = xOf(middle);
-            const QPointF firstPoint(x, yOf(extent.first, axis, area));
+            const QPointF first(x, yOf(extent.first, axis, area));
             const bool joined = previous && *previous + 1 == i && !column.gapBefore;
             if (joined) {
-                path.lineTo(firstPoint);
-            } else {
-                closeRun();
-                path.moveTo(firstPoint);
-                runStart = firstPoint;
+                lines.emplace_back(previousEnd, first);
             }
-            ++runLength;
             if (extent.min != extent.max) {
-                runLength = 2;
-                path.lineTo(x, yOf(extent.min, axis, area));
-                path.lineTo(x, yOf(extent.max, axis, area));
+                lines.emplace_back(x, yOf(extent.min, axis, area), x, yOf(extent.max, axis, area));
+            } else if (!joined && (i + 1 >= columns.size() || columns[i + 1].gapBefore ||
+                                   !columns[i + 1].extents[curve.quantity].any)) {
+                // A lone second would be a line of no length: a short dash instead.
+                lines.emplace_back(first - QPointF(1, 0), first + QPointF(1, 0));
             }
-            if (extent.last != extent.first || extent.min != extent.max) {
-                runLength = 2;
-                path.lineTo(x, yOf(extent.last, axis, area));
-            }
+            previousEnd = QPointF(x, yOf(extent.last, axis, area));
             previous = i;
         }
-        closeRun();
         QPen pen(curve.color, curve.width);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p_.strokePath(path, pen);
+        pen.setCapStyle(Qt::RoundCap);
+        p_.setPen(pen);
+        p_.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
 
     void paintTimeLabels(const QRectF& area, const std::vector<TimeTick>& ticks) {
