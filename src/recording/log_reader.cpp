@@ -16,7 +16,7 @@ namespace {
 
 // A backward step of the time of day larger than this starts the second date of a shared name.
 constexpr int kDateChangeSeconds = 3600;
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 
 std::string fileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -55,10 +55,13 @@ TEST(TimeTicksTest, StepsFromSecondsToDaysWithTheSpan) {
     };
     // Ticks at least 120 px apart on 1400 px: the smallest round step that keeps them so.
     const Case cases[] = {
-        {"a minute", 60, 10, "14:30:10"},          {"ten minutes", 600, 60, "14:31"},
-        {"an hour", 3600, 600, "14:40"},           {"a day", 86'400, 10'800, "15:00"},
-        {"a week", 7 * 86'400, 86'400, "03-16"},   {"a month", 31 * 86'400, 604'800, "03-22"},
-        {"a year", 365 * 86'400, 5 * 604'800, ""},
+        {"a minute", 60, 10, "14:30:10"},
+        {"ten minutes", 600, 60, "14:31"},
+        {"an hour", 3600, 600, "14:40"},
+        {"a day", 86'400, 10'800, "15:00"},
+        {"a week", std::int64_t{7} * 86'400, 86'400, "03-16"},
+        {"a month", std::int64_t{31} * 86'400, 604'800, "03-22"},
+        {"a year", std::int64_t{365} * 86'400, std::int64_t{5} * 604'800, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

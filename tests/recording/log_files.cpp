@@ -24,7 +24,7 @@ LogDirectory::~LogDirectory() {
 }
 
 std::string LogDirectory::write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path(name);
+    std::string file = path(name);
     std::ofstream(file, std::ios::binary) << bytes;
     return file;
 }

@@ -101,7 +101,7 @@ TEST(LogLineTest, NamesWhyALineIsNoDataLine) {
          LineFault::Value, "number"},
         {"empty value", utf8ToGbk("1时0分0秒,,V,0,A,0,W,0,R,0,Wh,0,Ah"), false, LineFault::Value,
          "number"},
-        {"random bytes", std::string("\x93\x01\xff\xfe,,,\xa1\x07", 10), false, LineFault::CutShort,
+        {"random bytes", std::string("\x93\x01\xff\xfe,,,\xa1\x07", 9), false, LineFault::CutShort,
          "cut short"},
         {"overlong", std::string(kLongestLine + 1, ','), false, LineFault::Overlong, "longer than"},
     };

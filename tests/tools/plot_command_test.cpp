@@ -237,7 +237,8 @@ TEST(PlotCommandTest, LeavesAGapWhereNoLinesWereLogged) {
         }
         return false;
     };
-    for (double second = 202; second <= 258; second += 0.5) {
+    for (int halfSecond = 404; halfSecond <= 516; ++halfSecond) {
+        const double second = halfSecond / 2.0;
         const int x = frame->left + static_cast<int>(std::lround(second * perSecond));
         EXPECT_FALSE(curveIn(x)) << "curve at second " << second;
     }
