@@ -5,8 +5,10 @@
 #include "platform/file_size_limit.h"
 #include "tools/click_point_command.h"
 #include "tools/decode_command.h"
+#include "tools/export_command.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "tools/log_command.h"
+#include "tools/plot_command.h"
 #include "tools/screenshot_command.h"
 #endif
 #include "tools/sim_command.h"
@@ -25,6 +27,10 @@ constexpr const char* kUsage =
     "                  the monitor without a window: open port N, log the readings\n"
 #endif
     "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
+    "  export FILE...  a daily log as UTF-8 CSV with dated times\n"
+#ifdef PEMVORA_QT_TOOLS
+    "  plot FILE...    a picture of a daily log (PNG or SVG)\n"
+#endif
 #ifdef PEMVORA_QT_TOOLS
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif
@@ -69,6 +75,14 @@ int main(int argc, char** argv) {
     if (command == "sim") {
         return pemvora::tools::runSim(rest, stdout, stderr);
     }
+    if (command == "export") {
+        return pemvora::tools::runExport(rest, stdout, stderr);
+    }
+#ifdef PEMVORA_QT_TOOLS
+    if (command == "plot") {
+        return pemvora::tools::runPlot(rest, stdout, stderr);
+    }
+#endif
 #ifdef PEMVORA_QT_TOOLS
     if (command == "screenshot") {
         return pemvora::tools::runScreenshot(rest, stdout, stderr);

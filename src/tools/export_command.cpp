@@ -1,0 +1,85 @@
+#include "tools/export_command.h"
+
+#include "platform/number_text.h"
+#include "platform/time_zone.h"
+#include "recording/csv_export.h"
+#include "tools/recording_options.h"
+
+namespace pemvora::tools {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: pemvora export FILE... [--from HH:MM[:SS]] [--to HH:MM[:SS]] [--date YYYY-MM-DD]\n"
+    "\n"
+    "Writes the daily logs QUMA<year><month><day>.csv (GBK, times such as 14时30分5秒)\n"
+    "to standard output as UTF-8 CSV with dated times:\n"
+    "\n"
+    "  time,voltage_V,current_A,power_W,resistance_ohm,energy_Wh,charge_Ah\n"
+    "  2024-03-15T14:30:05+08:00,12.345,1.234,15.234,10.004,0.1234,0.0100\n"
+    "\n"
+    "The values are the log's texts; -OVLD- becomes an empty field. A line that is not a\n"
+    "whole data line is skipped; standard error names the first few and tells how many.\n"
+    "\n";
+constexpr const char* kUsageEnd =
+    "\n"
+    "Exit code 0, or 1 when no line at all could be read, 2 for a usage error.\n";
+
+void printUsage(std::FILE* to) {
+    std::fputs(kUsage, to);
+    std::fputs(kRecordingOptionsUsage, to);
+    std::fputs(kUsageEnd, to);
+}
+
+// Rows are written in pieces of about this size.
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+}  // namespace
+
+int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    RecordingArgs parsed;
+    std::string problem;
+    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            printUsage(out);
+            return 0;
+        }
+        if (!takeRecordingArg(args, i, parsed, problem)) {
+            problem = "unknown option '" + args[i] + "'";
+        }
+    }
+    if (problem.empty() && parsed.files.empty()) {
+        problem = "missing FILE";
+    }
+    if (!problem.empty()) {
+        std::fprintf(err, "pemvora export: %s\n\n", problem.c_str());
+        printUsage(err);
+        return 2;
+    }
+
+    const platform::SystemTimeZone zone;
+    recording::CsvExport csv(zone);
+    std::string rows = std::string(recording::kCsvHeader) + "\r\n";
+    const recording::ReadTotals totals = recording::readLogs(
+        parsed.files, parsed.read,
+        [&](const recording::Record& record) {
+            csv.appendRow(record, rows);
+            if (rows.size() >= kFlushBytes) {
+                std::fwrite(rows.data(), 1, rows.size(), out);
+                rows.clear();
+            }
+        },
+        [err](const std::string& message) {
+            std::fprintf(err, "pemvora export: %s\n", message.c_str());
+        });
+    std::fwrite(rows.data(), 1, rows.size(), out);
+    std::fflush(out);
+    if (totals.records == 0) {
+        std::fputs("pemvora export: no data lines were read\n", err);
+    }
+    std::fprintf(err, "pemvora export: %s rows, %s lines skipped\n",
+                 platform::intToText(totals.records).c_str(),
+                 platform::intToText(totals.skipped).c_str());
+    return totals.records > 0 ? 0 : 1;
+}
+
+}  // namespace pemvora::tools

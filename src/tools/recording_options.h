@@ -1,0 +1,32 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recording/log_reader.h"
+
+namespace pemvora::tools {
+
+// The command line that `pemvora plot` and `pemvora export` share: the files, --from, --to and
+// --date.
+struct RecordingArgs {
+    std::vector<std::string> files;
+    recording::ReadOptions read;
+};
+
+// Takes args[i] (and its value, moving i past it) when it is FILE, --from, --to or --date.
+// Returns false when args[i] is none of them; sets `problem` when its value is wrong.
+bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, RecordingArgs& parsed,
+                      std::string& problem);
+
+// The lines of the usage that describe the shared options.
+inline constexpr const char* kRecordingOptionsUsage =
+    "  --from HH:MM[:SS]  only the lines from that time of day on, every day\n"
+    "  --to HH:MM[:SS]    only the lines up to that time of day (inclusive); a --to\n"
+    "                     before --from keeps the night between them\n"
+    "  --date YYYY-MM-DD  the date of the first file's first line, for a file whose\n"
+    "                     name tells none or one of two dates (QUMA2024115.csv is\n"
+    "                     15 January or 5 November)\n";
+
+}  // namespace pemvora::tools
