@@ -29,15 +29,18 @@ struct ChartRig {
 
     pemvora::app::MainForm form;
     pemvora::chart::ChartGlobals globals;
-    const pemvora::chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框,
-                                                 form.电流显示框, form.曲线图控件1};
-    pemvora::qt::ChartWidget widget{form.曲线图控件1};
+    const pemvora::chart::ChartControls controls{.单选框1 = form.单选框1,
+                                                 .单选框2 = form.单选框2,
+                                                 .电压显示框 = form.电压显示框,
+                                                 .电流显示框 = form.电流显示框,
+                                                 .曲线图控件1 = form.曲线图控件1};
+    pemvora::platform::qt::ChartWidget widget{form.曲线图控件1};
 };
 
 void tickAndPaint(benchmark::State& state) {
     ChartRig rig;
     pemvora::app::MainForm& form = rig.form;
-    pemvora::qt::ChartWidget& widget = rig.widget;
+    pemvora::platform::qt::ChartWidget& widget = rig.widget;
     widget.resize(kWidth, kHeight);
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
 

@@ -41,8 +41,13 @@ void decodeStream(benchmark::State& state) {
     pemvora::platform::EditBox resistance{"0"};
     pemvora::meter::MeterGlobals globals;
     pemvora::meter::MeterFrameAssembler assembler{
-        pemvora::meter::MeterControls{buffer, stamp, voltage, current, power, resistance}, globals,
-        clock};
+        pemvora::meter::MeterControls{.临时转换框 = buffer,
+                                      .串口数据更新时间 = stamp,
+                                      .电压显示框 = voltage,
+                                      .电流显示框 = current,
+                                      .功率显示框 = power,
+                                      .电阻显示框 = resistance},
+        globals, clock};
     for (auto _ : state) {
         for (const std::uint8_t byte : stream) {
             assembler(byte);

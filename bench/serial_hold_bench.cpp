@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    pemvora::qt::QtSerialDevice serial([&] {
+    pemvora::platform::qt::QtSerialDevice serial([&] {
         return pemvora::platform::PortSearch{{}, {}, {device}};
     });
     pemvora::platform::SystemClock clock;

@@ -67,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EditBox power{"0"};
     EditBox resistance{"0"};
     MeterGlobals globals;
-    MeterFrameAssembler assembler{MeterControls{buffer, stamp, voltage, current, power, resistance},
+    MeterFrameAssembler assembler{MeterControls{.临时转换框 = buffer,
+                                                .串口数据更新时间 = stamp,
+                                                .电压显示框 = voltage,
+                                                .电流显示框 = current,
+                                                .功率显示框 = power,
+                                                .电阻显示框 = resistance},
                                   globals, clock};
     for (std::size_t i = 0; i < size; ++i) {
         assembler(data[i]);

@@ -6,20 +6,46 @@ namespace pemvora::app {
 
 Monitor::Monitor(const Services& services)
     : services_(services),
-      frameAssembler_(meter::MeterControls{form.临时转换框, form.串口数据更新时间, form.电压显示框,
-                                           form.电流显示框, form.功率显示框, form.电阻显示框},
+      frameAssembler_(meter::MeterControls{.临时转换框 = form.临时转换框,
+                                           .串口数据更新时间 = form.串口数据更新时间,
+                                           .电压显示框 = form.电压显示框,
+                                           .电流显示框 = form.电流显示框,
+                                           .功率显示框 = form.功率显示框,
+                                           .电阻显示框 = form.电阻显示框},
                       meterGlobals, services.clock),
-      portControls_{form.串口号,     form.波特率,     form.端口1,      form.外形框1,
-                    form.时钟3,      form.电压显示框, form.电流显示框, form.功率显示框,
-                    form.电阻显示框, form.临时转换框},
-      stopwatchControls_{form.按钮2,      form.时钟1,     form.天数,       form.小时,
-                         form.分钟,       form.秒数,      form.电压显示框, form.电流显示框,
-                         form.瓦时显示框, form.安时显示框},
-      housekeepingControls_{form.串口数据更新时间, form.电压显示框,    form.电流显示框,
-                            form.功率显示框,       form.电阻显示框,    form.瓦时显示框,
-                            form.安时显示框,       form.记录数据选择框},
-      chartControls_{form.单选框1, form.单选框2, form.电压显示框, form.电流显示框,
-                     form.曲线图控件1} {
+      portControls_{.串口号 = form.串口号,
+                    .波特率 = form.波特率,
+                    .端口1 = form.端口1,
+                    .外形框1 = form.外形框1,
+                    .时钟3 = form.时钟3,
+                    .电压显示框 = form.电压显示框,
+                    .电流显示框 = form.电流显示框,
+                    .功率显示框 = form.功率显示框,
+                    .电阻显示框 = form.电阻显示框,
+                    .临时转换框 = form.临时转换框},
+      stopwatchControls_{.按钮2 = form.按钮2,
+                         .时钟1 = form.时钟1,
+                         .天数 = form.天数,
+                         .小时 = form.小时,
+                         .分钟 = form.分钟,
+                         .秒数 = form.秒数,
+                         .电压显示框 = form.电压显示框,
+                         .电流显示框 = form.电流显示框,
+                         .瓦时显示框 = form.瓦时显示框,
+                         .安时显示框 = form.安时显示框},
+      housekeepingControls_{.串口数据更新时间 = form.串口数据更新时间,
+                            .电压显示框 = form.电压显示框,
+                            .电流显示框 = form.电流显示框,
+                            .功率显示框 = form.功率显示框,
+                            .电阻显示框 = form.电阻显示框,
+                            .瓦时显示框 = form.瓦时显示框,
+                            .安时显示框 = form.安时显示框,
+                            .记录数据选择框 = form.记录数据选择框},
+      chartControls_{.单选框1 = form.单选框1,
+                     .单选框2 = form.单选框2,
+                     .电压显示框 = form.电压显示框,
+                     .电流显示框 = form.电流显示框,
+                     .曲线图控件1 = form.曲线图控件1} {
     form.端口1.attach(services_.serial);
     bindEvents();
 }
@@ -48,7 +74,6 @@ void Monitor::initMainWindow() {
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
-    form.端口1.onStatus = [](int /*code*/) {};  // line conditions need no handling
     form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {

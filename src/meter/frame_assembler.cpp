@@ -81,8 +81,10 @@ void MeterFrameAssembler::decode(const std::string& frame) {
         controls_.电流显示框.setText(platform::fixedDecimals(amps / 1e4, 4));
     }
 
-    showPowerAndResistance(ReadoutControls{controls_.电压显示框, controls_.电流显示框,
-                                           controls_.功率显示框, controls_.电阻显示框});
+    showPowerAndResistance(ReadoutControls{.电压显示框 = controls_.电压显示框,
+                                           .电流显示框 = controls_.电流显示框,
+                                           .功率显示框 = controls_.功率显示框,
+                                           .电阻显示框 = controls_.电阻显示框});
 }
 
 }  // namespace pemvora::meter

@@ -23,8 +23,6 @@ public:
 
     // Raised with the bytes received since the last call, in order of reception.
     std::function<void(std::span<const std::uint8_t>)> onReceived;
-    // Raised once per line condition (break, framing or parity error, ...), with its code.
-    std::function<void(int code)> onLineStatus;
     // Raised when the open line fails for good (adapter pulled, far end gone), with the reason.
     std::function<void(const std::string& reason)> onLost;
 };

@@ -13,7 +13,6 @@ SerialPort::~SerialPort() {
             device_->close();
         }
         device_->onReceived = nullptr;
-        device_->onLineStatus = nullptr;
         device_->onLost = nullptr;
     }
 }
@@ -24,11 +23,6 @@ void SerialPort::attach(SerialDevice& device) {
     device_->onReceived = [this](std::span<const std::uint8_t> bytes) {
         if (open_) {
             receive(bytes);
-        }
-    };
-    device_->onLineStatus = [this](int code) {
-        if (open_ && onStatus) {
-            onStatus(code);
         }
     };
     device_->onLost = [this](const std::string& reason) { handleLost(reason); };

@@ -49,7 +49,6 @@ public:
     void receive(std::span<const std::uint8_t> bytes);
 
     std::function<void(int byte)> onData;
-    std::function<void(int code)> onStatus;
     // Raised after the platform has stopped a port whose device failed while open.
     std::function<void()> onLost;
     // Raised when isOpen() or failureReason() changes.

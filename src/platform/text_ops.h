@@ -20,9 +20,4 @@ std::vector<std::string> splitText(std::string_view text, char separator);
 std::string leftBytes(std::string_view text, int n);
 std::string rightBytes(std::string_view text, int n);
 
-// Byte-exact comparison.
-inline bool textEquals(std::string_view a, std::string_view b) {
-    return a == b;
-}
-
 }  // namespace pemvora::platform

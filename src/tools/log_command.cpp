@@ -98,7 +98,7 @@ void say(std::FILE* err, const std::string& line) {
 // before a start, or the stop that comes before a loss's reason) is no state of its own.
 class PortReporter {
 public:
-    PortReporter(app::MonitorRuntime& runtime, std::FILE* err)
+    PortReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
         : runtime_(runtime),
           err_(err),
           subscription_(runtime.monitor().form.端口1.changed.subscribe([this] { update(); })) {}
@@ -132,7 +132,7 @@ private:
         say(err_, portName + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
-    app::MonitorRuntime& runtime_;
+    app::qt::MonitorRuntime& runtime_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
     State state_ = State::Closed;
@@ -154,7 +154,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     catchStopSignals();
 
     // The window's start-up, less the window: globals, 时钟2 ticking, the created handler.
-    app::MonitorRuntime runtime;
+    app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
     PortReporter reporter(runtime, err);
     monitor.createGlobals();

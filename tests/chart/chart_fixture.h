@@ -47,8 +47,11 @@ protected:
 
     app::MainForm form;
     ChartGlobals globals;
-    ChartControls controls{form.单选框1, form.单选框2, form.电压显示框, form.电流显示框,
-                           form.曲线图控件1};
+    ChartControls controls{.单选框1 = form.单选框1,
+                           .单选框2 = form.单选框2,
+                           .电压显示框 = form.电压显示框,
+                           .电流显示框 = form.电流显示框,
+                           .曲线图控件1 = form.曲线图控件1};
     testing::VirtualTime time;
 };
 

@@ -9,7 +9,7 @@
 
 #include "gui_app.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 class ControlViews : public ::testing::Test {
@@ -247,4 +247,4 @@ TEST_F(ControlViews, ShapeBoxIsTheLargestCentredCircleWithoutOutline) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

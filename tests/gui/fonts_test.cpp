@@ -7,7 +7,7 @@
 
 #include "gui_app.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 // What this machine draws for each stored face: the face itself or one of the same kind, at the
@@ -53,4 +53,4 @@ TEST(Fonts, NamedFaceComesFirstThenItsKind) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -24,7 +24,7 @@ inline QApplication& guiApp(const char* scaleFactor = nullptr) {
             qputenv("QT_SCALE_FACTOR", scale);
         }
         auto* application = new QApplication(argc, argv);
-        qt::setVisualStyle(1);
+        platform::qt::setVisualStyle(1);
         return application;
     }(scaleFactor);
     return *app;

@@ -20,7 +20,7 @@
 #include "platform/qt/control_views.h"
 #include "platform/testing/fake_serial_device.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 QRect rectOf(const ControlLayout& layout) {
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, ButtonFaceFollowsAStyleSwitchedOnAfterTheWindowWasBuilt) 
 // ---- What a person sees ----
 
 QColor colourOf(platform::Color c) {
-    return qt::toQColor(c);
+    return platform::qt::toQColor(c);
 }
 
 TEST_F(MainWindowTest, LampShowsItsColourAtItsCentre) {
@@ -464,4 +464,4 @@ TEST_F(MainWindowTest, StandardControlsAreFramedInTheSchemesColour) {
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

@@ -9,7 +9,7 @@
 
 #include "gui_app.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 // Records each handler the event loop runs, and whether the window-created handler had set up
@@ -78,4 +78,4 @@ TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfter
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

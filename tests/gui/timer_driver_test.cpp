@@ -7,7 +7,7 @@
 
 #include "gui_app.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 class TimerDriverTest : public ::testing::Test {
@@ -75,4 +75,4 @@ TEST_F(TimerDriverTest, TickHandlerThatRestartsItsTimerGetsAFullNewPeriod) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -8,7 +8,7 @@
 #include "gui_app.h"
 #include "platform/qt/control_views.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 TEST(WindowHiDpi, ScalesAsAWholeAndStaysSharp) {
@@ -44,4 +44,4 @@ TEST(WindowHiDpi, ScalesAsAWholeAndStaysSharp) {
 }
 
 }  // namespace
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

@@ -98,8 +98,14 @@ protected:
     platform::EditBox wattHours{"0"};
     platform::EditBox ampHours{"0"};
     platform::CheckBox record{0};
-    HousekeepingControls controls{stamp,      voltage,   current,  power,
-                                  resistance, wattHours, ampHours, record};
+    HousekeepingControls controls{.串口数据更新时间 = stamp,
+                                  .电压显示框 = voltage,
+                                  .电流显示框 = current,
+                                  .功率显示框 = power,
+                                  .电阻显示框 = resistance,
+                                  .瓦时显示框 = wattHours,
+                                  .安时显示框 = ampHours,
+                                  .记录数据选择框 = record};
 };
 
 TEST_F(HousekeepingTest, FirstTickWritesTheHeaderOnlyAndTheNextOneTheWorkedExample) {
@@ -246,8 +252,14 @@ TEST_P(WatchdogTest, ClearsTheFourReadingsFromThreeSecondsOn) {
     platform::EditBox wattHours{"1.5000"};
     platform::EditBox ampHours{"0.1250"};
     const platform::CheckBox record{0};
-    housekeepingTick(HousekeepingControls{stamp, voltage, current, power, resistance, wattHours,
-                                          ampHours, record},
+    housekeepingTick(HousekeepingControls{.串口数据更新时间 = stamp,
+                                          .电压显示框 = voltage,
+                                          .电流显示框 = current,
+                                          .功率显示框 = power,
+                                          .电阻显示框 = resistance,
+                                          .瓦时显示框 = wattHours,
+                                          .安时显示框 = ampHours,
+                                          .记录数据选择框 = record},
                      clock, files);
     const std::vector<std::string> readings{voltage.text(), current.text(), power.text(),
                                             resistance.text()};

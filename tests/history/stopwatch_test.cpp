@@ -47,8 +47,16 @@ protected:
     platform::EditBox wattHours{"0"};
     platform::EditBox ampHours{"0"};
     HistoryGlobals globals;
-    StopwatchControls controls{button,  stopwatch, days,    hours,     minutes,
-                               seconds, voltage,   current, wattHours, ampHours};
+    StopwatchControls controls{.按钮2 = button,
+                               .时钟1 = stopwatch,
+                               .天数 = days,
+                               .小时 = hours,
+                               .分钟 = minutes,
+                               .秒数 = seconds,
+                               .电压显示框 = voltage,
+                               .电流显示框 = current,
+                               .瓦时显示框 = wattHours,
+                               .安时显示框 = ampHours};
 };
 
 TEST_F(StopwatchTest, ButtonStartsAndStopsTheTicks) {

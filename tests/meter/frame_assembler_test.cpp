@@ -31,7 +31,12 @@ protected:
     platform::EditBox power{"0"};
     platform::EditBox resistance{"0"};
     MeterGlobals globals;
-    MeterFrameAssembler assembler{MeterControls{buffer, stamp, voltage, current, power, resistance},
+    MeterFrameAssembler assembler{MeterControls{.临时转换框 = buffer,
+                                                .串口数据更新时间 = stamp,
+                                                .电压显示框 = voltage,
+                                                .电流显示框 = current,
+                                                .功率显示框 = power,
+                                                .电阻显示框 = resistance},
                                   globals, clock};
 };
 

@@ -43,9 +43,22 @@ protected:
     platform::EditBox buffer{""};
     platform::EditBox stamp{""};
     MeterGlobals globals;
-    PortControls controls{portBox, baudBox, port,  lamp,       chartTimer,
-                          voltage, current, power, resistance, buffer};
-    MeterFrameAssembler assembler{MeterControls{buffer, stamp, voltage, current, power, resistance},
+    PortControls controls{.串口号 = portBox,
+                          .波特率 = baudBox,
+                          .端口1 = port,
+                          .外形框1 = lamp,
+                          .时钟3 = chartTimer,
+                          .电压显示框 = voltage,
+                          .电流显示框 = current,
+                          .功率显示框 = power,
+                          .电阻显示框 = resistance,
+                          .临时转换框 = buffer};
+    MeterFrameAssembler assembler{MeterControls{.临时转换框 = buffer,
+                                                .串口数据更新时间 = stamp,
+                                                .电压显示框 = voltage,
+                                                .电流显示框 = current,
+                                                .功率显示框 = power,
+                                                .电阻显示框 = resistance},
                                   globals, time.clock()};
     int chartTicks = 0;
 };

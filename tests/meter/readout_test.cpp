@@ -31,7 +31,10 @@ TEST_P(ReadoutTest, PowerAndResistanceTexts) {
     const platform::EditBox current{c.amps};
     platform::EditBox power{"old"};
     platform::EditBox resistance{"old"};
-    showPowerAndResistance(ReadoutControls{voltage, current, power, resistance});
+    showPowerAndResistance(ReadoutControls{.电压显示框 = voltage,
+                                           .电流显示框 = current,
+                                           .功率显示框 = power,
+                                           .电阻显示框 = resistance});
     EXPECT_EQ(power.text(), c.power);
     EXPECT_EQ(resistance.text(), c.resistance);
 }

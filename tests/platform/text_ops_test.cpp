@@ -45,12 +45,5 @@ TEST(FoldFullWidth, MapsFullWidthFormsToAscii) {
     EXPECT_EQ(foldFullWidth("\xEF\xBC"), "\xEF\xBC");
 }
 
-TEST(TextEquals, ByteExact) {
-    EXPECT_TRUE(textEquals("", std::string()));
-    EXPECT_TRUE(textEquals("161", "161"));
-    EXPECT_FALSE(textEquals("161", "161 "));
-    EXPECT_FALSE(textEquals("１", "1"));
-}
-
 }  // namespace
 }  // namespace pemvora::platform

@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pemvora_icon_writer: cannot create %s\n", argv[1]);
         return 1;
     }
-    for (const int size : pemvora::app::kIconSizes) {
+    for (const int size : pemvora::app::qt::kIconSizes) {
         const QString path = QStringLiteral("%1/pemvora-meter-%2.png").arg(folder).arg(size);
-        if (!pemvora::app::drawMeterIcon(size).save(path, "PNG")) {
+        if (!pemvora::app::qt::drawMeterIcon(size).save(path, "PNG")) {
             std::fprintf(stderr, "pemvora_icon_writer: cannot write %s\n", qPrintable(path));
             return 1;
         }

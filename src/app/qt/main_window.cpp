@@ -14,7 +14,7 @@
 #include "platform/qt/control_views.h"
 #include "platform/qt/fonts.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 Qt::Alignment alignmentOf(Align align) {
@@ -53,7 +53,7 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     setObjectName("WTWindow");
     setWindowTitle(fromView(kWindowTitle));
     setWindowIcon(meterIcon());
-    setFont(qt::makeFont("", 0, 400));
+    setFont(platform::qt::makeFont("", 0, 400));
     setFixedSize(kClientWidth, kClientHeight);
 
     // Bottom of the z-order first: a later sibling is drawn over an earlier one.
@@ -66,11 +66,11 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     applyColours();
     applyTabOrder();
 
-    std::vector<qt::RadioBoxView*> range;
+    std::vector<platform::qt::RadioBoxView*> range;
     for (const char* name : {"单选框1", "单选框2"}) {
-        range.push_back(static_cast<qt::RadioBoxView*>(control(name)));
+        range.push_back(static_cast<platform::qt::RadioBoxView*>(control(name)));
     }
-    qt::linkArrowKeys(range);
+    platform::qt::linkArrowKeys(range);
 
     lampSubscription_ = form_.外形框1.changed.subscribe([this] { updateLampToolTip(); });
     portSubscription_ = form_.端口1.changed.subscribe([this] { updateLampToolTip(); });
@@ -96,17 +96,18 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
         case ControlKind::SerialPort:
             return nullptr;
         case ControlKind::Label:
-            widget = new qt::LabelView(fromView(layout.text), this);
+            widget = new platform::qt::LabelView(fromView(layout.text), this);
             break;
         case ControlKind::EditBox: {
-            auto* edit = new qt::EditBoxView(*std::get<platform::EditBox*>(model), this);
+            auto* edit = new platform::qt::EditBoxView(*std::get<platform::EditBox*>(model), this);
             edit->setFrame(layout.border);
             edit->setAlignment(alignmentOf(layout.align));
             widget = edit;
             break;
         }
         case ControlKind::ComboBox: {
-            auto* combo = new qt::ComboBoxView(*std::get<platform::ComboBox*>(model), this);
+            auto* combo =
+                new platform::qt::ComboBoxView(*std::get<platform::ComboBox*>(model), this);
             if (layout.name == "串口号") {
                 combo->setItemToolTip([this](int index) {
                     const auto& items = form_.串口号.items();
@@ -115,28 +116,28 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
                         return QString();
                     }
                     const std::string& item = items[static_cast<std::size_t>(index)];
-                    return qt::toQString("COM" + item + ": " +
-                                         describePort_(platform::textToInt(item)));
+                    return platform::qt::toQString("COM" + item + ": " +
+                                                   describePort_(platform::textToInt(item)));
                 });
             }
             widget = combo;
             break;
         }
         case ControlKind::CheckBox:
-            widget = new qt::CheckBoxView(*std::get<platform::CheckBox*>(model),
-                                          fromView(layout.text), this);
+            widget = new platform::qt::CheckBoxView(*std::get<platform::CheckBox*>(model),
+                                                    fromView(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::RadioBox:
-            widget = new qt::RadioBoxView(*std::get<platform::RadioBox*>(model),
-                                          fromView(layout.text), this);
+            widget = new platform::qt::RadioBoxView(*std::get<platform::RadioBox*>(model),
+                                                    fromView(layout.text), this);
             widget->setAutoFillBackground(true);
             break;
         case ControlKind::Button:
-            widget = new qt::ButtonView(*std::get<platform::Button*>(model), this);
+            widget = new platform::qt::ButtonView(*std::get<platform::Button*>(model), this);
             break;
         case ControlKind::ShapeBox:
-            widget = new qt::ShapeBoxView(*std::get<platform::ShapeBox*>(model), this);
+            widget = new platform::qt::ShapeBoxView(*std::get<platform::ShapeBox*>(model), this);
             break;
         case ControlKind::LineChart:
             // Holds the chart's place until setChartWidget() puts the chart there.
@@ -147,7 +148,7 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
     widget->setObjectName(fromView(layout.name));
     if (!layout.font.isDefaultGui()) {
         widget->setFont(
-            qt::makeFont(layout.font.face, layout.font.pixelHeight, layout.font.weight));
+            platform::qt::makeFont(layout.font.face, layout.font.pixelHeight, layout.font.weight));
     }
     int height = layout.rect.height;
     if (layout.kind == ControlKind::EditBox) {
@@ -178,7 +179,7 @@ void MainWindow::applyColours() {
         }
         QPalette colours = palette();
         if (layout.textColor) {
-            const QColor text = qt::toQColor(*layout.textColor);
+            const QColor text = platform::qt::toQColor(*layout.textColor);
             colours.setColor(textRole(layout.kind), text);
             colours.setColor(QPalette::ButtonText, text);
         }
@@ -257,7 +258,7 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
 void MainWindow::updateLampToolTip() {
     QWidget* lamp = control("外形框1");
     const bool red = form_.外形框1.fillColor() == platform::kRed;
-    lamp->setToolTip(red ? qt::toQString(form_.端口1.failureReason()) : QString());
+    lamp->setToolTip(red ? platform::qt::toQString(form_.端口1.failureReason()) : QString());
 }
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

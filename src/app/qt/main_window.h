@@ -10,7 +10,7 @@
 #include "app/window_layout.h"
 #include "platform/notifier.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The main window as drawn, built from windowControls() over a MainForm: every control at its
 // place, in its z-order, with its font and colours, bound both ways to its model control; the
@@ -50,4 +50,4 @@ private:
     bool applyingColours_ = false;
 };
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

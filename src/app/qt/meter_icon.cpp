@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QString>
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 // Segments a..g of a seven-segment digit, lit for 1, 2 and 5.
@@ -92,4 +92,4 @@ QIcon meterIcon() {
     return icon;
 }
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

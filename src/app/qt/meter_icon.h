@@ -4,7 +4,7 @@
 #include <QImage>
 #include <array>
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The sizes of the program's icon DEFAULT_ICON, in pixels.
 inline constexpr std::array<int, 4> kIconSizes{16, 32, 48, 64};
@@ -18,4 +18,4 @@ QImage drawMeterIcon(int size);
 // program was built).
 QIcon meterIcon();
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

@@ -2,5 +2,5 @@
 #include "app/qt/program_entry.h"
 
 int main(int argc, char** argv) {
-    return pemvora::app::programEntry(argc, argv);
+    return pemvora::app::qt::programEntry(argc, argv);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/qt/chart_widget.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 // Globals first, then the controls' timers: the runtime's form already holds the controls.
@@ -29,7 +29,7 @@ MeterProgram::MeterProgram(MonitorRuntime& runtime)
       window_(runtime.monitor().form),
       closeWatcher_([this] { runtime_.shutDown(); }) {
     Monitor& monitor = runtime_.monitor();
-    window_.setChartWidget(new qt::ChartWidget(monitor.form.曲线图控件1));
+    window_.setChartWidget(new platform::qt::ChartWidget(monitor.form.曲线图控件1));
     window_.setPortDescriber([this](int portNumber) { return runtime_.describePort(portNumber); });
     monitor.initMainWindow();
     window_.show();
@@ -53,4 +53,4 @@ void MeterProgram::exit() {
     runtime_.monitor().releaseGlobals();
 }
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

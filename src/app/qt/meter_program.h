@@ -7,7 +7,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/monitor_runtime.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The monitor window loaded over a running monitor: the globals created, 时钟2 ticking, every
 // control's widget and the chart, the window-created handler run, then the window on screen.
@@ -43,4 +43,4 @@ private:
     bool exited_ = false;
 };
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

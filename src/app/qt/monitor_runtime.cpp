@@ -4,7 +4,7 @@
 
 #include "platform/port_resolution.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 MonitorRuntime::MonitorRuntime(std::function<void(int scheme)> setVisualStyle)
     : monitor_(Services{clock_, serial_, files_, std::move(setVisualStyle)}) {}
@@ -14,9 +14,9 @@ MonitorRuntime::~MonitorRuntime() {
 }
 
 void MonitorRuntime::startTimers() {
-    timer1_ = std::make_unique<qt::QtTimerDriver>(monitor_.form.时钟1);
-    timer2_ = std::make_unique<qt::QtTimerDriver>(monitor_.form.时钟2);
-    timer3_ = std::make_unique<qt::QtTimerDriver>(monitor_.form.时钟3);
+    timer1_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟1);
+    timer2_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟2);
+    timer3_ = std::make_unique<platform::qt::QtTimerDriver>(monitor_.form.时钟3);
 }
 
 void MonitorRuntime::shutDown() {
@@ -31,11 +31,11 @@ std::string MonitorRuntime::describePort(int portNumber) const {
     constexpr auto kFresh = std::chrono::milliseconds(500);
     const auto now = std::chrono::steady_clock::now();
     if (!search_ || now - searchedAt_ > kFresh) {
-        search_ = qt::systemPortSearch();
+        search_ = platform::qt::systemPortSearch();
         searchedAt_ = now;
     }
     const std::string device = platform::resolvePort(portNumber, *search_);
     return device.empty() ? platform::noSuchPortReason(portNumber, *search_) : device;
 }
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

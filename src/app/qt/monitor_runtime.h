@@ -13,7 +13,7 @@
 #include "platform/qt/qt_serial_device.h"
 #include "platform/qt/timer_driver.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The monitor on the real world: the system clock, the daily log beside the executable, the
 // serial device on QSerialPort, and the three timers on QTimer. The window and the headless
@@ -21,7 +21,7 @@ namespace pemvora::app {
 // QCoreApplication is enough; nothing of it needs a display.
 class MonitorRuntime {
 public:
-    // `setVisualStyle` switches the window's look on (qt::setVisualStyle, which needs a
+    // `setVisualStyle` switches the window's look on (platform::qt::setVisualStyle, which needs a
     // QApplication); without it, as headless, the created handler styles nothing.
     explicit MonitorRuntime(std::function<void(int scheme)> setVisualStyle = {});
     ~MonitorRuntime();
@@ -48,14 +48,14 @@ public:
 private:
     platform::SystemClock clock_;
     platform::PosixFiles files_;
-    qt::QtSerialDevice serial_;
+    platform::qt::QtSerialDevice serial_;
     Monitor monitor_;
-    std::unique_ptr<qt::QtTimerDriver> timer1_;
-    std::unique_ptr<qt::QtTimerDriver> timer2_;
-    std::unique_ptr<qt::QtTimerDriver> timer3_;
+    std::unique_ptr<platform::qt::QtTimerDriver> timer1_;
+    std::unique_ptr<platform::qt::QtTimerDriver> timer2_;
+    std::unique_ptr<platform::qt::QtTimerDriver> timer3_;
     // The last look at the system's ports, for describePort().
     mutable std::optional<platform::PortSearch> search_;
     mutable std::chrono::steady_clock::time_point searchedAt_;
 };
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

@@ -13,7 +13,7 @@
 #include "app/qt/monitor_runtime.h"
 #include "platform/qt/visual_style.h"
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 namespace {
 
 constexpr int kFatalExitCode = -1;
@@ -44,7 +44,7 @@ int run(int argc, char** argv) {
     // The daily log and the COM<n> links live beside the executable, wherever it was started.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    MonitorRuntime runtime([](int scheme) { qt::setVisualStyle(scheme); });
+    MonitorRuntime runtime([](int scheme) { platform::qt::setVisualStyle(scheme); });
     MeterProgram program(runtime);
     QApplication::exec();
     program.exit();
@@ -65,4 +65,4 @@ int programEntry(int argc, char** argv) {
     return kFatalExitCode;
 }
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

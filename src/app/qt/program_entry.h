@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pemvora::app {
+namespace pemvora::app::qt {
 
 // The monitor window's process: starts the platform, creates the globals, registers their
 // release as the exit routine, loads the main window (its controls, 时钟2 ticking, the
@@ -8,4 +8,4 @@ namespace pemvora::app {
 // is closed. Returns 0, or -1 after one line on standard error when start-up fails.
 int programEntry(int argc, char** argv);
 
-}  // namespace pemvora::app
+}  // namespace pemvora::app::qt

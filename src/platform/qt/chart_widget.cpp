@@ -14,7 +14,7 @@
 
 #include "platform/number_text.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 // Margins around the plot, in px.
@@ -307,4 +307,4 @@ void ChartWidget::cancelTip() {
     }
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -11,7 +11,7 @@
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 // The view of a LineChart, painted by hand: the vertical scale with its labels and dotted grey
 // step lines, one slot per point, each curve as straight segments with a square marker on every
@@ -68,4 +68,4 @@ private:
     QPoint restingAt_;
 };
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 QString toQString(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -213,4 +213,4 @@ LabelView::LabelView(const QString& text, QWidget* parent) : QLabel(text, parent
     setIndent(0);
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -26,7 +26,7 @@
 // program's write to the model shows at once, a user's action goes to the model (which applies
 // the kind's rules and raises the event), and a view never echoes the model's notice back into
 // it. A view keeps a reference to its control: the control must outlive the view.
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 QString toQString(const std::string& utf8);
 std::string toStdString(const QString& text);
@@ -140,4 +140,4 @@ public:
     explicit LabelView(const QString& text, QWidget* parent = nullptr);
 };
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -1,6 +1,6 @@
 #include "platform/qt/fonts.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 QStringList fontFamilies(std::string_view face) {
     // Both the Latin and the Chinese name of a Windows face: fontconfig knows each by one of them.
@@ -43,4 +43,4 @@ QFont makeFont(std::string_view face, int pixelHeight, int weight) {
     return font;
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <string_view>
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 // Pixel height of the system's default GUI font (9 pt at 96 dpi).
 inline constexpr int kDefaultGuiPixelHeight = 12;
@@ -19,4 +19,4 @@ QStringList fontFamilies(std::string_view face);
 // height) and a weight (400, 700, 900); never italic, underlined or struck out.
 QFont makeFont(std::string_view face, int pixelHeight, int weight);
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

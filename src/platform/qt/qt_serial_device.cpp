@@ -15,9 +15,7 @@
 
 #include "platform/number_text.h"
 
-namespace pemvora::qt {
-
-using namespace platform;  // the port search and the device interface it implements
+namespace pemvora::platform::qt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,4 +172,4 @@ void QtSerialDevice::reportLoss() {
     }
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -10,7 +10,7 @@
 #include "platform/port_resolution.h"
 #include "platform/serial_device.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 // Where port numbers are looked up now: beside this executable, in the user's port folder, and
 // among the serial ports Qt lists.
@@ -58,4 +58,4 @@ private:
     int failureReports_ = 0;
 };
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

@@ -1,6 +1,6 @@
 #include "platform/qt/timer_driver.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 QtTimerDriver::QtTimerDriver(platform::Timer& timer, QObject* parent)
     : QObject(parent), timer_(timer) {
@@ -20,4 +20,4 @@ void QtTimerDriver::follow() {
     }
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

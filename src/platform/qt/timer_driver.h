@@ -6,7 +6,7 @@
 #include "platform/notifier.h"
 #include "platform/timer.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 // Drives a Timer control with a QTimer on the GUI thread: it runs while the period is above 0
 // and is restarted by every change of the period (the control itself ignores a write of the
@@ -29,4 +29,4 @@ private:
     platform::Notifier::Subscription subscription_;
 };
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

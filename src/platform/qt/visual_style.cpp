@@ -7,7 +7,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 const QColor kCheckGreen{33, 161, 33};
@@ -214,4 +214,4 @@ void setVisualStyle(int scheme) {
     QApplication::setPalette(style->standardPalette());
 }
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

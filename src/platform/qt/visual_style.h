@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QProxyStyle>
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 
 // Button face of the XP-like look: the window's and every label's background.
 inline const QColor kButtonFace{236, 233, 216};
@@ -42,4 +42,4 @@ private:
 // plain Fusion. Existing and later widgets follow; a widget's own palette roles are kept.
 void setVisualStyle(int scheme);
 
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

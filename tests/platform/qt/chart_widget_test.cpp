@@ -18,7 +18,7 @@
 #include "chart/curves.h"
 #include "chart/sampling.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 // One QApplication for the whole run, gone before the process exits and Qt's own statics with it.
@@ -234,8 +234,11 @@ protected:
 
     app::MainForm form;
     chart::ChartGlobals globals;
-    chart::ChartControls controls{form.单选框1, form.单选框2, form.电压显示框, form.电流显示框,
-                                  form.曲线图控件1};
+    chart::ChartControls controls{.单选框1 = form.单选框1,
+                                  .单选框2 = form.单选框2,
+                                  .电压显示框 = form.电压显示框,
+                                  .电流显示框 = form.电流显示框,
+                                  .曲线图控件1 = form.曲线图控件1};
     ChartWidget widget{form.曲线图控件1};
 };
 
@@ -405,4 +408,4 @@ TEST_F(ChartWidgetTest, AHandlersWritesArePaintedOnceAfterItReturns) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt

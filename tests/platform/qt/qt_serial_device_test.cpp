@@ -17,15 +17,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
-#include "platform/terminal_line.h"
 #include "platform/testing/hex.h"
+#include "tools/terminal_line.h"
 
-namespace pemvora::qt {
+namespace pemvora::platform::qt {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace platform;  // the device under test implements the run time's interfaces
 using testing::hexBytes;
+using tools::PseudoTerminal;
 
 QCoreApplication& application() {
     static int argc = 1;
@@ -179,4 +179,4 @@ TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
 }
 
 }  // namespace
-}  // namespace pemvora::qt
+}  // namespace pemvora::platform::qt
