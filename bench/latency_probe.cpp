@@ -35,7 +35,7 @@
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
 #include "platform/port_resolution.h"
-#include "platform/terminal_line.h"
+#include "tools/terminal_line.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ std::array<std::uint8_t, kFrameLength> frame(int index) {
 }
 
 // Writes `frames` frames `periodMs` apart into `line`, stamping each last byte into `sent`.
-void feed(pemvora::platform::PseudoTerminal& line, int periodMs, std::vector<std::int64_t>& sent,
+void feed(pemvora::tools::PseudoTerminal& line, int periodMs, std::vector<std::int64_t>& sent,
           const std::atomic<bool>& stop) {
     sleepUntil(monotonicNs() + 1'500'000'000);  // past the start-up and the first paint
     std::int64_t due = monotonicNs();
@@ -122,7 +122,7 @@ int report(const std::vector<std::int64_t>& sent, const std::vector<std::int64_t
 }
 
 // The floor: a blocking read() per byte, every 14th byte stamped.
-int readFloor(pemvora::platform::PseudoTerminal& line, int frames, int periodMs) {
+int readFloor(pemvora::tools::PseudoTerminal& line, int frames, int periodMs) {
     std::vector<std::int64_t> sent(static_cast<std::size_t>(frames), 0);
     std::vector<std::int64_t> shown;
     shown.reserve(sent.size());
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    pemvora::platform::PseudoTerminal line;
+    pemvora::tools::PseudoTerminal line;
     if (const std::string problem = line.open(); !problem.empty()) {
         std::fprintf(stderr, "latency_probe: %s\n", problem.c_str());
         return 1;
@@ -172,11 +172,11 @@ int main(int argc, char** argv) {
     fs::create_symlink(line.slavePath(), link);
 
     QApplication application(argc, argv);
-    pemvora::app::MonitorRuntime runtime;
-    std::unique_ptr<pemvora::app::MeterProgram> window;
+    pemvora::app::qt::MonitorRuntime runtime;
+    std::unique_ptr<pemvora::app::qt::MeterProgram> window;
     pemvora::app::Monitor& monitor = runtime.monitor();
     if (mode == "ticking") {
-        window = std::make_unique<pemvora::app::MeterProgram>(runtime);
+        window = std::make_unique<pemvora::app::qt::MeterProgram>(runtime);
     } else {
         monitor.initMainWindow();
     }
