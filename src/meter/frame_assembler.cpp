@@ -1,5 +1,6 @@
 #include "meter/frame_assembler.h"
 
+#include <array>
 #include <vector>
 
 #include "meter/readout.h"
@@ -14,22 +15,38 @@ constexpr std::int32_t kFrameLength = 14;
 constexpr std::int32_t kSeparatedBytes = 5;
 constexpr std::size_t kDigitCount = 10;
 
-bool isMarker(const std::string& t) {
-    return t == "160" || t == "161" || t == "162";
+// A marker's text is "160", "161" or "162".
+bool isMarker(int byte) {
+    return byte >= 160 && byte <= 162;
+}
+
+// The decimal text of a byte, from a table made once: a capture is decoded at millions of
+// bytes a second.
+std::string byteText(int byte) {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> all;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = platform::intToText(static_cast<std::int64_t>(i));
+        }
+        return all;
+    }();
+    if (byte < 0 || byte >= static_cast<int>(texts.size())) {
+        return platform::intToText(byte);
+    }
+    return texts[static_cast<std::size_t>(byte)];
 }
 
 }  // namespace
 
 void MeterFrameAssembler::operator()(int byte) {
-    const std::string t = platform::intToText(byte);
+    const std::string t = byteText(byte);
     bool complete = false;
     if (globals_.frameOpen == 1) {
-        std::string buffer = controls_.临时转换框.text();
         if (globals_.frameByteCount < kSeparatedBytes) {
-            buffer += '.';
+            controls_.临时转换框.append("." + t);
+        } else {
+            controls_.临时转换框.append(t);
         }
-        buffer += t;
-        controls_.临时转换框.setText(buffer);
         globals_.frameByteCount += 1;
         if (globals_.frameByteCount >= kFrameLength) {
             globals_.frameByteCount = 0;
@@ -37,14 +54,19 @@ void MeterFrameAssembler::operator()(int byte) {
             complete = true;
         }
     }
-    if (isMarker(t)) {
+    if (isMarker(byte)) {
         controls_.临时转换框.setText(t);
         globals_.frameOpen = 1;
         globals_.frameByteCount = 1;
         complete = false;
     }
     const platform::LocalTime now = clock_.now();
-    controls_.串口数据更新时间.setText(platform::intToText(now.minute * 60 + now.second));
+    const int stamp = now.minute * 60 + now.second;
+    if (stamp != stampValue_ || stampText_.empty()) {
+        stampValue_ = stamp;
+        stampText_ = platform::intToText(stamp);
+    }
+    controls_.串口数据更新时间.setText(stampText_);
     if (!complete) {
         return;
     }

@@ -46,6 +46,9 @@ private:
     MeterControls controls_;
     MeterGlobals& globals_;
     const platform::Clock& clock_;
+    // The stamp's text, made once a second rather than once a byte.
+    int stampValue_ = -1;
+    std::string stampText_;
 };
 
 }  // namespace pemvora::meter
