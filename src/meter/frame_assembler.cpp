@@ -1,7 +1,8 @@
 #include "meter/frame_assembler.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <string_view>
 
 #include "meter/readout.h"
 #include "platform/number_text.h"
@@ -75,15 +76,27 @@ void MeterFrameAssembler::operator()(int byte) {
 }
 
 void MeterFrameAssembler::decode(const std::string& frame) {
-    const std::vector<std::string> fields = platform::splitText(frame, '.');
+    // The fields between the points, as platform::splitText cuts them (no empty last field),
+    // viewed in place: a frame has five.
+    std::array<std::string_view, 5> fields;
+    std::size_t count = 0;
+    const std::string_view text = frame;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('.', start), text.size());
+        if (count == fields.size()) {
+            return;
+        }
+        fields[count++] = text.substr(start, end - start);
+        start = end + 1;
+    }
     // Ten digit bytes give ten characters; a byte of 10 or more gives more, and its frame is
     // noise that would decode to a false reading.
-    if (fields.size() != 5 || fields[4].size() != kDigitCount) {
+    if (count != fields.size() || fields[4].size() != kDigitCount) {
         return;
     }
-    const std::string& marker = fields[0];
-    const std::string& range = fields[3];
-    const std::string& digits = fields[4];
+    const std::string_view marker = fields[0];
+    const std::string_view range = fields[3];
+    const std::string_view digits = fields[4];
 
     const double volts = platform::textToInt(platform::leftBytes(digits, 5));
     if (marker == "160") {
