@@ -34,7 +34,8 @@ EditBoxView::EditBoxView(platform::EditBox& box, QWidget* parent) : QLineEdit(pa
     subscription_ = box_.changed.subscribe([this] { showModel(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         typing_ = true;
-        box_.type(toStdString(text));
+        shown_ = toStdString(text);
+        box_.type(shown_);
         typing_ = false;
     });
 }
@@ -43,8 +44,13 @@ void EditBoxView::showModel() {
     if (typing_) {
         return;  // the box already shows it, with the user's cursor where it was
     }
+    std::string text = box_.text();
+    if (text == shown_) {
+        return;
+    }
+    shown_ = std::move(text);
     const QSignalBlocker blocker(*this);
-    setText(toQString(box_.text()));
+    setText(toQString(shown_));
 }
 
 // ---- ComboBox ----
