@@ -50,7 +50,15 @@ void EditBoxView::showModel() {
     }
     shown_ = std::move(text);
     const QSignalBlocker blocker(*this);
+    // A hidden line keeps its text but lays none of it out: the frame buffer is written with
+    // every byte, and shaping its text was half the window's work while streaming.
+    setEchoMode(isHidden() ? QLineEdit::NoEcho : QLineEdit::Normal);
     setText(toQString(shown_));
+}
+
+void EditBoxView::showEvent(QShowEvent* event) {
+    setEchoMode(QLineEdit::Normal);
+    QLineEdit::showEvent(event);
 }
 
 // ---- ComboBox ----

@@ -38,6 +38,9 @@ class EditBoxView : public QLineEdit {
 public:
     explicit EditBoxView(platform::EditBox& box, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showModel();
 
