@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     std::thread feeder([&] {
         feed(line, periodMs, sent, stop);
         sleepUntil(monotonicNs() + 200'000'000);
-        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&application, "quit", Qt::QueuedConnection);
     });
     QApplication::exec();
     stop = true;
