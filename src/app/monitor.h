@@ -18,7 +18,7 @@ namespace pemvora::app {
 struct Services {
     const platform::Clock& clock;
     platform::SerialDevice& serial;
-    platform::Files& files;  // the daily log beside the executable
+    platform::Files& files;  // the daily log in its folder
     // Switches the window's XP-like look on with colour scheme n (1 to 3); none without a window.
     std::function<void(int scheme)> setVisualStyle = {};
 };

@@ -38,7 +38,7 @@ std::string dataLine(const HousekeepingControls& controls, const platform::Local
 }
 
 std::string logPath(const platform::LocalTime& date, const platform::Files& files) {
-    return files.runDirectory() + platform::kPathSeparator + dailyLogName(date);
+    return files.logDirectory() + platform::kPathSeparator + dailyLogName(date);
 }
 
 void appendLine(const HousekeepingControls& controls, const platform::LocalTime& now,

@@ -32,7 +32,7 @@ inline constexpr const char* kLogHeader =
 // the name as it is.
 std::string dailyLogName(const platform::LocalTime& date);
 
-// The daily log of the current local date, in the run directory.
+// The daily log of the current local date, in the log folder.
 std::string dailyLogPath(const platform::Clock& clock, const platform::Files& files);
 
 // Tick of 时钟2, once a second for the life of the window.

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace pemvora::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Open-file-description locks conflict between two opens in one process too, and are not lost
 // when the process closes some other descriptor of the same file; classic POSIX record locks
@@ -77,27 +81,23 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-std::string PosixFiles::runDirectory() const {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return ".";  // no /proc: the working directory is the best guess left
-        }
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<std::size_t>(n));
-            const std::size_t slash = path.rfind(kPathSeparator);
-            if (slash == std::string::npos) {
-                return ".";
-            }
-            path.resize(slash);
-            return path;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+// A new file of that name, or -1 with errno set.
+int createExclusive(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd == -1 && errno == EINTR);
+    return fd;
 }
+
+// True when this process may create files in `dir` (a directory it can write and search).
+bool isWritableDirectory(const std::string& dir) {
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
 
 bool PosixFiles::exists(const std::string& path) const {
     struct stat info {};
@@ -105,10 +105,12 @@ bool PosixFiles::exists(const std::string& path) const {
 }
 
 bool PosixFiles::createEmpty(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd == -1 && errno == EINTR);
+    int fd = createExclusive(path);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        fd = createExclusive(path);
+    }
     if (fd < 0) {
         return false;
     }
@@ -131,6 +133,28 @@ std::unique_ptr<AppendFile> PosixFiles::openForAppend(const std::string& path) {
         return nullptr;
     }
     return std::make_unique<PosixAppendFile>(fd);
+}
+
+std::string defaultLogDirectory(const std::string& executableDir, const std::string& documentsDir) {
+    if (!executableDir.empty() && isWritableDirectory(executableDir)) {
+        return executableDir;
+    }
+    return documentsDir + kPathSeparator + "Pemvora";
+}
+
+std::string prepareLogDirectory(const std::string& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return "is a file, not a folder";
+    }
+    if (!fs::exists(status) && !fs::create_directories(dir, ec)) {
+        return "cannot create it: " + ec.message();
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write into it: " + std::error_code(errno, std::generic_category()).message();
+    }
+    return {};
 }
 
 }  // namespace pemvora::platform

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pemvora::platform {
 
@@ -42,15 +43,16 @@ public:
     Files& operator=(const Files&) = delete;
     virtual ~Files() = default;
 
-    // The directory that holds the running executable, without a trailing separator (so an
-    // executable in the root directory gives the empty text).
-    [[nodiscard]] virtual std::string runDirectory() const = 0;
+    // The folder the daily log goes into, without a trailing separator (so the root folder
+    // gives the empty text).
+    [[nodiscard]] virtual std::string logDirectory() const = 0;
 
     // True when something of that name exists.
     [[nodiscard]] virtual bool exists(const std::string& path) const = 0;
 
-    // Creates a new empty file. Fails, and leaves it alone, when something of that name exists
-    // already: a file that appeared since a check for it is never emptied.
+    // Creates a new empty file, and the folders above it first when they are missing (so the
+    // log folder is made on first use). Fails, and leaves it alone, when something of that name
+    // exists already: a file that appeared since a check for it is never emptied.
     virtual bool createEmpty(const std::string& path) = 0;
 
     // Opens an existing file for appending (never creates one) and takes its write lock. Null
@@ -58,15 +60,20 @@ public:
     virtual std::unique_ptr<AppendFile> openForAppend(const std::string& path) = 0;
 };
 
-// The files of this system, next to the running executable.
+// The files of this system, the daily log in `logDirectory`.
 class PosixFiles final : public Files {
 public:
-    PosixFiles() = default;
+    explicit PosixFiles(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {}
 
-    [[nodiscard]] std::string runDirectory() const override;
+    void setLogDirectory(std::string logDirectory) { logDirectory_ = std::move(logDirectory); }
+
+    [[nodiscard]] std::string logDirectory() const override { return logDirectory_; }
     [[nodiscard]] bool exists(const std::string& path) const override;
     bool createEmpty(const std::string& path) override;
     std::unique_ptr<AppendFile> openForAppend(const std::string& path) override;
+
+private:
+    std::string logDirectory_;
 };
 
 // A file system that has nothing and accepts nothing, for a monitor that never records (the
@@ -75,12 +82,21 @@ class NoFiles final : public Files {
 public:
     NoFiles() = default;
 
-    [[nodiscard]] std::string runDirectory() const override { return "."; }
+    [[nodiscard]] std::string logDirectory() const override { return "."; }
     [[nodiscard]] bool exists(const std::string& /*path*/) const override { return false; }
     bool createEmpty(const std::string& /*path*/) override { return false; }
     std::unique_ptr<AppendFile> openForAppend(const std::string& /*path*/) override {
         return nullptr;
     }
 };
+
+// Where the daily log goes unless a folder is named: `executableDir` while this process may
+// create files in it (a copied or unpacked program keeps its logs with it), otherwise the
+// folder Pemvora in `documentsDir` (which need not exist yet).
+std::string defaultLogDirectory(const std::string& executableDir, const std::string& documentsDir);
+
+// Makes `dir` ready to hold the daily log: creates it (and its parents) when missing. Returns
+// the empty text, or why it cannot serve, for a user to read ("is a file, not a folder").
+std::string prepareLogDirectory(const std::string& dir);
 
 }  // namespace pemvora::platform

@@ -2,14 +2,17 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "app/qt/monitor_runtime.h"
-#include "history/housekeeping.h"
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
@@ -18,22 +21,28 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR]\n"
+    "                   [--for SECONDS]\n"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
     "handlers and timers and opens port N (1 to 20) as the button 打开串口 does.\n"
     "\n"
     "  --port N      the port to open, as in the window's port list\n"
+    "  --device PATH open the device PATH (a /dev/serial/by-id/... name, say) instead of\n"
+    "                port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
-    "                QUMA<year><month><day>.csv beside the pemvora executable\n"
+    "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
+    "                folder is writable, otherwise in ~/Documents/Pemvora\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
+    "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason). A lost port stays closed; the readings fall to 0 and\n"
-    "the log goes on. Exit code 0, or 1 when the port never opened, 2 for a usage error.\n";
+    "the log goes on. Exit code 0, or 1 when the port never opened, 2 for a usage error or a\n"
+    "log folder that cannot be written.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -49,6 +58,8 @@ struct Options {
     bool record = false;
     bool stopwatch = false;
     std::optional<double> seconds;
+    std::string device;  // empty: port `port` by number
+    std::optional<std::string> logDirectory;
 };
 
 // Returns the empty text, or what is wrong with the command line.
@@ -63,14 +74,21 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.stopwatch = true;
             continue;
         }
-        if (flag != "--port" && flag != "--for") {
+        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir") {
             return "unknown option '" + flag + "'";
         }
         if (i + 1 >= args.size()) {
             return "missing value after " + flag;
         }
         const std::string& value = args[++i];
-        if (flag == "--port") {
+        if (flag == "--device") {
+            options.device = value;
+        } else if (flag == "--log-dir") {
+            if (value.empty()) {
+                return "--log-dir needs a folder";
+            }
+            options.logDirectory = value;
+        } else if (flag == "--port") {
             if (!parseInt(value, options.port) || options.port < kFirstPort ||
                 options.port > kLastPort) {
                 return "--port needs a port number from 1 to 20, not '" + value + "'";
@@ -83,8 +101,8 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.seconds = seconds;
         }
     }
-    if (options.port == 0) {
-        return "--port is required";
+    if (options.port == 0 && options.device.empty()) {
+        return "--port or --device is required";
     }
     return {};
 }
@@ -98,8 +116,10 @@ void say(std::FILE* err, const std::string& line) {
 // before a start, or the stop that comes before a loss's reason) is no state of its own.
 class PortReporter {
 public:
-    PortReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
+    // `portName` names the port in the reports ("port 3").
+    PortReporter(app::qt::MonitorRuntime& runtime, std::string portName, std::FILE* err)
         : runtime_(runtime),
+          portName_(std::move(portName)),
           err_(err),
           subscription_(runtime.monitor().form.端口1.changed.subscribe([this] { update(); })) {}
 
@@ -110,12 +130,11 @@ private:
 
     void update() {
         const platform::SerialPort& port = runtime_.monitor().form.端口1;
-        const std::string portName = "port " + platform::intToText(port.portNumber());
         if (port.isOpen()) {
             if (state_ != State::Opened) {
                 state_ = State::Opened;
                 everOpened_ = true;
-                say(err_, portName + " opened: " + runtime_.devicePath());
+                say(err_, portName_ + " opened: " + runtime_.devicePath());
             }
             return;
         }
@@ -129,10 +148,11 @@ private:
         }
         state_ = next;
         reason_ = reason;
-        say(err_, portName + (next == State::Lost ? " lost: " : " failed: ") + reason);
+        say(err_, portName_ + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
     app::qt::MonitorRuntime& runtime_;
+    std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
     State state_ = State::Closed;
@@ -156,12 +176,20 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
     // The window's start-up, less the window: globals, 时钟2 ticking, the created handler.
     app::qt::MonitorRuntime runtime;
     app::Monitor& monitor = runtime.monitor();
-    PortReporter reporter(runtime, err);
+    if (options.logDirectory) {
+        runtime.setLogDirectory(*options.logDirectory);
+    }
+    runtime.pinDevice(options.device);
+    PortReporter reporter(runtime,
+                          options.device.empty() ? "port " + platform::intToText(options.port)
+                                                 : "device " + options.device,
+                          err);
     monitor.createGlobals();
     runtime.startTimers();
     monitor.initMainWindow();
 
-    monitor.form.串口号.select(static_cast<std::size_t>(options.port - kFirstPort));
+    monitor.form.串口号.select(
+        static_cast<std::size_t>(std::max(options.port, kFirstPort) - kFirstPort));
     monitor.form.按钮1.click();
     if (options.record) {
         monitor.form.记录数据选择框.setChecked(1);
@@ -170,7 +198,7 @@ int run(const Options& options, std::FILE* out, std::FILE* err) {
         monitor.form.按钮2.click();
     }
     if (options.record) {
-        say(err, "recording into " + history::dailyLogPath(runtime.clock(), runtime.files()));
+        say(err, "recording into " + runtime.dailyLogPath());
     }
 
     QTimer stopPoll;
@@ -209,6 +237,18 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     if (const std::string problem = parse(args, options); !problem.empty()) {
         std::fprintf(err, "pemvora log: %s\n\n%s", problem.c_str(), kUsage);
         return 2;
+    }
+    // The log folder is made ready before the port opens: a folder that cannot be written
+    // ends the run before it starts instead of losing every line.
+    if (options.logDirectory) {
+        std::error_code ec;
+        const std::string dir =
+            std::filesystem::absolute(*options.logDirectory, ec).lexically_normal().string();
+        if (const std::string problem = platform::prepareLogDirectory(dir); !problem.empty()) {
+            std::fprintf(err, "pemvora log: --log-dir %s: %s\n", dir.c_str(), problem.c_str());
+            return 2;
+        }
+        options.logDirectory = dir;
     }
     return run(options, out, err);
 }

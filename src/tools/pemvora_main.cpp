@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  log --port N [--record] [--stopwatch] [--for SECONDS]\n"
+    "  log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR] [--for SECONDS]\n"
     "                  the monitor without a window: open port N, log the readings\n"
 #endif
     "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif
     "\n"
-    "'pemvora COMMAND --help' tells more about a command.\n";
+    "'pemvora COMMAND --help' tells more about a command; 'pemvora --version' prints the\n"
+    "version.\n";
 
 }  // namespace
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::puts("pemvora " PEMVORA_VERSION);
         return 0;
     }
     if (command == "decode") {

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "daily_log.h"
 #include "scene.h"
@@ -176,6 +177,50 @@ TEST(E2eLogTest, LogPathTakenByAFolderLosesOnlyThoseTicks) {
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+}
+
+// Two loggers on two meters, each with a folder of its own: one by port number into a folder
+// that does not exist yet, one by device path. Nothing lands beside the executable.
+TEST(E2eLogTest, TwoLoggersWriteIntoTheirOwnFolders) {
+    const Scene scene;
+    const auto sim1 = scene.startSim(1);
+    const auto sim2 = scene.startSim(2);
+    const fs::path dir1 = scene.dir() / "meters" / "com1";
+    const fs::path dir2 = scene.dir() / "meters" / "by-path";
+    const std::string device2 = (scene.dir() / "COM2").string();
+    auto log1 =
+        scene.start({"log", "--port", "1", "--record", "--log-dir", dir1.string(), "--for", "4"});
+    auto log2 = scene.start(
+        {"log", "--device", device2, "--record", "--log-dir", "meters/by-path", "--for", "4"});
+    const Finished end1 = runToEnd(std::move(log1), 10s);
+    const Finished end2 = runToEnd(std::move(log2), 10s);
+    ASSERT_EQ(end1.status, 0) << end1.err;
+    ASSERT_EQ(end2.status, 0) << end2.err;
+    EXPECT_TRUE(contains(end1.err, "pemvora log: port 1 opened: /dev/pts/")) << end1.err;
+    EXPECT_TRUE(contains(end2.err, "pemvora log: device " + device2 + " opened: /dev/pts/"))
+        << end2.err;
+    // The relative folder is named in full, as the path of the file written.
+    for (const auto& [end, dir] : {std::pair{&end1, dir1}, std::pair{&end2, dir2}}) {
+        const std::vector<DailyLog> logs = readDailyLogs(dir);
+        ASSERT_FALSE(logs.empty()) << dir;
+        EXPECT_TRUE(contains(end->err, "pemvora log: recording into " + logs.front().path.string()))
+            << end->err;
+        const std::vector<std::string> lines = dataLinesOf(logs);
+        EXPECT_GE(lines.size(), 2u) << dir;
+        EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S')) << dir;
+    }
+    EXPECT_TRUE(readDailyLogs(scene.dir()).empty());
+}
+
+TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
+    const Scene scene;
+    const Finished log = runToEnd(
+        scene.start({"log", "--device", "/dev/serial/by-id/pemvora-gone", "--for", "1"}), 10s);
+    EXPECT_EQ(log.status, 1) << log.err;
+    EXPECT_TRUE(contains(log.err,
+                         "pemvora log: device /dev/serial/by-id/pemvora-gone failed: no "
+                         "such device: /dev/serial/by-id/pemvora-gone"))
+        << log.err;
 }
 
 }  // namespace

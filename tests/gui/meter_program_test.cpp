@@ -1,6 +1,8 @@
 #include "app/qt/meter_program.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "gui_app.h"
+#include "platform/port_resolution.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -75,6 +78,25 @@ TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfter
 
     program.exit();
     EXPECT_TRUE(monitor.chartGlobals.curveColors.empty());  // the global arrays are released
+}
+
+// The record box's tooltip names the daily log the program writes: beside this test's
+// executable, whose folder is writable, under today's name.
+TEST(MeterProgram, RecordBoxToolTipIsTheDailyLogInUse) {
+    testing::guiApp();
+    MonitorRuntime runtime;
+    MeterProgram program(runtime);
+    const QString tip = program.window().control("记录数据选择框")->toolTip();
+    EXPECT_EQ(tip.toStdString(), runtime.dailyLogPath());
+    EXPECT_TRUE(
+        tip.startsWith(QString::fromStdString(platform::executableDirectory().string() + "/QUMA")))
+        << tip.toStdString();
+    runtime.setLogDirectory("/srv/meter/com1");
+    QHelpEvent show(QEvent::ToolTip, QPoint(2, 2), QPoint(2, 2));
+    QApplication::sendEvent(program.window().control("记录数据选择框"), &show);
+    EXPECT_TRUE(
+        program.window().control("记录数据选择框")->toolTip().startsWith("/srv/meter/com1/QUMA"));
+    program.exit();
 }
 
 }  // namespace

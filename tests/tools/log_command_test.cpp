@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,11 @@ struct UsageCase {
 // A bad command line ends before any port is touched or any event loop is made.
 TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
     const UsageCase cases[] = {
-        {"no port", {"--record"}, "--port is required"},
+        {"no port", {"--record"}, "--port or --device is required"},
+        {"empty device, no port", {"--device", ""}, "--port or --device is required"},
+        {"device without value", {"--port", "1", "--device"}, "missing value after --device"},
+        {"log folder without value", {"--port", "1", "--log-dir"}, "missing value after --log-dir"},
+        {"empty log folder", {"--port", "1", "--log-dir", ""}, "--log-dir needs a folder"},
         {"port 0", {"--port", "0"}, "from 1 to 20, not '0'"},
         {"port 21", {"--port", "21"}, "from 1 to 20, not '21'"},
         {"port text", {"--port", "COM1"}, "not 'COM1'"},
@@ -36,9 +44,36 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
             capture([&](std::FILE* out, std::FILE* err) { return runLog(c.args, out, err); });
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("usage: pemvora log --port N"), std::string::npos);
+        EXPECT_NE(run.err.find("usage: pemvora log --port N | --device PATH"), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// A log folder that cannot hold the log ends the run with 2 before the port opens: no port is
+// reported, nothing is created. (A folder that refuses writing: the installed-copy test.)
+TEST(LogCommandTest, RefusesALogFolderThatIsAFile) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("pemvora-log-dir-" + std::to_string(::getpid()));
+    std::ofstream(file) << "x";
+    const struct {
+        const char* name;
+        std::string dir;
+        std::string complaint;
+    } cases[] = {
+        {"a file", file.string(), file.string() + ": is a file, not a folder"},
+        {"below a file", file.string() + "/com1",
+         file.string() + "/com1: cannot create it: Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> args{"--port", "20", "--record", "--log-dir", c.dir};
+        const Outcome run =
+            capture([&](std::FILE* out, std::FILE* err) { return runLog(args, out, err); });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "pemvora log: --log-dir " + c.complaint + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(LogCommandTest, HelpGoesToStandardOutput) {

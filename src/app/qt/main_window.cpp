@@ -254,6 +254,12 @@ void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> des
     describePort_ = std::move(describe);
 }
 
+void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
+    auto* box = static_cast<platform::qt::CheckBoxView*>(control("记录数据选择框"));
+    box->setToolTipSource(
+        [logPath = std::move(logPath)] { return platform::qt::toQString(logPath()); });
+}
+
 // The red lamp tells why: the reason the last open failed or the open port was lost.
 void MainWindow::updateLampToolTip() {
     QWidget* lamp = control("外形框1");

@@ -33,6 +33,10 @@ public:
     // now. Asked each time the list drops or the tooltip shows.
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
 
+    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use, asked
+    // each time the tooltip shows (the name changes with the date).
+    void setLogPathDescriber(std::function<std::string()> logPath);
+
 protected:
     bool event(QEvent* event) override;
 

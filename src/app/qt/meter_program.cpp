@@ -31,6 +31,7 @@ MeterProgram::MeterProgram(MonitorRuntime& runtime)
     Monitor& monitor = runtime_.monitor();
     window_.setChartWidget(new platform::qt::ChartWidget(monitor.form.曲线图控件1));
     window_.setPortDescriber([this](int portNumber) { return runtime_.describePort(portNumber); });
+    window_.setLogPathDescriber([this] { return runtime_.dailyLogPath(); });
     monitor.initMainWindow();
     window_.show();
     window_.activateWindow();

@@ -1,13 +1,29 @@
 #include "app/qt/monitor_runtime.h"
 
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
 #include <utility>
 
+#include "history/housekeeping.h"
+#include "platform/files.h"
 #include "platform/port_resolution.h"
 
 namespace pemvora::app::qt {
 
+namespace {
+
+std::string defaultLogDirectory() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return platform::defaultLogDirectory(platform::executableDirectory().string(),
+                                         QFile::encodeName(documents).toStdString());
+}
+
+}  // namespace
+
 MonitorRuntime::MonitorRuntime(std::function<void(int scheme)> setVisualStyle)
-    : monitor_(Services{clock_, serial_, files_, std::move(setVisualStyle)}) {}
+    : files_(defaultLogDirectory()),
+      monitor_(Services{clock_, serial_, files_, std::move(setVisualStyle)}) {}
 
 MonitorRuntime::~MonitorRuntime() {
     shutDown();
@@ -24,6 +40,10 @@ void MonitorRuntime::shutDown() {
     timer2_.reset();
     timer3_.reset();
     monitor_.form.端口1.stop();
+}
+
+std::string MonitorRuntime::dailyLogPath() const {
+    return history::dailyLogPath(clock_, files_);
 }
 
 std::string MonitorRuntime::describePort(int portNumber) const {

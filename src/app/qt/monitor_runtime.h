@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/monitor.h"
 #include "platform/clock.h"
@@ -15,8 +16,9 @@
 
 namespace pemvora::app::qt {
 
-// The monitor on the real world: the system clock, the daily log beside the executable, the
-// serial device on QSerialPort, and the three timers on QTimer. The window and the headless
+// The monitor on the real world: the system clock, the daily log in its folder (beside the
+// executable while that is writable, else in the documents folder's Pemvora), the serial
+// device on QSerialPort, and the three timers on QTimer. The window and the headless
 // logger both run it on a Qt event loop, which must exist before it is built; a
 // QCoreApplication is enough; nothing of it needs a display.
 class MonitorRuntime {
@@ -37,6 +39,16 @@ public:
 
     // The device that port number n reaches now, or what is missing, for the port list's tip.
     [[nodiscard]] std::string describePort(int portNumber) const;
+
+    // Where the daily log goes from now on, in place of the default folder. `dir` should exist
+    // (platform::prepareLogDirectory) and be absolute, so that the log's path says where it is.
+    void setLogDirectory(std::string dir) { files_.setLogDirectory(std::move(dir)); }
+
+    // Opens `devicePath` from now on whatever port number is chosen; empty: ports by number.
+    void pinDevice(std::string devicePath) { serial_.pinDevice(std::move(devicePath)); }
+
+    // The full path of the daily log that a tick would write now.
+    [[nodiscard]] std::string dailyLogPath() const;
 
     // The device path the open line uses, or the one last tried.
     [[nodiscard]] const std::string& devicePath() const { return serial_.devicePath(); }

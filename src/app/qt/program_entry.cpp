@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -17,6 +18,14 @@ namespace pemvora::app::qt {
 namespace {
 
 constexpr int kFatalExitCode = -1;
+
+constexpr const char* kUsage =
+    "usage: pemvora-meter [--help | --version]\n"
+    "\n"
+    "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
+    "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
+    "tick 保存记录数据为 to append one line a second to the daily log QUMA<year><month><day>.csv\n"
+    "(its tooltip names the file). It needs a display; Qt's own options (-platform, ...) apply.\n";
 
 // Set once the platform has started; until then Qt's notes on the way to a failure are
 // left out, so that a failed start-up says one line.
@@ -41,7 +50,8 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
 int run(int argc, char** argv) {
     QApplication application(argc, argv);
     platformStarted = true;
-    // The daily log and the COM<n> links live beside the executable, wherever it was started.
+    // Whatever is looked up relative to the working folder is found beside the executable,
+    // wherever it was started; the daily log's folder is a full path of its own.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     MonitorRuntime runtime([](int scheme) { platform::qt::setVisualStyle(scheme); });
@@ -54,6 +64,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int programEntry(int argc, char** argv) {
+    // The two requests answered without a display; everything else is Qt's (-platform, ...).
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("pemvora-meter " PEMVORA_VERSION);
+        return 0;
+    }
     qInstallMessageHandler(reportMessage);
     try {
         return run(argc, argv);

@@ -137,6 +137,20 @@ CheckBoxView::CheckBoxView(platform::CheckBox& box, const QString& caption, QWid
     connect(this, &QAbstractButton::clicked, this, [this] { box_.click(); });
 }
 
+void CheckBoxView::setToolTipSource(std::function<QString()> toolTip) {
+    toolTip_ = std::move(toolTip);
+    if (toolTip_) {
+        setToolTip(toolTip_());
+    }
+}
+
+bool CheckBoxView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip_) {
+        setToolTip(toolTip_());
+    }
+    return QCheckBox::event(event);
+}
+
 // ---- RadioBox ----
 
 RadioBoxView::RadioBoxView(platform::RadioBox& box, const QString& caption, QWidget* parent)

@@ -83,12 +83,18 @@ class CheckBoxView : public QCheckBox {
 public:
     CheckBoxView(platform::CheckBox& box, const QString& caption, QWidget* parent = nullptr);
 
+    // The tooltip, asked now and again each time the tooltip shows, so it can tell what is
+    // true then. Unset: the tooltip is left as it is.
+    void setToolTipSource(std::function<QString()> toolTip);
+
 protected:
     void nextCheckState() override {}  // the model decides the state
+    bool event(QEvent* event) override;
 
 private:
     platform::CheckBox& box_;
     platform::Notifier::Subscription subscription_;
+    std::function<QString()> toolTip_;
 };
 
 // RadioBox: a user's click goes to the model, which checks this one, unchecks the rest of its

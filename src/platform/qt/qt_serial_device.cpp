@@ -70,12 +70,16 @@ QtSerialDevice::~QtSerialDevice() {
 
 std::string QtSerialDevice::open(int portNumber, int baudRate) {
     close();
-    const PortSearch search = search_ ? search_() : PortSearch{};
-    const std::string resolved = resolvePort(portNumber, search);
-    devicePath_ = resolved;
+    std::string resolved = pinnedDevice_;
     if (resolved.empty()) {
-        return noSuchPortReason(portNumber, search);
+        const PortSearch search = search_ ? search_() : PortSearch{};
+        resolved = resolvePort(portNumber, search);
+        if (resolved.empty()) {
+            devicePath_.clear();
+            return noSuchPortReason(portNumber, search);
+        }
     }
+    devicePath_ = resolved;
     std::error_code ec;
     const fs::path device = fs::canonical(resolved, ec);
     if (ec) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/port_resolution.h"
 #include "platform/serial_device.h"
@@ -36,6 +37,10 @@ public:
     std::string open(int portNumber, int baudRate) override;
     void close() override;
 
+    // From the next open on, opens `devicePath` (a /dev/serial/by-id/… name, say) whatever the
+    // port number; the empty text resolves port numbers again.
+    void pinDevice(std::string devicePath) { pinnedDevice_ = std::move(devicePath); }
+
     [[nodiscard]] bool isOpen() const { return port_.isOpen(); }
     // The device path of the open line, or of the last one tried.
     [[nodiscard]] const std::string& devicePath() const { return devicePath_; }
@@ -53,6 +58,7 @@ private:
     QObject context_;  // receiver of the port's and the timer's signals; dies with this device
     QSerialPort port_;
     QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
+    std::string pinnedDevice_;
     std::string devicePath_;
     bool lossPending_ = false;
     int failureReports_ = 0;

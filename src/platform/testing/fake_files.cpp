@@ -64,7 +64,7 @@ private:
     std::shared_ptr<int> openCount_;
 };
 
-FakeFiles::FakeFiles(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
+FakeFiles::FakeFiles(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {}
 
 bool FakeFiles::exists(const std::string& path) const {
     return files_.contains(path);

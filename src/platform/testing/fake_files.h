@@ -19,9 +19,9 @@ namespace pemvora::testing {
 // fails meanwhile, and a file removed while open stays writable through the open handle only.
 class FakeFiles final : public platform::Files {
 public:
-    explicit FakeFiles(std::string runDirectory = "/opt/pemvora");
+    explicit FakeFiles(std::string logDirectory = "/opt/pemvora");
 
-    [[nodiscard]] std::string runDirectory() const override { return runDirectory_; }
+    [[nodiscard]] std::string logDirectory() const override { return logDirectory_; }
     [[nodiscard]] bool exists(const std::string& path) const override;
     bool createEmpty(const std::string& path) override;
     std::unique_ptr<platform::AppendFile> openForAppend(const std::string& path) override;
@@ -59,7 +59,7 @@ private:
         bool open = false;
     };
 
-    std::string runDirectory_;
+    std::string logDirectory_;
     std::map<std::string, std::shared_ptr<Entry>> files_;
     bool directoryWritable_ = true;
     // Shared with the open files, which may outlive this object's view of them.

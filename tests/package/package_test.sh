@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Debian package, built from this build tree with CPack into a scratch folder: its name,
+# the files it holds, its dependencies, lintian's verdict, and systemd's on the service unit.
+# usage: package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack"; }
+deb="$scratch/pemvora_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$scratch")"
+
+dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
+for file in \
+    /usr/bin/pemvora /usr/bin/pemvora-meter \
+    /usr/share/applications/pemvora-meter.desktop \
+    /usr/share/icons/hicolor/16x16/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/32x32/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/48x48/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/64x64/apps/pemvora-meter.png \
+    /usr/lib/systemd/system/pemvora-log@.service \
+    /usr/share/man/man1/pemvora.1.gz /usr/share/man/man1/pemvora-meter.1.gz \
+    /usr/share/doc/pemvora/copyright /usr/share/doc/pemvora/changelog.gz; do
+    grep -qxF "$file" "$scratch/contents" || fail "the package lacks $file"
+done
+
+depends=$(dpkg-deb --field "$deb" Depends)
+for dependency in fonts-noto-cjk libqt6serialport6 libqt6widgets6 libc6; do
+    [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency: $depends"
+done
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version is not $version"
+
+# lintian exits with 1 for a tag of level error, 2 when it could not check; warnings pass.
+lintian --allow-root --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian"; }
+
+# The manual pages as man shows them: no warnings from groff, the right program named.
+tree="$scratch/tree"
+dpkg-deb -x "$deb" "$tree"
+for page in pemvora pemvora-meter; do
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")
+    [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about $page.1"; }
+    [[ "$text" =~ NAME[[:space:]]+$page[[:space:]]+-[[:space:]] ]] || fail "$page.1 does not name $page"
+done
+[ "$(lexgrog "$tree/usr/share/man/man1/pemvora.1.gz" | cut -d'"' -f2)" = \
+    "pemvora - tools for the Pemvora voltage, current and power panel meter" ] ||
+    fail "lexgrog cannot read pemvora.1's NAME"
+
+# systemd checks the unit, the program it starts (which must exist) and its manual page: the
+# packaged unit with its /usr paths pointed into the unpacked tree.
+unit="$tree/usr/lib/systemd/system/pemvora-log@.service"
+grep -q '^ExecStart=/usr/bin/pemvora log --port %i ' "$unit" || fail "ExecStart: $(grep ExecStart "$unit")"
+sed "s|=/usr/bin/|=$tree/usr/bin/|" "$unit" >"$scratch/pemvora-log@.service"
+MANPATH="$tree/usr/share/man" SYSTEMD_LOG_LEVEL=notice \
+    systemd-analyze verify "$scratch/pemvora-log@.service" >"$scratch/verify.log" 2>&1 ||
+    { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify"; }
+[ ! -s "$scratch/verify.log" ] || { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify warns"; }
+echo "package $(basename "$deb"): contents, dependencies, lintian, manual pages and unit fine"
