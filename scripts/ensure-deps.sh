@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
     fonts-noto-cjk fonts-lato xvfb xauth xfonts-base x11-utils xdotool
     clang libclang-rt-14-dev clang-format clang-tidy
-    time
+    time linux-perf
     libmosquitto-dev mosquitto mosquitto-clients
     dpkg-dev file lintian man-db systemd
 )

@@ -1,6 +1,8 @@
 #include "meter/frame_assembler.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "meter/readout.h"
 #include "platform/number_text.h"
@@ -14,22 +16,38 @@ constexpr std::int32_t kFrameLength = 14;
 constexpr std::int32_t kSeparatedBytes = 5;
 constexpr std::size_t kDigitCount = 10;
 
-bool isMarker(const std::string& t) {
-    return t == "160" || t == "161" || t == "162";
+// A marker's text is "160", "161" or "162".
+bool isMarker(int byte) {
+    return byte >= 160 && byte <= 162;
+}
+
+// The decimal text of a byte, from a table made once: a capture is decoded at millions of
+// bytes a second.
+std::string byteText(int byte) {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> all;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = platform::intToText(static_cast<std::int64_t>(i));
+        }
+        return all;
+    }();
+    if (byte < 0 || byte >= static_cast<int>(texts.size())) {
+        return platform::intToText(byte);
+    }
+    return texts[static_cast<std::size_t>(byte)];
 }
 
 }  // namespace
 
 void MeterFrameAssembler::operator()(int byte) {
-    const std::string t = platform::intToText(byte);
+    const std::string t = byteText(byte);
     bool complete = false;
     if (globals_.frameOpen == 1) {
-        std::string buffer = controls_.临时转换框.text();
         if (globals_.frameByteCount < kSeparatedBytes) {
-            buffer += '.';
+            controls_.临时转换框.append("." + t);
+        } else {
+            controls_.临时转换框.append(t);
         }
-        buffer += t;
-        controls_.临时转换框.setText(buffer);
         globals_.frameByteCount += 1;
         if (globals_.frameByteCount >= kFrameLength) {
             globals_.frameByteCount = 0;
@@ -37,7 +55,7 @@ void MeterFrameAssembler::operator()(int byte) {
             complete = true;
         }
     }
-    if (isMarker(t)) {
+    if (isMarker(byte)) {
         controls_.临时转换框.setText(t);
         globals_.frameOpen = 1;
         globals_.frameByteCount = 1;
@@ -51,21 +69,39 @@ void MeterFrameAssembler::operator()(int byte) {
 }
 
 void MeterFrameAssembler::decode(const std::string& frame) {
-    const std::vector<std::string> fields = platform::splitText(frame, '.');
+    // The fields between the points, as platform::splitText cuts them (no empty last field),
+    // viewed in place: a frame has five.
+    std::array<std::string_view, 5> fields;
+    std::size_t count = 0;
+    const std::string_view text = frame;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('.', start), text.size());
+        if (count == fields.size()) {
+            ++tally_.noise;  // a sixth field
+            return;
+        }
+        fields[count++] = text.substr(start, end - start);
+        start = end + 1;
+    }
     // Ten digit bytes give ten characters; a byte of 10 or more gives more, and its frame is
     // noise that would decode to a false reading.
-    if (fields.size() != 5 || fields[4].size() != kDigitCount) {
+    if (count != fields.size() || fields[4].size() != kDigitCount) {
         ++tally_.noise;
         return;
     }
-    const std::string& marker = fields[0];
-    const std::string& range = fields[3];
-    const std::string& digits = fields[4];
+    const std::string_view marker = fields[0];
+    const std::string_view range = fields[3];
+    const std::string_view digits = fields[4];
 
     // Only a frame that decodes proves the meter alive: noise and stray bytes leave the stamp,
     // so the watchdog clears the readings three seconds after the last good frame.
     const platform::LocalTime now = clock_.now();
-    controls_.串口数据更新时间.setText(platform::intToText(now.minute * 60 + now.second));
+    const int stamp = now.minute * 60 + now.second;
+    if (stamp != stampValue_ || stampText_.empty()) {
+        stampValue_ = stamp;
+        stampText_ = platform::intToText(stamp);
+    }
+    controls_.串口数据更新时间.setText(stampText_);
 
     const double volts = platform::textToInt(platform::leftBytes(digits, 5));
     if (marker == "160") {

@@ -53,6 +53,9 @@ private:
     MeterGlobals& globals_;
     const platform::Clock& clock_;
     FrameTally tally_;
+    // The stamp's text, made once a second rather than once a frame.
+    int stampValue_ = -1;
+    std::string stampText_;
 };
 
 }  // namespace pemvora::meter

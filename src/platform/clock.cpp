@@ -8,6 +8,9 @@ namespace pemvora::platform {
 
 LocalTime SystemClock::now() const {
     const std::time_t seconds = std::time(nullptr);
+    if (static_cast<std::int64_t>(seconds) == convertedSecond_) {
+        return converted_;
+    }
     std::tm parts{};
 #ifdef _WIN32
     localtime_s(&parts, &seconds);
@@ -16,12 +19,13 @@ LocalTime SystemClock::now() const {
 #endif
     // A leap second (tm_sec 60) counts as the last second of its minute.
     const int second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    LocalTime local{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                    parts.tm_hour,        parts.tm_min,     second};
+    converted_ = LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                           parts.tm_hour,        parts.tm_min,     second};
 #ifndef _WIN32
-    local.utcOffsetSeconds = static_cast<int>(parts.tm_gmtoff);
+    converted_.utcOffsetSeconds = static_cast<int>(parts.tm_gmtoff);
 #endif
-    return local;
+    convertedSecond_ = static_cast<std::int64_t>(seconds);
+    return converted_;
 }
 
 std::string timeOfDayText(const LocalTime& time) {

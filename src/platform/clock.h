@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pemvora::platform {
@@ -25,10 +26,15 @@ public:
     [[nodiscard]] virtual LocalTime now() const = 0;
 };
 
-// The system's local time.
+// The system's local time. Asked for every received byte, so the conversion of a second is
+// kept until the next second; one clock serves one thread.
 class SystemClock final : public Clock {
 public:
     [[nodiscard]] LocalTime now() const override;
+
+private:
+    mutable std::int64_t convertedSecond_ = -1;
+    mutable LocalTime converted_;
 };
 
 // "%d时%d分%d秒" of the time of day, without leading zeros: "9时5分3秒".

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/notifier.h"
@@ -24,6 +25,12 @@ public:
     // also one of the same text, so an observer sees each time a handler writes the box.
     void setText(std::string text) {
         text_ = std::move(text);
+        changed.notify();
+    }
+
+    // setText(text() + more), without copying the text there is.
+    void append(std::string_view more) {
+        text_ += more;
         changed.notify();
     }
 

@@ -66,6 +66,12 @@ public:
         if (slots_->callbacks.empty()) {
             return;
         }
+        if (slots_->callbacks.size() == 1) {
+            // A copy, so the subscriber may unsubscribe itself; no list to allocate.
+            const Callback only = slots_->callbacks.begin()->second;
+            only();
+            return;
+        }
         std::vector<Callback> snapshot;
         snapshot.reserve(slots_->callbacks.size());
         for (const auto& entry : slots_->callbacks) {

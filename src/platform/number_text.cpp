@@ -123,6 +123,26 @@ float textToFloat(std::string_view text) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+// "[-]" whole / 10^decimals with exactly `decimals` decimals; whole >= 1.
+std::string wholeWithDecimals(std::int64_t whole, int decimals, bool negative) {
+    std::string digits = intToText(whole);
+    const auto places = static_cast<std::size_t>(decimals);
+    if (digits.size() <= places) {
+        digits.insert(0, places + 1 - digits.size(), '0');
+    }
+    if (places > 0) {
+        digits.insert(digits.size() - places, 1, '.');
+    }
+    if (negative) {
+        digits.insert(0, 1, '-');
+    }
+    return digits;
+}
+
+}  // namespace
+
 std::string fixedDecimals(double x, int decimals) {
     if (decimals < 0) {
         decimals = 0;
@@ -141,11 +161,16 @@ std::string fixedDecimals(double x, int decimals) {
         if (fraction >= 0.5) {
             whole += 1.0;
         }
+        // Up to 4 decimals, a whole of 1 to 13 digits gives a quotient that "%.13g" writes
+        // exactly, in fixed notation: its digits, with the point put back, are the text.
+        if (decimals <= 4 && whole >= 1.0 && whole < 1e13) {
+            return wholeWithDecimals(static_cast<std::int64_t>(whole), decimals, x < 0);
+        }
         rounded = std::copysign(whole / scale, x);
     }
-    if (std::fabs(rounded) < 1e13) {
-        // At most 13 whole digits, so the digits of the rounded value are exact; written in
-        // fixed notation, since the shortest form would take an exponent below 1e-4.
+    if (std::fabs(rounded) * scale < 1e13) {
+        // At most 13 digits in all, so "%.13g" would keep every one of them; written in fixed
+        // notation, since the shortest form would take an exponent below 1e-4.
         std::array<char, 32> buffer{};
         const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
                                           std::chars_format::fixed, decimals);

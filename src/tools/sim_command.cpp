@@ -201,6 +201,10 @@ void stream(PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) 
             sleepUntil(*endNs);
             return;
         }
+        // A quiet piece is waited out here, where a stop signal is heard too.
+        if (piece->bytes.empty() && !sleepUntil(dueNs)) {
+            return;
+        }
     }
 }
 

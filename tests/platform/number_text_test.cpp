@@ -152,5 +152,46 @@ TEST(FixedDecimals, FiveDigitQuotientsAreExact) {
     }
 }
 
+// The text is "%.13g" of the value rounded half away from zero, padded with zeros to the
+// decimals, except below 1e-4, where "%.13g" would take an exponent and the text stays in
+// fixed notation: written with printf, for values of every size and sign, so that a shortcut
+// for the common sizes cannot drift from it.
+TEST(FixedDecimals, MatchesPrintfG13OfTheRoundedValue) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-8, 14);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = mantissa(random) * std::pow(10.0, exponent(random));
+        for (int d = 0; d <= 5; ++d) {
+            const double scale = std::pow(10.0, d);
+            double whole = 0.0;
+            if (std::modf(std::fabs(x) * scale + 1e-12, &whole) >= 0.5) {
+                whole += 1.0;
+            }
+            const double rounded = std::copysign(whole / scale, x);
+            std::array<char, 64> buffer{};
+            const bool tiny = rounded != 0.0 && std::fabs(rounded) < 1e-4;
+            if (tiny) {
+                std::snprintf(buffer.data(), buffer.size(), "%.*f", d, rounded);
+            } else {
+                std::snprintf(buffer.data(), buffer.size(), "%.13g", rounded);
+            }
+            std::string expected = buffer.data();
+            if (d > 0 && !tiny) {
+                const std::size_t point = expected.find('.');
+                const std::size_t have =
+                    point == std::string::npos ? 0 : expected.size() - point - 1;
+                if (point == std::string::npos) {
+                    expected += '.';
+                }
+                if (have < static_cast<std::size_t>(d)) {
+                    expected.append(static_cast<std::size_t>(d) - have, '0');
+                }
+            }
+            ASSERT_EQ(fixedDecimals(x, d), expected) << x << " with " << d;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pemvora::platform

@@ -22,7 +22,8 @@ EditBoxView::EditBoxView(platform::EditBox& box, QWidget* parent) : QLineEdit(pa
     subscription_ = box_.changed.subscribe([this] { showModel(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         typing_ = true;
-        box_.type(toStdString(text));
+        shown_ = toStdString(text);
+        box_.type(shown_);
         typing_ = false;
     });
 }
@@ -31,8 +32,21 @@ void EditBoxView::showModel() {
     if (typing_) {
         return;  // the box already shows it, with the user's cursor where it was
     }
+    std::string text = box_.text();
+    if (text == shown_) {
+        return;
+    }
+    shown_ = std::move(text);
     const QSignalBlocker blocker(*this);
-    setText(toQString(box_.text()));
+    // A hidden line keeps its text but lays none of it out: the frame buffer is written with
+    // every byte, and shaping its text was half the window's work while streaming.
+    setEchoMode(isHidden() ? QLineEdit::NoEcho : QLineEdit::Normal);
+    setText(toQString(shown_));
+}
+
+void EditBoxView::showEvent(QShowEvent* event) {
+    setEchoMode(QLineEdit::Normal);
+    QLineEdit::showEvent(event);
 }
 
 // ---- ComboBox ----

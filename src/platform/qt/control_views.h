@@ -36,12 +36,18 @@ class EditBoxView : public QLineEdit {
 public:
     explicit EditBoxView(platform::EditBox& box, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showModel();
 
     platform::EditBox& box_;
     platform::Notifier::Subscription subscription_;
     bool typing_ = false;  // the model's notice of the user's own typing is not shown again
+    // What the line shows, as the model's text: a write of the same text (the data stamp takes
+    // one a byte, the readings one a frame) costs no layout and no repaint.
+    std::string shown_;
 };
 
 // ComboBox: a drop-down list (the user can only pick an item). Under the program's styles

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# What the monitor costs against the cheapest program that could do the same job, measured side
+# by side in one run, so that the load of a shared machine weighs on both alike:
+#   1. CPU of `pemvora log --record --stopwatch` while `pemvora sim` streams steady frames at 2400
+#      baud, against bench/floor_reader (a C loop doing one blocking read() per byte on its own
+#      virtual meter), both over the same SECONDS;
+#   2. CPU of the window (pemvora-meter, port opened with a click on 打开串口) while streaming,
+#      against the same floor in the same interval;
+#   3. CPU of the window with the port open and silent (`pemvora sim --scenario silence`: frames
+#      for 10 s, then a live line that sends nothing; measured from 15 s on);
+#   4. start to first paint of the window against bench/bare_window, a bare Qt window of the same
+#      size (bench/first_paint_probe, runs interleaved);
+#   5. proportional memory (Pss of /proc/<pid>/smaps_rollup) 5 s after the start, and private
+#      memory, of the window against the bare window, both up at once;
+#   6. CPU time (user + system) of the whole process `pemvora decode` of a 14 MB capture
+#      (bench/make_capture) against bench/floor_decoder, which prints the same lines (checked).
+# CPU time is the sum over the process's threads of the time they ran (/proc/<pid>/task/*/schedstat,
+# in ns). Each row is measured RUNS times; the figures are medians, and so is the ratio (of each
+# run's pair). The window runs on a private Xvfb server (1024 x 768, no window manager); every
+# program runs as a copy in a scratch folder, so the daily log and the COM links land there.
+# Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+seconds=${2:-30}
+runs=${3:-3}
+for program in pemvora pemvora-meter bench/bare_window bench/first_paint_probe \
+    bench/floor_reader bench/floor_decoder bench/make_capture; do
+    [ -x "$build/$program" ] || { echo "build first: $build/$program" >&2; exit 2; }
+done
+
+tmp=$(mktemp -d)
+bin="$tmp/bin"
+mkdir "$bin"
+cp "$build/pemvora" "$build/pemvora-meter" "$build"/bench/{bare_window,first_paint_probe} \
+    "$build"/bench/{floor_reader,floor_decoder,make_capture} "$bin/"
+export XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", (b > 0 ? a / b : 0) }'; }
+# Nanoseconds the process's threads have run so far.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.3f\n", 100 * d / 1e9 / s }'; }
+
+# Starts a virtual meter linked as COM$1 beside the copies, scenario $2; sets $sim and $device.
+start_sim() {
+    rm -f "$bin/COM$1"
+    "$bin/pemvora" sim --port "$1" --scenario "$2" >"$tmp/sim$1.log" 2>&1 &
+    sim=$!
+    pids+=("$sim")
+    for _ in $(seq 200); do [ -L "$bin/COM$1" ] && break; sleep 0.05; done
+    device=$(readlink -f "$bin/COM$1")
+}
+
+# The floor reader on a meter of its own: sets $floor.
+start_floor() {
+    start_sim 18 steady
+    "$bin/floor_reader" "$device" 100000 >"$tmp/floor.out" &
+    floor=$!
+    pids+=("$floor")
+}
+
+# Measures processes $@ over $seconds s; prints each one's share of one core (%).
+measure() {
+    local before=() after=() pid
+    for pid in "$@"; do before+=("$(cpu_ns "$pid")"); done
+    sleep "$seconds"
+    for pid in "$@"; do after+=("$(cpu_ns "$pid")"); done
+    local i
+    for i in "${!before[@]}"; do printf '%s ' "$(share $((after[i] - before[i])))"; done
+    echo
+}
+
+stop() { kill "$@" 2>/dev/null || true; wait "$@" 2>/dev/null || true; }
+
+echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+    "load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs of $seconds s"
+
+# ---- 1. the headless logger against the floor
+for run in $(seq "$runs"); do
+    start_sim 17 steady
+    log_sim=$sim
+    start_floor
+    (cd "$bin" && exec ./pemvora log --port 17 --record --stopwatch) 2>"$tmp/log.err" &
+    logger=$!
+    pids+=("$logger")
+    sleep 2
+    grep -q "opened" "$tmp/log.err" || { cat "$tmp/log.err" >&2; echo "the logger did not open its port" >&2; exit 1; }
+    read -r log_cpu floor_cpu < <(measure "$logger" "$floor")
+    stop "$logger" "$floor" "$log_sim" "$sim"
+    echo "$log_cpu $floor_cpu $(ratio "$log_cpu" "$floor_cpu")" >>"$tmp/row1"
+    echo "  1. run $run: log $log_cpu %, floor $floor_cpu %"
+done
+
+# ---- the window's rows run on a private X server with a black root (-br)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+
+# Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
+start_window() {
+    "$bin/pemvora-meter" 2>"$tmp/meter.log" &
+    monitor=$!
+    pids+=("$monitor")
+    local window X Y WIDTH HEIGHT SCREEN
+    window=$(xdotool search --sync --onlyvisible --pid "$monitor" | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 1
+    xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+}
+port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$"; }
+
+# ---- 2. the window streaming, against the floor; 3. the window on a silent port
+for run in $(seq "$runs"); do
+    start_sim 1 steady
+    window_sim=$sim
+    start_floor
+    start_window
+    sleep 2
+    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+    read -r window_cpu floor_cpu < <(measure "$monitor" "$floor")
+    stop "$monitor" "$floor" "$window_sim" "$sim"
+    echo "$window_cpu $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
+    echo "  2. run $run: window streaming $window_cpu %, floor $floor_cpu %"
+
+    start_sim 1 silence
+    start_window
+    sleep 15
+    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+    read -r silent_cpu < <(measure "$monitor")
+    stop "$monitor" "$sim"
+    echo "$silent_cpu" >>"$tmp/row3"
+    echo "  3. run $run: window silent $silent_cpu %"
+done
+
+# ---- 4. start to first paint, bare window and monitor interleaved
+area=$((677 * 597))
+for _ in $(seq $((3 * runs))); do
+    bare_ms=$("$bin/first_paint_probe" "$area" "$bin/bare_window")
+    sleep 0.3
+    meter_ms=$("$bin/first_paint_probe" "$area" "$bin/pemvora-meter")
+    sleep 0.3
+    echo "$meter_ms $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
+done
+echo "  4. first paint (monitor, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
+
+# ---- 5. memory 5 s after the start, both windows up at once
+kib() { awk -v k="$1" '/^(Pss|Private_Clean|Private_Dirty):/ { s[$1] = $2 } END {
+    print k == "pss" ? s["Pss:"] : s["Private_Clean:"] + s["Private_Dirty:"] }' "/proc/$2/smaps_rollup"; }
+for run in $(seq "$runs"); do
+    "$bin/bare_window" & bare=$!
+    pids+=("$bare")
+    "$bin/pemvora-meter" 2>/dev/null & monitor=$!
+    pids+=("$monitor")
+    sleep 5
+    echo "$(kib pss "$monitor") $(kib pss "$bare") $(kib private "$monitor") $(kib private "$bare")" >>"$tmp/row5"
+    stop "$monitor" "$bare"
+done
+
+# ---- 6. decoding a capture, whole process
+"$bin/make_capture" 1000000 >"$tmp/capture.bin"
+capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
+"$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
+"$bin/floor_decoder" "$tmp/capture.bin" >"$tmp/decoded.floor"
+cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.floor" ||
+    { echo "the floor decoder does not print what pemvora decode prints" >&2; exit 1; }
+cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
+for _ in $(seq "$runs"); do
+    decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
+    floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
+    echo "$decode_s $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
+done
+
+# ---- the table: medians of the runs
+col() { awk -v c="$2" '{ print $c }' "$1" | median; }
+met() { awk -v r="$1" -v g="$2" 'BEGIN { print r <= g ? "yes" : "no" }'; }
+echo
+printf '%-52s %10s %10s %7s %7s %s\n' "figure (median of $runs)" "pemvora" "floor" "ratio" "goal" "met"
+row() { printf '%-52s %10s %10s %7s %7s %s\n' "$@"; }
+r1=$(col "$tmp/row1" 3)
+row "1. log --record --stopwatch, streaming (% of a core)" "$(col "$tmp/row1" 1)" "$(col "$tmp/row1" 2)" "$r1" "1.5" "$(met "$r1" 1.5)"
+r2=$(col "$tmp/row2" 3)
+row "2. window, streaming (% of a core)" "$(col "$tmp/row2" 1)" "$(col "$tmp/row2" 2)" "$r2" "3" "$(met "$r2" 3)"
+s3=$(col "$tmp/row3" 1)
+row "3. window, port open and silent (% of a core)" "$s3" "-" "-" "0.05 %" "$(met "$s3" 0.05)"
+r4=$(col "$tmp/row4" 3)
+row "4. start to first paint (ms; floor: bare window)" "$(col "$tmp/row4" 1)" "$(col "$tmp/row4" 2)" "$r4" "1.5" "$(met "$r4" 1.5)"
+awk '{ print $1 / $2, $3 / $4 }' "$tmp/row5" >"$tmp/row5.ratio"
+r5=$(col "$tmp/row5.ratio" 1)
+row "5. Pss after 5 s (MiB; floor: bare window)" "$(awk -v k="$(col "$tmp/row5" 1)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$(col "$tmp/row5" 2)" 'BEGIN { printf "%.1f", k / 1024 }')" "$(printf '%.2f' "$r5")" "1.5" "$(met "$r5" 1.5)"
+row "   private memory after 5 s (MiB)" "$(awk -v k="$(col "$tmp/row5" 3)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(awk -v k="$(col "$tmp/row5" 4)" 'BEGIN { printf "%.1f", k / 1024 }')" "$(printf '%.2f' "$(col "$tmp/row5.ratio" 2)")" "" ""
+r6=$(col "$tmp/row6" 3)
+row "6. decode of a $capture_mb MB capture (CPU s, whole process)" "$(col "$tmp/row6" 1)" "$(col "$tmp/row6" 2)" "$r6" "3" "$(met "$r6" 3)"
