@@ -1,7 +1,9 @@
 #include "app/qt/meter_icon.h"
 
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QString>
 
 namespace pemvora::app::qt {
@@ -86,8 +88,13 @@ QImage drawMeterIcon(int size) {
 QIcon meterIcon() {
     QIcon icon;
     for (const int size : kIconSizes) {
-        icon.addFile(QStringLiteral(":/icons/DEFAULT_ICON/pemvora-meter-%1.png").arg(size),
-                     QSize(size, size));
+        // Read as PNG by Qt's own reader: asking the image format plugins first, as a file added
+        // by name or read with the format detected would, loads every one of them (and the SVG
+        // and JPEG libraries behind them) at start.
+        QImageReader reader(QStringLiteral(":/icons/DEFAULT_ICON/pemvora-meter-%1.png").arg(size),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
