@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build git
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev qt6-qpa-plugins libfontconfig-dev libxcb1-dev
     fonts-noto-cjk fonts-lato xvfb xauth xfonts-base x11-utils xdotool
     clang libclang-rt-14-dev clang-format clang-tidy
     time linux-perf

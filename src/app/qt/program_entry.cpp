@@ -1,5 +1,7 @@
 #include "app/qt/program_entry.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "app/qt/meter_program.h"
@@ -78,7 +81,11 @@ void applySettings(MonitorRuntime& runtime) {
 }
 
 int run(int argc, char** argv) {
+    // Fontconfig reads its configuration and font caches (some 8 ms here) on a thread of its own
+    // while the application connects to the display: the window's first font would wait for it.
+    std::jthread fontSetup([] { FcInit(); });
     QApplication application(argc, argv);
+    fontSetup.join();
     platformStarted = true;
     // Whatever is looked up relative to the working folder is found beside the executable,
     // wherever it was started; the daily log's folder is a full path of its own.
