@@ -89,7 +89,10 @@ publish::PublicationControls Monitor::publicationControls() {
 
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
-    form.端口1.onData = [this](int byte) { frameAssembler_(byte); };
+    form.端口1.onData = [this](int byte) {
+        frameAssembler_(byte);
+        form.端口1.awaitBytes(frameAssembler_.bytesToFrameEnd());
+    };
     form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {

@@ -68,6 +68,14 @@ void MeterFrameAssembler::operator()(int byte) {
     controls_.临时转换框.setText({});
 }
 
+int MeterFrameAssembler::bytesToFrameEnd() const {
+    if (globals_.frameOpen == 1 && globals_.frameByteCount >= 1 &&
+        globals_.frameByteCount < kFrameLength) {
+        return kFrameLength - globals_.frameByteCount;
+    }
+    return kFrameLength;
+}
+
 void MeterFrameAssembler::decode(const std::string& frame) {
     // The fields between the points, as platform::splitText cuts them (no empty last field),
     // viewed in place: a frame has five.

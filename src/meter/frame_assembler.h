@@ -43,6 +43,11 @@ public:
     // `byte` is the received byte, 0..255.
     void operator()(int byte);
 
+    // Bytes still to come before the frame in hand can end: the rest of it while one is open, a
+    // whole frame, marker and all, otherwise. A marker among them starts a frame that ends later
+    // still, so a reader woken only after this many bytes never holds a reading back.
+    [[nodiscard]] int bytesToFrameEnd() const;
+
     // Frames decoded and dropped so far, and the range of the readings decoded.
     [[nodiscard]] const FrameTally& tally() const { return tally_; }
 

@@ -21,6 +21,13 @@ public:
     // Closes the line; nothing is received afterwards. Harmless when closed.
     virtual void close() = 0;
 
+    // How many bytes the reader waits for before it wants to be woken: the rest of a frame, so
+    // that the meter's fourteen bytes take one wake-up instead of fourteen. A hint, for the open
+    // line until the next call or the next open (which starts again at 1, every byte): bytes
+    // still arrive in order and none is lost, only those before the count is reached wait in
+    // the driver. Counts below 1 mean 1. A device may ignore it.
+    virtual void setWakeThreshold(int bytes) { static_cast<void>(bytes); }
+
     // Raised with the bytes received since the last call, in order of reception.
     std::function<void(std::span<const std::uint8_t>)> onReceived;
     // Raised when the open line fails for good (adapter pulled, far end gone), with the reason.

@@ -51,6 +51,10 @@ public:
     // before any start.
     [[nodiscard]] const std::string& failureReason() const { return failureReason_; }
 
+    // Lets the open port's device wake the reader only once `bytes` more have arrived (see
+    // SerialDevice::setWakeThreshold); a start begins with every byte again.
+    void awaitBytes(int bytes);
+
     // Raises one data event per byte, in order; bytes left when a handler stops the port are
     // dropped. The device's callback lands here; tools may call it with bytes of their own.
     void receive(std::span<const std::uint8_t> bytes);

@@ -71,6 +71,26 @@ TEST(Monitor, BytesOnThePortReachTheDecoder) {
     EXPECT_EQ(monitor.form.串口数据更新时间.text(), "1805");
 }
 
+// The port wakes the monitor when the frame in hand can be complete: after the marker and the
+// three bytes behind it, for the ten digit bytes; after a whole frame, for the next one.
+TEST(Monitor, AsksThePortToWakeItAtTheEndOfTheFrame) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 5});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    monitor.initMainWindow();
+    ASSERT_TRUE(monitor.form.端口1.start());
+    EXPECT_EQ(device.wakeThreshold(), 1);
+    device.deliver(testing::hexBytes("A1 07 00 10"));
+    EXPECT_EQ(device.wakeThreshold(), 10);
+    device.deliver(testing::hexBytes("01 02 03 04 05 00 01 02 03 04"));
+    EXPECT_EQ(monitor.form.电阻显示框.text(), "10.004");
+    EXPECT_EQ(device.wakeThreshold(), 14);
+    monitor.form.按钮4.click();
+    monitor.form.按钮1.click();
+    EXPECT_EQ(device.wakeThreshold(), 1);  // a reopened line starts with every byte
+}
+
 // The time field "H时M分S秒" in GBK, spelt out byte by byte.
 std::string gbkTime(const char* h, const char* m, const char* s) {
     return std::string(h) + "\xCA\xB1" + m + "\xB7\xD6" + s + "\xC3\xEB";

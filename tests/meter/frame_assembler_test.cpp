@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/number_text.h"
 #include "platform/testing/fake_clock.h"
@@ -230,6 +232,96 @@ TEST_F(FrameAssemblerTest, RandomBytesLeaveOnlyWellFormedReadings) {
         ASSERT_LE(buffer.text().size(), 3U + 3 * 4 + 3 * 10) << buffer.text();
     }
     EXPECT_GT(voltages.size(), 10U);
+}
+
+TEST_F(FrameAssemblerTest, BytesToFrameEndCountsTheRestOfTheFrameInHand) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int expected;
+    } const cases[] = {
+        {"NothingYet", "", 14},
+        {"BytesOutsideAFrame", "01 20 FF", 14},
+        {"AMarker", "A1", 13},
+        {"MarkerRangeAndTwoDigits", "A1 07 00 10 01 02", 8},
+        {"OneByteShort", "A1 07 00 10 01 02 03 04 05 00 01 02 03", 1},
+        {"AWholeFrame", kGoodFrame, 14},
+        {"AMarkerRestartsTheCount", "A1 00 00 10 01 A2 00", 12},
+        {"ANoiseFrame", "A1 00 00 10 01 02 03 04 05 00 01 0A 03 04", 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        globals = MeterGlobals{};
+        feed(c.bytes);
+        EXPECT_EQ(assembler.bytesToFrameEnd(), c.expected);
+    }
+}
+
+// A reader that takes the line in bundles of exactly bytesToFrameEnd() bytes, the way the serial
+// device wakes the monitor, sees every reading at the last byte of a bundle: no frame is ever
+// complete before the bundle that ends it has all arrived, whatever noise, cut frames and stray
+// markers the line carries. And it ends with the readings of a byte-by-byte reader.
+TEST_F(FrameAssemblerTest, AReaderWokenAtTheFrameEndNeverHoldsAReadingBack) {
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> pick(0, 7);
+    std::vector<int> line;
+    while (line.size() < 100000) {
+        const int kind = pick(random);
+        if (kind < 4) {  // a good frame, whole
+            for (const std::uint8_t byte : testing::hexBytes(kGoodFrame)) {
+                line.push_back(byte);
+            }
+            line.back() = digit(random);
+        } else if (kind == 4) {  // a frame cut short
+            line.push_back(160 + digit(random) % 3);
+            for (int i = digit(random); i > 0; --i) {
+                line.push_back(digit(random));
+            }
+        } else {
+            line.push_back(kind == 5 ? digit(random) : anyByte(random));
+        }
+    }
+    std::size_t at = 0;
+    std::size_t bundles = 0;
+    while (at < line.size()) {
+        const std::size_t end =
+            std::min(line.size(), at + static_cast<std::size_t>(assembler.bytesToFrameEnd()));
+        ++bundles;
+        for (; at < end; ++at) {
+            const std::int64_t before = assembler.tally().decoded + assembler.tally().noise;
+            assembler(line[at]);
+            const std::int64_t after = assembler.tally().decoded + assembler.tally().noise;
+            ASSERT_TRUE(after == before || at + 1 == end)
+                << "a frame ended at byte " << at << " inside a bundle ending at " << end;
+        }
+    }
+    EXPECT_LT(bundles, line.size() / 4);
+    EXPECT_GT(assembler.tally().decoded, 1000);
+
+    platform::EditBox bytewiseVoltage{"0"};
+    platform::EditBox bytewiseCurrent{"0"};
+    platform::EditBox otherBuffer{""};
+    platform::EditBox otherStamp{""};
+    platform::EditBox otherPower{"0"};
+    platform::EditBox otherResistance{"0"};
+    MeterGlobals otherGlobals;
+    MeterFrameAssembler bytewise{MeterControls{.临时转换框 = otherBuffer,
+                                               .串口数据更新时间 = otherStamp,
+                                               .电压显示框 = bytewiseVoltage,
+                                               .电流显示框 = bytewiseCurrent,
+                                               .功率显示框 = otherPower,
+                                               .电阻显示框 = otherResistance},
+                                 otherGlobals, clock};
+    for (const int byte : line) {
+        bytewise(byte);
+    }
+    EXPECT_EQ(bytewise.tally().decoded, assembler.tally().decoded);
+    EXPECT_EQ(bytewise.tally().noise, assembler.tally().noise);
+    EXPECT_EQ(bytewiseVoltage.text(), voltage.text());
+    EXPECT_EQ(bytewiseCurrent.text(), current.text());
+    EXPECT_EQ(otherBuffer.text(), buffer.text());
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <span>
@@ -161,6 +163,10 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
     port_.clearError();
     lossPending_ = false;
     failureReports_ = 0;
+    termios line{};
+    openedVmin_ = ::tcgetattr(static_cast<int>(port_.handle()), &line) == 0 ? line.c_cc[VMIN] : 0;
+    wakeThreshold_ = 1;
+    appliedThreshold_ = 1;
     return {};
 }
 
@@ -192,16 +198,43 @@ void QtSerialDevice::close() {
     lossPending_ = false;
 }
 
+void QtSerialDevice::setWakeThreshold(int bytes) {
+    // VMIN is one byte.
+    wakeThreshold_ = std::clamp(bytes, 1, 255);
+    if (!reading_) {
+        applyWakeThreshold();
+    }
+}
+
+void QtSerialDevice::applyWakeThreshold() {
+    if (!port_.isOpen() || wakeThreshold_ == appliedThreshold_) {
+        return;
+    }
+    const int fd = static_cast<int>(port_.handle());
+    termios line{};
+    if (::tcgetattr(fd, &line) == 0) {
+        line.c_cc[VMIN] =
+            wakeThreshold_ > 1 ? static_cast<cc_t>(wakeThreshold_) : static_cast<cc_t>(openedVmin_);
+        line.c_cc[VTIME] = 0;
+        ::tcsetattr(fd, TCSANOW, &line);
+    }
+    // Not asked again after a refusal: the line then wakes the reader for every byte, as before.
+    appliedThreshold_ = wakeThreshold_;
+}
+
 void QtSerialDevice::readAvailable() {
     if (!port_.isOpen()) {
         return;
     }
     const QByteArray bytes = port_.readAll();
     if (!bytes.isEmpty() && onReceived) {
+        reading_ = true;
         onReceived(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                           static_cast<std::size_t>(bytes.size())));
+        reading_ = false;
     }
+    applyWakeThreshold();
 }
 
 void QtSerialDevice::handleError(QSerialPort::SerialPortError error) {

@@ -27,6 +27,11 @@ platform::PortSearch systemPortSearch();
 // that comes with a hang-up or an error on the line (a read that merely found nothing is
 // reported alike and ignored) closes the port, from the event loop rather than inside QSerialPort's
 // own notification, and raises onLost("device lost").
+//
+// The wake threshold is the line's VMIN, with VTIME 0: the line discipline then reports the line
+// readable only once that many bytes wait, and QSerialPort's non-blocking read still takes all
+// there are. A hang-up is reported at once whatever the count. It is set between reads, once
+// the bytes of a wake-up have been handed on, and only when it changes.
 class QtSerialDevice final : public platform::SerialDevice {
 public:
     // `search` is asked at every open, so links made after start-up are found.
@@ -40,6 +45,7 @@ public:
     // reaches: the same checks, lock and reasons.
     std::string openPath(const std::string& path, int baudRate);
     void close() override;
+    void setWakeThreshold(int bytes) override;
 
     // From the next open on, opens `devicePath` (a /dev/serial/by-id/… name, say) whatever the
     // port number; the empty text resolves port numbers again.
@@ -60,6 +66,7 @@ private:
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);
     void reportLoss();
+    void applyWakeThreshold();
     std::string openFailure(QSerialPort::SerialPortError error, int baudRate) const;
 
     std::function<platform::PortSearch()> search_;
@@ -70,6 +77,10 @@ private:
     std::string devicePath_;
     bool lossPending_ = false;
     int failureReports_ = 0;
+    int wakeThreshold_ = 1;     // asked for
+    int appliedThreshold_ = 1;  // on the line now
+    int openedVmin_ = 0;        // the line's VMIN as QSerialPort opened it, for a threshold of 1
+    bool reading_ = false;      // inside the hand-over of a wake-up's bytes
 };
 
 }  // namespace pemvora::platform::qt

@@ -10,6 +10,7 @@ std::string FakeSerialDevice::open(int portNumber, int baudRate) {
     openedPort_ = portNumber;
     openedBaudRate_ = baudRate;
     ++openCount_;
+    wakeThreshold_ = 1;
     return {};
 }
 

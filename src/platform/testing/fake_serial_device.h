@@ -14,11 +14,14 @@ class FakeSerialDevice final : public platform::SerialDevice {
 public:
     std::string open(int portNumber, int baudRate) override;
     void close() override { open_ = false; }
+    void setWakeThreshold(int bytes) override { wakeThreshold_ = bytes; }
 
     [[nodiscard]] bool isOpen() const { return open_; }
     [[nodiscard]] int openedPort() const { return openedPort_; }
     [[nodiscard]] int openedBaudRate() const { return openedBaudRate_; }
     [[nodiscard]] int openCount() const { return openCount_; }
+    // The last wake threshold asked for since the last open (1 after an open).
+    [[nodiscard]] int wakeThreshold() const { return wakeThreshold_; }
 
     // Every later open fails with this reason, until it is set back to the empty text.
     void refuseOpen(std::string reason) { refusal_ = std::move(reason); }
@@ -35,6 +38,7 @@ private:
     int openedPort_ = 0;
     int openedBaudRate_ = 0;
     int openCount_ = 0;
+    int wakeThreshold_ = 1;
     std::string refusal_;
 };
 

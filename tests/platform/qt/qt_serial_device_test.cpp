@@ -270,5 +270,47 @@ TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
     EXPECT_EQ(received, (std::vector<int>{0xA2, 0x00, 0x00, 0x20}));
 }
 
+// With a wake threshold the line hands over nothing until that many bytes are there, then all
+// of them in one wake-up; a hang-up still ends the line at once, with bytes short of the count
+// waiting; and the next open wakes the reader for every byte again.
+TEST_F(QtSerialDeviceTest, AWakeThresholdHoldsTheBytesUntilTheFrameIsThere) {
+    const auto device = makeDevice();
+    std::vector<std::size_t> bundles;
+    device->onReceived = [&](std::span<const std::uint8_t> bytes) {
+        bundles.push_back(bytes.size());
+    };
+    bool lost = false;
+    device->onLost = [&](const std::string& /*reason*/) { lost = true; };
+    ASSERT_EQ(device->open(7, 2400), "");
+    device->setWakeThreshold(14);
+    send("A1 07 00 10 01 02 03 04 05 00 01 02 03");
+    QTest::qWait(150);
+    EXPECT_TRUE(bundles.empty());
+    send("04");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bundles.empty(); }, kPatienceMs));
+    EXPECT_EQ(bundles, std::vector<std::size_t>{14});
+
+    device->setWakeThreshold(1);
+    send("A1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bundles.size() == 2; }, kPatienceMs));
+    EXPECT_EQ(bundles.back(), 1U);
+
+    device->setWakeThreshold(13);
+    send("07 00 10 01 02");
+    QTest::qWait(50);
+    meter.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lost; }, kPatienceMs));
+    EXPECT_FALSE(device->isOpen());
+    EXPECT_EQ(bundles.size(), 2U);
+
+    ASSERT_EQ(meter.open(), "");
+    fs::remove(dir / "COM7");
+    fs::create_symlink(meter.slavePath(), dir / "COM7");
+    ASSERT_EQ(device->open(7, 2400), "");
+    send("A2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bundles.size() == 3; }, kPatienceMs));
+    EXPECT_EQ(bundles.back(), 1U);
+}
+
 }  // namespace
 }  // namespace pemvora::platform::qt
