@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -23,6 +24,7 @@ constexpr int kLabelGap = 4;     // between a scale label and the vertical axis
 constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
 constexpr int kTickGap = 2;      // between the plot and a point label
 constexpr int kTipBelow = 20;    // from the pointer's hot spot down to the tip, past the arrow
+constexpr int kCopyBand = 64;    // device lines of the scale layer copied at a time
 
 // k * max / divisions rounded half up, in whole numbers: the label of scale step k.
 std::int64_t stepValue(int k, int max, int divisions) {
@@ -53,6 +55,8 @@ double heightFraction(double value, int max) {
 
 ChartWidget::ChartWidget(platform::LineChart& chart, QWidget* parent)
     : QWidget(parent), chart_(chart), tip_(new QLabel(this, Qt::ToolTip)) {
+    // Every paint fills the whole widget first, so what lies behind it need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     subscription_ = chart_.changed.subscribe([this] { update(); });
@@ -127,8 +131,64 @@ std::optional<ChartWidget::Hit> ChartWidget::markerAt(QPoint pos) const {
     return std::nullopt;
 }
 
+ChartWidget::ScaleKey ChartWidget::scaleKey(QImage::Format format, qreal pixelRatio) const {
+    ScaleKey key{.size = size(),
+                 .pixelRatio = pixelRatio,
+                 .format = format,
+                 .font = font(),
+                 .back = chart_.backColor() ? toQColor(*chart_.backColor())
+                                            : palette().color(QPalette::Button),
+                 .axis = toQColor(chart_.axisColor()),
+                 .border = chart_.showBorder(),
+                 .title = chart_.showTitle(),
+                 .chartTitle = chart_.chartTitle(),
+                 .verticalTitle = chart_.verticalTitle(),
+                 .horizontalTitle = chart_.horizontalTitle(),
+                 .max = chart_.verticalMax(),
+                 .divisions = chart_.verticalDivisions(),
+                 .labels = {}};
+    key.labels.reserve(static_cast<std::size_t>(chart_.pointCount()));
+    for (int p = 0; p < chart_.pointCount(); ++p) {
+        key.labels.push_back(chart_.labelAt(p));
+    }
+    return key;
+}
+
 void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
+    const QPaintDevice* target = painter.paintEngine()->paintDevice();
+    const qreal ratio = devicePixelRatioF();
+    QRectF plot;
+    if (target != nullptr && target->devType() == QInternal::Image && ratio == std::floor(ratio)) {
+        ScaleKey key = scaleKey(static_cast<const QImage*>(target)->format(), ratio);
+        if (scale_.isNull() || !(key == scaleKey_)) {
+            scale_ = QImage((QSizeF(size()) * ratio).toSize(), key.format);
+            scale_.setDevicePixelRatio(ratio);
+            QPainter layer(&scale_);
+            layer.setFont(font());
+            scalePlot_ = paintScale(layer);
+            scaleKey_ = std::move(key);
+        }
+        // A copy, not a blend: the layer is opaque, and its pixels then replace the target's
+        // line by line instead of being tested pixel by pixel. In bands of kCopyBand lines:
+        // Qt hands a copy of more than about 96 lines to its thread pool in pieces, and waking
+        // those threads cost more than the whole copy (a third of the window's CPU with a
+        // silent meter).
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (int y = 0; y < scale_.height(); y += kCopyBand) {
+            const int band = std::min(kCopyBand, scale_.height() - y);
+            painter.drawImage(QRectF(0, y / ratio, width(), band / ratio), scale_,
+                              QRectF(0, y, scale_.width(), band));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        plot = scalePlot_;
+    } else {
+        plot = paintScale(painter);
+    }
+    paintCurves(painter, plot);
+}
+
+QRectF ChartWidget::paintScale(QPainter& painter) const {
     const QRect whole = rect();
     const QColor back =
         chart_.backColor() ? toQColor(*chart_.backColor()) : palette().color(QPalette::Button);
@@ -191,6 +251,15 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
                 Qt::AlignHCenter | Qt::AlignTop, toQString(label));
         }
     }
+    return plot;
+}
+
+void ChartWidget::paintCurves(QPainter& painter, const QRectF& plot) const {
+    const QFontMetrics metrics(font());
+    const QColor axis = toQColor(chart_.axisColor());
+    const int lineHeight = metrics.height();
+    const int points = chart_.pointCount();
+    const double slot = plot.width() / points;
 
     // Curves, later ones over earlier ones.
     std::vector<QPointF> line(static_cast<std::size_t>(points));

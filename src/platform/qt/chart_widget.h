@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 #include <QPointF>
@@ -7,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
@@ -18,6 +21,12 @@ namespace pemvora::platform::qt {
 // point. A change of the control only schedules a repaint, so a handler that writes hundreds of
 // properties is painted once, after it returns. Everything is drawn as vectors at the screen's
 // own pixel ratio, so the picture stays sharp on a high-density screen.
+//
+// What lies under the curves (background, scale, labels, titles, axes) changes only with the
+// chart's settings, the widget's size, font and palette, and the pixel ratio: painted onto an
+// image (the window's backing store), it is drawn once into a picture of the target's own
+// format and copied from there at each paint, as long as all of those stay as they were. At a
+// fractional pixel ratio, and onto other devices, it is drawn afresh each time.
 //
 // Resting the pointer 0.3 s on a marker shows the chart's tipText for that point below the
 // pointer, for the marker found under the pointer when the 0.3 s end (the curves may have
@@ -57,6 +66,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Everything the scale layer's pixels depend on.
+    struct ScaleKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        QFont font;
+        QColor back;
+        QColor axis;
+        bool border = false;
+        bool title = false;
+        std::string chartTitle;
+        std::string verticalTitle;
+        std::string horizontalTitle;
+        int max = 0;
+        int divisions = 0;
+        std::vector<std::string> labels;
+        bool operator==(const ScaleKey&) const = default;
+    };
+
+    [[nodiscard]] ScaleKey scaleKey(QImage::Format format, qreal pixelRatio) const;
+    // Draws what lies under the curves; returns the plot area.
+    QRectF paintScale(QPainter& painter) const;
+    // Draws the curves, their markers and values, and the legend over it.
+    void paintCurves(QPainter& painter, const QRectF& plot) const;
     [[nodiscard]] QPointF pointPosition(const QRectF& plot, int curve, int point) const;
     void showTip();
     void cancelTip();
@@ -68,6 +101,9 @@ private:
     QTimer tipExpiry_;
     std::optional<Hit> resting_;
     QPoint restingAt_;
+    ScaleKey scaleKey_;  // of scale_
+    QImage scale_;
+    QRectF scalePlot_;  // the plot area scale_ was drawn for
 };
 
 }  // namespace pemvora::platform::qt

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -459,6 +461,68 @@ TEST_F(ChartWidgetTest, AHandlersWritesArePaintedOnceAfterItReturns) {
     EXPECT_EQ(counted.paints, before) << "nothing is painted inside the handler";
     QApplication::processEvents();
     EXPECT_EQ(counted.paints, before + 1);
+}
+
+// What lies under the curves is drawn once onto a picture of its own and copied at each later
+// paint onto an image. Whichever setting it depends on changes, the widget then paints what a
+// widget made afresh paints, onto an image as into a pixmap.
+TEST_F(ChartWidgetTest, ThePictureUnderTheCurvesFollowsEverySettingItDependsOn) {
+    platform::LineChart& chart = form.曲线图控件1;
+    const auto onImage = [](ChartWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        w.render(&image);
+        return image;
+    };
+    const auto inPixmap = [](ChartWidget& w) {
+        return w.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    tick("5", "2.5");
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } const changes[] = {
+        {"Nothing", [] {}},
+        {"ThePreset", [&] { form.单选框2.click(); }},
+        {"TheCurvesOnly", [&] { tick("50", "2"); }},
+        {"TheDivisions", [&] { chart.setVerticalDivisions(4); }},
+        {"TheTopOfTheScale", [&] { chart.setVerticalMax(40); }},
+        {"APointLabel",
+         [&] {
+             chart.setCurrentPoint(7);
+             chart.setPointLabel("7s");
+         }},
+        {"TheTitle",
+         [&] {
+             chart.setChartTitle("U");
+             chart.setShowTitle(true);
+         }},
+        {"TheVerticalTitle", [&] { chart.setVerticalTitle("V"); }},
+        {"TheHorizontalTitle", [&] { chart.setHorizontalTitle("s"); }},
+        {"TheAxisColour", [&] { chart.setAxisColor(0x00FF0000); }},
+        {"TheBorder", [&] { chart.setShowBorder(true); }},
+        {"TheFont", [&] { widget.setFont(QFont(widget.font().family(), 15)); }},
+        {"ThePalette",
+         [&] {
+             QPalette palette = widget.palette();
+             palette.setColor(QPalette::Button, QColor(200, 220, 240));
+             widget.setPalette(palette);
+         }},
+        {"TheBackColour", [&] { chart.setBackColor(0x00E0FFFF); }},
+        {"TheSize", [&] { widget.resize(600, 300); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        static_cast<void>(onImage(widget));  // the layer as it is before the change
+        change.apply();
+        ChartWidget fresh(chart);
+        fresh.setFont(widget.font());
+        fresh.setPalette(widget.palette());
+        fresh.resize(widget.size());
+        const QImage expected = onImage(fresh);
+        EXPECT_EQ(onImage(widget), expected);
+        EXPECT_EQ(inPixmap(widget), expected);
+    }
 }
 
 }  // namespace
