@@ -18,6 +18,15 @@ int clampTo(int value, int low, int high) {
 
 }  // namespace
 
+template <typename T>
+void LineChart::store(T& field, T value) {
+    if (!(field == value)) {
+        field = std::move(value);
+        ++revision_;
+    }
+    changed.notify();
+}
+
 LineChart::LineChart() : curves_(1), labels_(1) {
     curves_[0].values.assign(1, 0.0);
 }
@@ -28,6 +37,7 @@ void LineChart::setCurveCount(int count) {
         Curve blank;
         blank.values.assign(static_cast<std::size_t>(pointCount_), 0.0);
         curves_.resize(n, blank);
+        ++revision_;
     }
     currentCurve_ = 0;
     changed.notify();
@@ -39,17 +49,19 @@ void LineChart::setCurrentCurve(int curve) {
 }
 
 void LineChart::setCurveName(std::string name) {
-    curves_[sel()].name = std::move(name);
-    changed.notify();
+    store(curves_[sel()].name, std::move(name));
 }
 
 void LineChart::setCurveColor(Color color) {
-    curves_[sel()].color = color;
-    changed.notify();
+    store(curves_[sel()].color, color);
 }
 
 void LineChart::setPointCount(int count) {
+    const int before = pointCount_;
     pointCount_ = clampTo(count, 1, kMaxPoints);
+    if (pointCount_ != before) {
+        ++revision_;
+    }
     const auto n = static_cast<std::size_t>(pointCount_);
     for (Curve& curve : curves_) {
         curve.values.resize(n, 0.0);
@@ -72,78 +84,63 @@ void LineChart::setPointValue(double value) {
     } else if (value > 0.0) {
         stored = value;
     }
-    curves_[sel()].values[point()] = stored;
-    changed.notify();
+    store(curves_[sel()].values[point()], stored);
 }
 
 void LineChart::setPointLabel(std::string label) {
-    labels_[point()] = std::move(label);
-    changed.notify();
+    store(labels_[point()], std::move(label));
 }
 
 void LineChart::setVerticalMax(int max) {
-    verticalMax_ = clampTo(max, 0, kMaxVertical);
-    changed.notify();
+    store(verticalMax_, clampTo(max, 0, kMaxVertical));
 }
 
 void LineChart::setVerticalDivisions(int divisions) {
-    verticalDivisions_ = clampTo(divisions, 1, kMaxDivisions);
-    changed.notify();
+    store(verticalDivisions_, clampTo(divisions, 1, kMaxDivisions));
 }
 
 void LineChart::setShowTitle(bool show) {
-    showTitle_ = show;
-    changed.notify();
+    store(showTitle_, show);
 }
 
 void LineChart::setChartTitle(std::string title) {
-    chartTitle_ = std::move(title);
-    changed.notify();
+    store(chartTitle_, std::move(title));
 }
 
 void LineChart::setShowLegend(bool show) {
-    showLegend_ = show;
-    changed.notify();
+    store(showLegend_, show);
 }
 
 void LineChart::setHorizontalTitle(std::string title) {
-    horizontalTitle_ = std::move(title);
-    changed.notify();
+    store(horizontalTitle_, std::move(title));
 }
 
 void LineChart::setVerticalTitle(std::string title) {
-    verticalTitle_ = std::move(title);
-    changed.notify();
+    store(verticalTitle_, std::move(title));
 }
 
 void LineChart::setAxisColor(Color color) {
-    axisColor_ = color;
-    changed.notify();
+    store(axisColor_, color);
 }
 
 void LineChart::setValueDecimals(int decimals) {
-    valueDecimals_ = clampTo(decimals, 0, 9);
-    changed.notify();
+    store(valueDecimals_, clampTo(decimals, 0, 9));
 }
 
 void LineChart::setShowPointValues(bool show) {
-    showPointValues_ = show;
-    changed.notify();
+    store(showPointValues_, show);
 }
 
 void LineChart::setTipTemplate(std::string tip) {
-    tipTemplate_ = std::move(tip);
-    changed.notify();
+    store(tipTemplate_, std::move(tip));
 }
 
 void LineChart::setShowBorder(bool show) {
-    showBorder_ = show;
-    changed.notify();
+    store(showBorder_, show);
 }
 
 void LineChart::setBackColor(std::optional<Color> color) {
-    backColor_ = color;
-    changed.notify();
+    store(backColor_, color);
 }
 
 double LineChart::valueAt(int curve, int point) const {

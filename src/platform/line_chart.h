@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,9 @@ namespace pemvora::platform {
 // selects; the per-point ones (pointValue, pointLabel) the point that `currentPoint` selects on
 // that curve. Curves and points are numbered from 0; point 0 is the leftmost.
 //
-// Every write raises `changed`, also one that stores what was already there, so that a view
-// schedules one repaint; the view reads the whole picture through the const accessors below.
+// Every write raises `changed`, also one that stores what was already there; revision() moves
+// only with a write that changed what is stored, so that a view repaints only then. The view
+// reads the whole picture through the const accessors below.
 class LineChart {
 public:
     static constexpr int kMaxCurves = 100;
@@ -105,9 +107,17 @@ public:
     // notation with valueDecimals decimals.
     [[nodiscard]] std::string tipText(int curve, int point) const;
 
+    // Counts the writes that changed a stored property (moving the selection is none): equal
+    // revisions mean an equal picture.
+    [[nodiscard]] std::uint64_t revision() const { return revision_; }
+
     Notifier changed;
 
 private:
+    // Writes `value` into `field`, counts a change when it differs, and notifies.
+    template <typename T>
+    void store(T& field, T value);
+
     struct Curve {
         std::string name;
         Color color = 0;
@@ -136,6 +146,7 @@ private:
     std::string tipTemplate_ = "${v}";
     bool showBorder_ = false;
     std::optional<Color> backColor_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace pemvora::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -158,6 +159,73 @@ TEST_F(LineChartTest, EveryWriteNotifiesAndNoReadDoes) {
     static_cast<void>(chart.pointCount());
     static_cast<void>(chart.curveName());
     EXPECT_EQ(notified, 3);
+}
+
+// The revision moves with every write that changes what is stored, and with no other: a write
+// of what is there, a write clamped to what is there, a move of the selection.
+TEST_F(LineChartTest, TheRevisionMovesWithAChangeAndWithNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<void(LineChart&)> change;
+        std::function<void(LineChart&)> same;
+    } const cases[] = {
+        {"CurveCount", [](LineChart& c) { c.setCurveCount(3); },
+         [](LineChart& c) { c.setCurveCount(3); }},
+        {"CurveName", [](LineChart& c) { c.setCurveName("U"); },
+         [](LineChart& c) { c.setCurveName("U"); }},
+        {"CurveColor", [](LineChart& c) { c.setCurveColor(0xFF); },
+         [](LineChart& c) { c.setCurveColor(0xFF); }},
+        {"PointCount", [](LineChart& c) { c.setPointCount(50); },
+         [](LineChart& c) { c.setPointCount(50); }},
+        {"PointValue", [](LineChart& c) { c.setPointValue(7.25); },
+         [](LineChart& c) { c.setPointValue(7.25); }},
+        {"PointValueClamped", [](LineChart& c) { c.setPointValue(-1); },
+         [](LineChart& c) { c.setPointValue(std::nan("")); }},
+        {"PointLabel", [](LineChart& c) { c.setPointLabel("1s"); },
+         [](LineChart& c) { c.setPointLabel("1s"); }},
+        {"VerticalMax", [](LineChart& c) { c.setVerticalMax(40); },
+         [](LineChart& c) { c.setVerticalMax(40); }},
+        {"VerticalMaxClamped", [](LineChart& c) { c.setVerticalMax(LineChart::kMaxVertical); },
+         [](LineChart& c) { c.setVerticalMax(LineChart::kMaxVertical + 1); }},
+        {"VerticalDivisions", [](LineChart& c) { c.setVerticalDivisions(4); },
+         [](LineChart& c) { c.setVerticalDivisions(4); }},
+        {"ShowTitle", [](LineChart& c) { c.setShowTitle(true); },
+         [](LineChart& c) { c.setShowTitle(true); }},
+        {"ChartTitle", [](LineChart& c) { c.setChartTitle("t"); },
+         [](LineChart& c) { c.setChartTitle("t"); }},
+        {"ShowLegend", [](LineChart& c) { c.setShowLegend(true); },
+         [](LineChart& c) { c.setShowLegend(true); }},
+        {"HorizontalTitle", [](LineChart& c) { c.setHorizontalTitle("s"); },
+         [](LineChart& c) { c.setHorizontalTitle("s"); }},
+        {"VerticalTitle", [](LineChart& c) { c.setVerticalTitle("V"); },
+         [](LineChart& c) { c.setVerticalTitle("V"); }},
+        {"AxisColor", [](LineChart& c) { c.setAxisColor(0xFF00); },
+         [](LineChart& c) { c.setAxisColor(0xFF00); }},
+        {"ValueDecimals", [](LineChart& c) { c.setValueDecimals(1); },
+         [](LineChart& c) { c.setValueDecimals(1); }},
+        {"ShowPointValues", [](LineChart& c) { c.setShowPointValues(true); },
+         [](LineChart& c) { c.setShowPointValues(true); }},
+        {"TipTemplate", [](LineChart& c) { c.setTipTemplate("${v} V"); },
+         [](LineChart& c) { c.setTipTemplate("${v} V"); }},
+        {"ShowBorder", [](LineChart& c) { c.setShowBorder(true); },
+         [](LineChart& c) { c.setShowBorder(true); }},
+        {"BackColor", [](LineChart& c) { c.setBackColor(0xFFFFFF); },
+         [](LineChart& c) { c.setBackColor(0xFFFFFF); }},
+        {"Selection", [](LineChart& c) { c.setPointValue(c.pointValue() + 1); },
+         [](LineChart& c) {
+             c.setCurrentCurve(1);
+             c.setCurrentPoint(9);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = chart.revision();
+        c.change(chart);
+        const std::uint64_t changed = chart.revision();
+        EXPECT_NE(changed, before);
+        c.same(chart);
+        EXPECT_EQ(chart.revision(), changed);
+    }
 }
 
 TEST_F(LineChartTest, TipTextFillsTheTemplateWithTheFixedDecimalValue) {

@@ -59,7 +59,13 @@ ChartWidget::ChartWidget(platform::LineChart& chart, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    subscription_ = chart_.changed.subscribe([this] { update(); });
+    // A write of what the chart already held asks for no repaint: the sampling tick rewrites
+    // every point, and once a steady or a silent meter has filled the chart nothing changes.
+    subscription_ = chart_.changed.subscribe([this] {
+        if (chart_.revision() != paintedRevision_) {
+            update();
+        }
+    });
 
     tip_->setTextFormat(Qt::PlainText);
     tip_->setPalette(QToolTip::palette());
@@ -155,6 +161,7 @@ ChartWidget::ScaleKey ChartWidget::scaleKey(QImage::Format format, qreal pixelRa
 }
 
 void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
+    paintedRevision_ = chart_.revision();
     QPainter painter(this);
     const QPaintDevice* target = painter.paintEngine()->paintDevice();
     const qreal ratio = devicePixelRatioF();

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ namespace pemvora::platform::qt {
 // The view of a LineChart, painted by hand: the vertical scale with its labels and dotted grey
 // step lines, one slot per point, each curve as straight segments with a square marker on every
 // point. A change of the control only schedules a repaint, so a handler that writes hundreds of
-// properties is painted once, after it returns. Everything is drawn as vectors at the screen's
-// own pixel ratio, so the picture stays sharp on a high-density screen.
+// properties is painted once, after it returns; writes that leave the chart as it was painted
+// schedule none. Everything is drawn as vectors at the screen's own pixel ratio, so the picture
+// stays sharp on a high-density screen.
 //
 // What lies under the curves (background, scale, labels, titles, axes) changes only with the
 // chart's settings, the widget's size, font and palette, and the pixel ratio: painted onto an
@@ -101,7 +103,8 @@ private:
     QTimer tipExpiry_;
     std::optional<Hit> resting_;
     QPoint restingAt_;
-    ScaleKey scaleKey_;  // of scale_
+    std::uint64_t paintedRevision_ = 0;  // the chart's revision at the last paint
+    ScaleKey scaleKey_;                  // of scale_
     QImage scale_;
     QRectF scalePlot_;  // the plot area scale_ was drawn for
 };

@@ -463,6 +463,31 @@ TEST_F(ChartWidgetTest, AHandlersWritesArePaintedOnceAfterItReturns) {
     EXPECT_EQ(counted.paints, before + 1);
 }
 
+// The sampling tick rewrites every point; once the chart holds nothing but the same reading, a
+// tick changes nothing and nothing is painted, until a reading differs.
+TEST_F(ChartWidgetTest, ATickThatLeavesTheChartAsItWasPaintsNothing) {
+    CountingChartWidget counted(form.曲线图控件1);
+    counted.resize(680, 235);
+    counted.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&counted));
+    for (int i = 0; i < 60; ++i) {
+        tick("5", "2.5");
+    }
+    QApplication::processEvents();
+    const int before = counted.paints;
+    ASSERT_GT(before, 0);
+
+    tick("5", "2.5");
+    QApplication::processEvents();
+    EXPECT_EQ(counted.paints, before);
+    tick("5", "2.25");
+    QApplication::processEvents();
+    EXPECT_EQ(counted.paints, before + 1);
+    form.单选框2.click();  // the same samples on another scale
+    QApplication::processEvents();
+    EXPECT_EQ(counted.paints, before + 2);
+}
+
 // What lies under the curves is drawn once onto a picture of its own and copied at each later
 // paint onto an image. Whichever setting it depends on changes, the widget then paints what a
 // widget made afresh paints, onto an image as into a pixmap.
