@@ -1,6 +1,7 @@
 #include "tools/log_command.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
@@ -15,9 +16,9 @@
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/qt/publishing_setup.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
-#include "app/qt/publishing_setup.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
@@ -69,7 +70,7 @@ constexpr const char* kUsage =
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
-// How often the stop flag of the signal handler is looked at.
+// How often the stop flag is looked at when the signal handler has no pipe to wake the loop.
 constexpr int kStopPollMs = 100;
 // The end of --for is inclusive: a tick of 时钟2 due exactly then still writes its line.
 constexpr int kEndGraceMs = 200;
@@ -325,14 +326,27 @@ int run(const Options& options, const std::optional<app::qt::PublishingSetup>& p
         say(err, "recording into " + runtime.dailyLogPath());
     }
 
+    // A stop signal wakes the event loop through the handler's pipe: a timer that looked for it
+    // every 100 ms was a third of the logger's wake-ups with a streaming meter. Without the pipe
+    // (no descriptor left at start), the timer it is.
+    std::optional<QSocketNotifier> stopNotifier;
     QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, [&stopPoll] {
+    const auto stopNow = [&stopNotifier, &stopPoll] {
         if (stopRequested()) {
+            if (stopNotifier) {
+                stopNotifier->setEnabled(false);
+            }
             stopPoll.stop();
             QCoreApplication::quit();
         }
-    });
-    stopPoll.start(kStopPollMs);
+    };
+    if (stopSignalDescriptor() >= 0) {
+        stopNotifier.emplace(stopSignalDescriptor(), QSocketNotifier::Read);
+        QObject::connect(&*stopNotifier, &QSocketNotifier::activated, stopNow);
+    } else {
+        QObject::connect(&stopPoll, &QTimer::timeout, stopNow);
+        stopPoll.start(kStopPollMs);
+    }
     QTimer end;
     end.setSingleShot(true);
     end.setTimerType(Qt::PreciseTimer);

@@ -1,6 +1,8 @@
 #include "tools/stop_signals.h"
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,14 +12,26 @@ namespace pemvora::tools {
 namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
+// The pipe whose read end stopSignalDescriptor() gives; both ends non-blocking, made once.
+int stopPipe[2] = {-1, -1};
 
 void onStopSignal(int /*signal*/) {
     stopFlag = 1;
+    if (stopPipe[1] >= 0) {
+        const int saved = errno;
+        // A full pipe already wakes its reader; nothing else to do then.
+        const ssize_t written = ::write(stopPipe[1], "", 1);
+        static_cast<void>(written);
+        errno = saved;
+    }
 }
 
 }  // namespace
 
 void catchStopSignals() {
+    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        stopPipe[0] = stopPipe[1] = -1;  // then only the flag tells
+    }
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -31,8 +45,15 @@ bool stopRequested() {
     return stopFlag != 0;
 }
 
+int stopSignalDescriptor() {
+    return stopPipe[0];
+}
+
 void clearStopRequest() {
     stopFlag = 0;
+    char bytes[64];
+    while (stopPipe[0] >= 0 && ::read(stopPipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 std::int64_t monotonicNs() {

@@ -10,7 +10,13 @@ void catchStopSignals();
 
 [[nodiscard]] bool stopRequested();
 
-// Forgets an earlier request, for a command run twice in one process (tests).
+// A descriptor that turns readable when a stop signal comes (the handler writes a byte into a
+// pipe), so that an event loop can wait for the signal instead of polling stopRequested(); -1
+// before the first catchStopSignals().
+[[nodiscard]] int stopSignalDescriptor();
+
+// Forgets an earlier request, and empties the descriptor, for a command run twice in one
+// process (tests).
 void clearStopRequest();
 
 // Nanoseconds on the monotonic clock.
