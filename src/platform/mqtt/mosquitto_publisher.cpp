@@ -139,9 +139,22 @@ bool MosquittoPublisher::publish(const Message& message) {
         return false;
     }
     const int qos = message.retained ? kRetainedQos : 0;
-    return mosquitto_publish(client_, nullptr, message.topic.c_str(),
-                             static_cast<int>(message.payload.size()), message.payload.data(), qos,
-                             message.retained) == MOSQ_ERR_SUCCESS;
+    int messageId = 0;
+    if (mosquitto_publish(client_, &messageId, message.topic.c_str(),
+                          static_cast<int>(message.payload.size()), message.payload.data(), qos,
+                          message.retained) != MOSQ_ERR_SUCCESS) {
+        return false;
+    }
+    if (message.retained) {
+        const std::lock_guard lock(ackMutex_);
+        unacknowledged_.insert(messageId);
+    }
+    return true;
+}
+
+bool MosquittoPublisher::awaitingAcknowledgement() {
+    const std::lock_guard lock(ackMutex_);
+    return !unacknowledged_.empty();
 }
 
 void MosquittoPublisher::run() {
@@ -196,11 +209,11 @@ void MosquittoPublisher::run() {
         return;
     }
     // Whatever the event loop queued last (the offline availability) goes out before the
-    // goodbye, in order.
-    // Wait for the broker's acknowledgements too: closing a socket with unread bytes resets
-    // the connection, and the broker may then lose the goodbye and send our will instead.
+    // goodbye, in order. Wait for the broker's acknowledgement of the retained messages too:
+    // closing a socket with unread bytes resets the connection, and the broker may then lose
+    // the goodbye and send our will instead.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout;
-    while (std::chrono::steady_clock::now() < deadline && acknowledged_ < handedOn_ &&
+    while (std::chrono::steady_clock::now() < deadline && awaitingAcknowledgement() &&
            mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
     mosquitto_disconnect(client_);
@@ -234,8 +247,10 @@ void MosquittoPublisher::onConnect(mosquitto* /*client*/, void* self, int code) 
     static_cast<MosquittoPublisher*>(self)->connackCode_ = code;
 }
 
-void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int /*messageId*/) {
-    ++static_cast<MosquittoPublisher*>(self)->acknowledged_;
+void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int messageId) {
+    auto* publisher = static_cast<MosquittoPublisher*>(self);
+    const std::lock_guard lock(publisher->ackMutex_);
+    publisher->unacknowledged_.erase(messageId);
 }
 
 void MosquittoPublisher::onLog(mosquitto* /*client*/, void* self, int level, const char* text) {
