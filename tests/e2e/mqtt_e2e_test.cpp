@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "broker.h"
 #include "daily_log.h"
@@ -286,6 +287,65 @@ TEST(E2eMqttTest, APasswordBrokerRefusesWithItsReasonThenAcceptsAndThePasswordSh
         }
     }
     EXPECT_FALSE(contains(broker.log(), secret));
+}
+
+// mqtts against a broker whose certificate a CA of the test's own signed: trusted through
+// --mqtt-cafile, or through the system's store when OpenSSL is pointed at that CA; without
+// either, each attempt fails with the reason the certificate does not verify.
+TEST(E2eMqttTest, TlsTrustsAPrivateCaOrTheSystemStoreAndSaysWhenACertificateDoesNotVerify) {
+    const Scene scene;
+    const TestCertificates tls = writeTestCertificates(scene.dir() / "tls");
+    const int tlsPort = freeLoopbackPort();
+    // The subscriber reads on the broker's plain listener; the logger talks TLS to the other.
+    const Broker broker(scene.dir(), "listener " + std::to_string(tlsPort) + " 127.0.0.1\n" +
+                                         "cafile " + tls.authority.string() + "\n" + "certfile " +
+                                         tls.certificate.string() + "\n" + "keyfile " +
+                                         tls.key.string() + "\n");
+    Subscriber subscriber(broker, scene.dir(), {kState});
+    const auto sim = scene.startSim(1);
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(tlsPort);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"private CA", {"--mqtt-cafile", tls.authority.string()}, {}, true},
+        {"system store", {}, {"SSL_CERT_FILE=" + tls.authority.string()}, true},
+        {"untrusted", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"log",      "--port", "1",
+                                      "--mqtt",   url,      "--mqtt-id",
+                                      "e2e-com1", "--for",  c.trusted ? "3" : "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t statesBefore = subscriber.on(kState).size();
+        const Finished log = runToEnd(scene.start(args, c.environment), 10s);
+        ASSERT_EQ(log.status, 0) << log.err;
+        if (c.trusted) {
+            EXPECT_TRUE(contains(log.err, "mqtt: connected to " + url + " as pemvora/e2e-com1"))
+                << log.err;
+            EXPECT_TRUE(subscriber.waitFor(kState, statesBefore + 2, 2s));
+            continue;
+        }
+        const std::string refusal = "mqtt: " + url + " unreachable: ";
+        const std::size_t first = log.err.find(refusal);
+        ASSERT_NE(first, std::string::npos) << log.err;
+        EXPECT_TRUE(contains(log.err.substr(first, log.err.find('\n', first) - first),
+                             "certificate verify failed"))
+            << log.err;
+        // Every later attempt fails for the same reason, not for one of the client's own.
+        const std::size_t again = log.err.find(refusal, first + 1);
+        ASSERT_NE(again, std::string::npos) << log.err;
+        EXPECT_TRUE(contains(log.err.substr(again, log.err.find('\n', again) - again),
+                             "certificate verify failed"))
+            << log.err;
+        EXPECT_FALSE(contains(log.err, "connected to")) << log.err;
+        EXPECT_EQ(subscriber.on(kState).size(), statesBefore);
+    }
 }
 
 TEST(E2eMqttTest, AnAbsentBrokerIsUnreachableAndRetriedWithAGrowingDelay) {

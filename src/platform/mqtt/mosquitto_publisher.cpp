@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -25,6 +26,8 @@ constexpr auto kLongestDelay = 60s;
 constexpr int kLoopTimeoutMs = 200;
 constexpr auto kGoodbyeTimeout = 2s;
 constexpr int kRetainedQos = 1;  // retained messages must arrive; a state a second need not
+// OpenSSL's folder of trusted certificates on Debian (/usr/lib/ssl/certs links to it).
+constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
 
 std::once_flag libraryStarted;
 
@@ -95,14 +98,23 @@ MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
             connection_.password.empty() ? nullptr : connection_.password.c_str());
     }
     std::string setupProblem;
-    if (connection_.tls) {
-        const int code = connection_.caFile.empty()
-                             ? mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                             : mosquitto_tls_set(client_, connection_.caFile.c_str(), nullptr,
-                                                 nullptr, nullptr, nullptr);
-        if (code != MOSQ_ERR_SUCCESS) {
-            setupProblem = "cannot use the CA file " + connection_.caFile;
+    if (connection_.tls && connection_.caFile.empty()) {
+        // The system's CA store, as OpenSSL finds it (SSL_CERT_FILE and SSL_CERT_DIR apply).
+        // The folder is named as well: libmosquitto before 2.0.12 (Debian 12 has 2.0.11)
+        // refuses every attempt after the first ("Invalid function arguments") when the store
+        // is the only source of trust.
+        const char* folder = std::getenv("SSL_CERT_DIR");
+        systemCaFolder_ = folder != nullptr && *folder != '\0' ? folder : kSystemCaFolder;
+        systemCaFolder_ = systemCaFolder_.substr(0, systemCaFolder_.find(':'));
+        if (mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
+            mosquitto_tls_set(client_, nullptr, systemCaFolder_.c_str(), nullptr, nullptr,
+                              nullptr) != MOSQ_ERR_SUCCESS) {
+            setupProblem = "cannot use the system's CA store";
         }
+    } else if (connection_.tls &&
+               mosquitto_tls_set(client_, connection_.caFile.c_str(), nullptr, nullptr, nullptr,
+                                 nullptr) != MOSQ_ERR_SUCCESS) {
+        setupProblem = "cannot use the CA file " + connection_.caFile;
     }
     worker_ = std::thread([this, setupProblem] {
         if (setupProblem.empty()) {

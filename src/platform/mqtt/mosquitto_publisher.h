@@ -58,6 +58,7 @@ private:
     static void onLog(mosquitto* client, void* self, int level, const char* text);
 
     BrokerConnection connection_;
+    std::string systemCaFolder_;  // mqtts without a CA file: the store's folder
     std::function<void(const LinkEvent&)> onLink_;
     mosquitto* client_ = nullptr;
     // Lives on the building thread and runs there what the network thread posts to it.
