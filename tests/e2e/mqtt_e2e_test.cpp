@@ -209,6 +209,34 @@ TEST(E2eMqttTest, OfflineWhenThePortIsLost) {
     EXPECT_TRUE(log->running());
 }
 
+// With --reconnect a meter back on its port brings the availability back to online, once its
+// frames arrive, and the states go on.
+TEST(E2eMqttTest, OnlineAgainWhenALostPortIsReopened) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto first = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {"--reconnect"}));
+    ASSERT_TRUE(subscriber.waitForLast(kAvailability, "online", 6s)) << log->errors();
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait(2s).has_value());
+    ASSERT_TRUE(waitForError(*log, "port 1 lost", 5s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "offline", 2s));
+    std::this_thread::sleep_for(2s);
+    const std::size_t statesWhileLost = subscriber.on(kState).size();
+
+    const auto second = scene.startSim(1);
+    ASSERT_TRUE(waitForError(*log, "port 1 reopened", 5s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "online", 4s)) << log->errors();
+    ASSERT_TRUE(subscriber.waitFor(kState, statesWhileLost + 2, 4s));
+    const std::string last = subscriber.on(kState).back().payload;
+    EXPECT_TRUE(contains(last, "\"voltage\":12.345,\"current\":1.234,")) << last;
+    const auto availability = subscriber.on(kAvailability);
+    EXPECT_EQ(availability.back().payload, "online");
+    EXPECT_EQ(availability[availability.size() - 2].payload, "offline");
+    EXPECT_TRUE(log->running());
+}
+
 TEST(E2eMqttTest, ABrokerRestartedMidRunIsReconnectedAndTheDailyLogMissesNoLine) {
     const Scene scene;
     Broker broker(scene.dir());
