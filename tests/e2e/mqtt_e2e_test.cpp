@@ -2,10 +2,13 @@
 // read back with mosquitto_sub.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -144,6 +147,28 @@ TEST(E2eMqttTest, DiscoveryRetainedAndOneStateASecondCarryingTheBoxesTexts) {
         }
     }
     EXPECT_EQ(gaps, 0) << "one state a second";
+}
+
+// Without --mqtt-id the topics are named after this machine and the port: "benchpc-com1".
+TEST(E2eMqttTest, TheIdIsTheHostNameAndThePortUnlessGiven) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir(), {"pemvora/+/state"});
+    const auto sim = scene.startSim(1);
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", "1", "--mqtt", broker.url(), "--for", "3"}), 10s);
+    ASSERT_EQ(log.status, 0) << log.err;
+    std::array<char, 256> host{};
+    ASSERT_EQ(::gethostname(host.data(), host.size() - 1), 0);
+    std::string id;
+    for (const char c : std::string(host.data())) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        id += std::isalnum(static_cast<unsigned char>(lower)) != 0 || lower == '-' ? lower : '_';
+    }
+    id = id.substr(0, 64 - 5) + "-com1";
+    EXPECT_TRUE(contains(log.err, " as pemvora/" + id + "\n")) << log.err;
+    ASSERT_TRUE(subscriber.waitFor("pemvora/" + id + "/state", 1, 2s));
+    EXPECT_EQ(subscriber.messages().size(), subscriber.on("pemvora/" + id + "/state").size());
 }
 
 TEST(E2eMqttTest, OverloadIsNull) {
