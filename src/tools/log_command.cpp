@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/qt/publishing_setup.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
-#include "app/qt/publishing_setup.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
@@ -186,10 +186,12 @@ private:
             }
             return;
         }
-        const std::string& reason = port.failureReason();
-        if (reason.empty()) {
+        // A port closed on its way to the next try still holds the last reason: only a
+        // failed port has one of its own.
+        if (port.state() != platform::SerialPort::State::Failed) {
             return;
         }
+        const std::string& reason = port.failureReason();
         const State next = state_ == State::Opened ? State::Lost : State::Failed;
         if (next == state_ && reason == reason_) {
             return;
