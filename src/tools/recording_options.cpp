@@ -12,6 +12,10 @@ bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, Recordi
         parsed.files.push_back(arg);
         return true;
     }
+    problem = parsed.given.add(arg);
+    if (!problem.empty()) {
+        return true;
+    }
     if (i + 1 >= args.size()) {
         problem = "missing value after " + arg;
         return true;

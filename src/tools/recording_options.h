@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "recording/log_reader.h"
+#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -13,6 +14,7 @@ namespace pemvora::tools {
 struct RecordingArgs {
     std::vector<std::string> files;
     recording::ReadOptions read;
+    GivenOptions given;  // each option once; a FILE may come more than once
 };
 
 // Takes args[i] (and its value, moving i past it) when it is FILE, --from, --to or --date.

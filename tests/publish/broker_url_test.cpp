@@ -74,6 +74,24 @@ TEST(BrokerUrl, RefusesAPasswordWithoutRepeatingIt) {
         EXPECT_NE(problem.find("password"), std::string::npos) << problem;
         EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
     }
+    // A password in a URL that is wrong in some other way too: the message names the fault and
+    // repeats the rest of the URL, never the password.
+    struct Case {
+        const char* url;
+        const char* says;
+    };
+    const Case others[] = {
+        {"ann:s3cret@broker.lan", "'ann:***@broker.lan' is not a broker URL"},
+        {"mqtt:/ann:s3cret@broker.lan", "'mqtt:***@broker.lan' is not a broker URL"},
+        {"ftp://ann:s3cret@broker.lan", "unknown scheme 'ftp'"},
+        {"ann:s3cret@broker.lan://x", "unknown scheme 'ann:***@broker.lan'"},
+    };
+    for (const Case& c : others) {
+        BrokerAddress address;
+        const std::string problem = parseBrokerUrl(c.url, address);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.url << ": " << problem;
+        EXPECT_EQ(problem.find("s3cret"), std::string::npos) << problem;
+    }
 }
 
 }  // namespace

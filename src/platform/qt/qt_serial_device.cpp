@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QSerialPortInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "platform/serial_lock.h"
 
 namespace pemvora::platform::qt {
 namespace {
@@ -179,9 +181,16 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
             return "no such device: " + devicePath_;
-        case QSerialPort::PermissionError:
-            // The access check above passed, so what refused is the lock of another program.
-            return "in use by another program: " + devicePath_;
+        case QSerialPort::PermissionError: {
+            // The access check above passed, so what refused is the lock file: say whose it
+            // is, or that its holder has ended and left a file this user may not remove.
+            const std::string lockPath = serialLockPath(
+                devicePath_,
+                serialLockFolders(
+                    QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString()));
+            std::string reason = lockRefusalReason(devicePath_, lockPath, thisLockPlace());
+            return reason.empty() ? "in use by another program: " + devicePath_ : reason;
+        }
         case QSerialPort::UnsupportedOperationError:
             return "invalid baud rate " + intToText(baudRate) + " for " + devicePath_;
         default:
