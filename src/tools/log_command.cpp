@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "app/qt/monitor_runtime.h"
+#include "app/qt/publishing_setup.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
-#include "app/qt/publishing_setup.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"

@@ -35,9 +35,9 @@ public:
     // The monitor's start-up, the one sequence of the window and of the headless logger: fresh
     // globals; the three timers and the reconnect's driven by their periods (时钟2 runs from
     // here on, its first tick a full second later, once the event loop runs); then `loadView`,
-    // where a window builds its widgets over the form; then the window-created handler. No tick, click or
-    // byte is handled before that handler: nothing here runs the event loop. A service of the
-    // monitor's own starts here, once for both. Call it once.
+    // where a window builds its widgets over the form; then the window-created handler. No tick,
+    // click or byte is handled before that handler: nothing here runs the event loop. A service of
+    // the monitor's own starts here, once for both. Call it once.
     void start(const std::function<void()>& loadView = {});
 
     // From now on a failed open or a lost port is tried again every 2 s until it opens (or the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "platform/qt/qt_conversions.h"
 
 namespace pemvora::platform::qt {
 namespace {
@@ -100,7 +101,7 @@ bool lineFailed(int fd) {
 PortSearch systemPortSearch() {
     PortSearch search{executableDirectory(), userPortDirectory(), {}};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        search.presentPorts.push_back(info.systemLocation().toStdString());
+        search.presentPorts.push_back(toStdString(info.systemLocation()));
     }
     return search;
 }
@@ -140,7 +141,7 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
     if (std::string problem = unusableDeviceReason(path, devicePath_); !problem.empty()) {
         return problem;
     }
-    port_.setPortName(QString::fromStdString(devicePath_));
+    port_.setPortName(toQString(devicePath_));
     port_.setBaudRate(baudRate);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -179,7 +180,7 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
         case QSerialPort::UnsupportedOperationError:
             return "invalid baud rate " + intToText(baudRate) + " for " + devicePath_;
         default:
-            return "cannot open " + devicePath_ + ": " + port_.errorString().toStdString();
+            return "cannot open " + devicePath_ + ": " + toStdString(port_.errorString());
     }
 }
 
