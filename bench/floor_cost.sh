@@ -112,11 +112,12 @@ start_window() {
     "$bin/pemvora-meter" 2>"$tmp/meter.log" &
     monitor=$!
     pids+=("$monitor")
-    local window X Y WIDTH HEIGHT SCREEN
+    local window X Y WIDTH HEIGHT SCREEN open_x open_y
     window=$(xdotool search --sync --onlyvisible --pid "$monitor" | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r open_x open_y < <("$bin/pemvora" click-point 按钮1)  # 打开串口
     sleep 1
-    xdotool mousemove $((X + 153)) $((Y + 24)) click 1
+    xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
 }
 port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$"; }
 

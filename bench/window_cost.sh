@@ -88,13 +88,14 @@ cpu_share() {
     "$meter" 2>"$tmp/meter.log" &
     local monitor=$!
     pids+=("$monitor")
-    local window X Y WIDTH HEIGHT
+    local window X Y WIDTH HEIGHT open_x open_y
     window=$(xdotool search --sync --onlyvisible --name Pemvora | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r open_x open_y < <("$pemvora" click-point 按钮1)  # 打开串口
     sleep 1
-    xdotool mousemove $((X + 153)) $((Y + 24)) click 1  # 打开串口
+    xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
     sleep "$2"
-    if ! ls -l "/proc/$monitor/fd" | grep -q " -> $(readlink "$build/COM1")\$"; then
+    if ! ls -l "/proc/$monitor/fd" | grep -q " -> $(readlink -f "$build/COM1")\$"; then
         echo "the monitor did not open port 1" >&2
         exit 1
     fi
