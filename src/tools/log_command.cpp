@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
+#include "tools/core_application.h"
 #include "tools/mqtt_arguments.h"
 #include "tools/stop_signals.h"
 
@@ -279,14 +280,7 @@ void usageError(std::FILE* err, const std::string& problem) {
 
 int run(const Options& options, const std::optional<app::qt::PublishingSetup>& publishing,
         std::FILE* out, std::FILE* err) {
-    // QCoreApplication keeps a reference to argc and reads argv for its whole life.
-    int argc = 1;
-    char name[] = "pemvora";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
 
     clearStopRequest();
     catchStopSignals();
