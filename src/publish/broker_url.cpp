@@ -31,6 +31,21 @@ bool allOf(std::string_view text, Predicate ok) {
     return true;
 }
 
+// Whether the part before the URL's last '@' (after its "://", when that comes first) holds a
+// ':', the mark of "user:password@". Looked at before anything of the URL goes into a message,
+// so that a password typed into a URL without "://", or into what stands as its scheme, is not
+// repeated either.
+bool holdsPassword(std::string_view url) {
+    const std::size_t at = url.rfind('@');
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t schemeEnd = url.find("://");
+    const std::size_t userStart =
+        schemeEnd != std::string_view::npos && schemeEnd + 3 <= at ? schemeEnd + 3 : 0;
+    return url.substr(userStart, at - userStart).find(':') != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string BrokerAddress::text() const {
@@ -40,6 +55,10 @@ std::string BrokerAddress::text() const {
 }
 
 std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
+    if (holdsPassword(url)) {
+        return "the broker URL holds a password; give it in --mqtt-password-file or "
+               "PEMVORA_MQTT_PASSWORD instead";
+    }
     const std::size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos) {
         return "'" + std::string(url) + "' is not a broker URL: mqtt://host[:port] or " +
@@ -58,10 +77,6 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
     }
     if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
         const std::string_view user = rest.substr(0, at);
-        if (user.find(':') != std::string_view::npos) {
-            return "the broker URL holds a password; give it in --mqtt-password-file or "
-                   "PEMVORA_MQTT_PASSWORD instead";
-        }
         if (user.empty() || !allOf(user, isNameCharacter)) {
             return "the user name of the broker URL may hold letters, digits, '.', '-' and '_'";
         }

@@ -67,8 +67,12 @@ TEST(BrokerUrl, SaysWhatIsWrong) {
 }
 
 TEST(BrokerUrl, RefusesAPasswordWithoutRepeatingIt) {
-    for (const char* url : {"mqtt://ann:s3cret@broker.lan", "mqtts://ann:s3cret@broker.lan:8883",
-                            "mqtt://:s3cret@broker.lan"}) {
+    // Also where a slip of the keyboard leaves the URL without its "://", or puts the
+    // password in front of it: no message may repeat what stands before the '@'.
+    for (const char* url :
+         {"mqtt://ann:s3cret@broker.lan", "mqtts://ann:s3cret@broker.lan:8883",
+          "mqtt://:s3cret@broker.lan", "mqtt:/ann:s3cret@broker.lan", "mqtt:ann:s3cret@broker.lan",
+          "ann:s3cret@broker.lan", "ann:s3cret@mqtt://broker.lan"}) {
         BrokerAddress address;
         const std::string problem = parseBrokerUrl(url, address);
         EXPECT_NE(problem.find("password"), std::string::npos) << problem;
