@@ -68,6 +68,9 @@ std::string parse(std::span<const std::string> args, Options& options) {
             }
             continue;
         }
+        if (std::string repeated = options.recording.given.add(arg); !repeated.empty()) {
+            return repeated;
+        }
         if (i + 1 >= args.size()) {
             return "missing value after " + arg;
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "recording/log_reader.h"
+#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -13,10 +14,12 @@ namespace pemvora::tools {
 struct RecordingArgs {
     std::vector<std::string> files;
     recording::ReadOptions read;
+    GivenOptions given;  // the options so far, the command's own ones too
 };
 
 // Takes args[i] (and its value, moving i past it) when it is FILE, --from, --to or --date.
-// Returns false when args[i] is none of them; sets `problem` when its value is wrong.
+// Returns false when args[i] is none of them; sets `problem` when its value is wrong or when it
+// is an option given before.
 bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, RecordingArgs& parsed,
                       std::string& problem);
 
