@@ -23,8 +23,9 @@ constexpr const char* kUsage =
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  log --port N | --device PATH [--record] [--stopwatch] [--log-dir DIR] [--for SECONDS]\n"
-    "                  the monitor without a window: open port N, log the readings\n"
+    "  log --port N | --device PATH [--record] [--stopwatch] [--reconnect] ...\n"
+    "                  the monitor without a window: open port N, log the readings,\n"
+    "                  publish them to an MQTT broker\n"
 #endif
     "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
     "  export FILE...  a daily log as UTF-8 CSV with dated times\n"
@@ -38,7 +39,7 @@ constexpr const char* kUsage =
     "                  where to click a control of the window, for scripts\n"
     "\n"
     "'pemvora COMMAND --help' tells more about a command; 'pemvora --version' prints the\n"
-    "version.\n";
+    "version. Each option of a command may be given once; a usage error exits with 2.\n";
 
 }  // namespace
 
