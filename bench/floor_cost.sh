@@ -21,6 +21,7 @@
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
@@ -101,11 +102,7 @@ for run in $(seq "$runs"); do
 done
 
 # ---- the window's rows run on a private X server with a black root (-br)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp" -br
 
 # Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
 start_window() {

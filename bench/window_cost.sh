@@ -12,6 +12,7 @@
 # Build a release first: cmake --preset default && cmake --build --preset default
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=${1:-build}
 seconds=${2:-60}
 runs=${3:-7}
@@ -38,11 +39,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A private server with a black root (-br), on a display it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp" -br
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
