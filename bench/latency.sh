@@ -15,13 +15,7 @@ probe="$build/bench/latency_probe"
 tmp=$(mktemp -d)
 export XDG_RUNTIME_DIR="$tmp/run"  # the probe links its port there; nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+end_at_exit "$tmp"
 
 start_xvfb "$tmp"
 

@@ -11,13 +11,7 @@ seconds=${2:-60}
 probe="$build/bench/mqtt_tick_jitter"
 [ -x "$probe" ] || { echo "build first: $probe" >&2; exit 2; }
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+end_at_exit "$work"
 
 start_broker "$work"
 for mode in none refused blackhole "$broker_port"; do

@@ -14,13 +14,7 @@ count=${3:-50}
 [ -x "$build/pemvora" ] || { echo "build first: $build/pemvora" >&2; exit 2; }
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+end_at_exit "$work"
 
 start_broker "$work"
 port=$broker_port

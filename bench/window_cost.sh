@@ -30,13 +30,7 @@ tick=$(getconf CLK_TCK)
 tmp=$(mktemp -d)
 XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+end_at_exit "$tmp"
 
 # A private server with a black root (-br), on a display it picks itself.
 start_xvfb "$tmp" -br

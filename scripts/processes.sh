@@ -1,6 +1,18 @@
-# Helpers of the scripts and benchmarks that run a private X server or a local MQTT broker.
-# Source it from the repository's root (`. scripts/processes.sh`); the caller keeps the array
-# `pids`, whose processes its exit trap ends, and a scratch folder for the helpers' files.
+# Helpers of the scripts and benchmarks that run processes of their own beside the programs: a
+# private X server, a local MQTT broker. Source it from the repository's root
+# (`. scripts/processes.sh`), then call end_at_exit with the scratch folder; every process
+# started in the background goes into the array `pids`.
+
+pids=()
+
+# end_at_exit DIR: when the script exits, however it exits, the processes in pids are ended
+# and DIR is removed with everything in it.
+end_at_exit() {
+    scratch_dir=$1
+    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+          wait 2>/dev/null || true
+          rm -rf "$scratch_dir"' EXIT
+}
 
 # start_xvfb DIR [XVFB_OPTION...]: a private X server of 1024 x 768 that picks a free display
 # itself (it writes the number to fd 3 once it accepts clients); exports DISPLAY. Its notes go
