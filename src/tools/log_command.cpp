@@ -226,8 +226,7 @@ private:
         }
         reportedLosing_ = status.losing();
         if (status.losing()) {
-            say(err_, "lines lost from " + platform::dateTimeText(status.lossSince()) +
-                          " on: " + status.lossReason());
+            say(err_, status.lossText());
             return;
         }
         const std::int64_t lost = status.lossLines();
