@@ -10,7 +10,7 @@ packages=(
     fonts-noto-cjk fonts-lato xvfb xauth xfonts-base x11-utils xdotool
     clang libclang-rt-14-dev clang-format clang-tidy
     time linux-perf
-    libmosquitto-dev mosquitto mosquitto-clients
+    libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev file lintian man-db systemd
 )
 

@@ -21,6 +21,23 @@ bool isIpv6Character(char c) {
            c == '.';
 }
 
+// `url` as a message may repeat it: whatever stands between a user name and the last '@' after
+// a ':' is a password typed where it does not belong, and is left out, also from a URL that
+// does not parse ("ann:secret@broker.lan", "mqtt:/ann:secret@broker.lan").
+std::string shownUrl(std::string_view url) {
+    const std::size_t at = url.rfind('@');
+    if (at == std::string_view::npos) {
+        return std::string(url);
+    }
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme != std::string_view::npos && scheme < at ? scheme + 3 : 0;
+    const std::size_t colon = url.find(':', start);
+    if (colon == std::string_view::npos || colon > at) {
+        return std::string(url);
+    }
+    return std::string(url.substr(0, colon)) + ":***" + std::string(url.substr(at));
+}
+
 template <typename Predicate>
 bool allOf(std::string_view text, Predicate ok) {
     for (const char c : text) {
@@ -29,21 +46,6 @@ bool allOf(std::string_view text, Predicate ok) {
         }
     }
     return true;
-}
-
-// Whether the part before the URL's last '@' (after its "://", when that comes first) holds a
-// ':', the mark of "user:password@". Looked at before anything of the URL goes into a message,
-// so that a password typed into a URL without "://", or into what stands as its scheme, is not
-// repeated either.
-bool holdsPassword(std::string_view url) {
-    const std::size_t at = url.rfind('@');
-    if (at == std::string_view::npos) {
-        return false;
-    }
-    const std::size_t schemeEnd = url.find("://");
-    const std::size_t userStart =
-        schemeEnd != std::string_view::npos && schemeEnd + 3 <= at ? schemeEnd + 3 : 0;
-    return url.substr(userStart, at - userStart).find(':') != std::string_view::npos;
 }
 
 }  // namespace
@@ -55,21 +57,18 @@ std::string BrokerAddress::text() const {
 }
 
 std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
-    if (holdsPassword(url)) {
-        return "the broker URL holds a password; give it in --mqtt-password-file or "
-               "PEMVORA_MQTT_PASSWORD instead";
-    }
+    const std::string shown = shownUrl(url);
     const std::size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos) {
-        return "'" + std::string(url) + "' is not a broker URL: mqtt://host[:port] or " +
-               "mqtts://host[:port]";
+        return "'" + shown + "' is not a broker URL: mqtt://host[:port] or mqtts://host[:port]";
     }
     const std::string_view scheme = url.substr(0, schemeEnd);
     BrokerAddress parsed;
     if (scheme == "mqtts") {
         parsed.tls = true;
     } else if (scheme != "mqtt") {
-        return "unknown scheme '" + std::string(scheme) + "' in the broker URL: mqtt or mqtts";
+        return "unknown scheme '" + shown.substr(0, shown.find("://")) +
+               "' in the broker URL: mqtt or mqtts";
     }
     std::string_view rest = url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') {
@@ -77,6 +76,10 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
     }
     if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
         const std::string_view user = rest.substr(0, at);
+        if (user.find(':') != std::string_view::npos) {
+            return "the broker URL holds a password; give it in --mqtt-password-file or "
+                   "PEMVORA_MQTT_PASSWORD instead";
+        }
         if (user.empty() || !allOf(user, isNameCharacter)) {
             return "the user name of the broker URL may hold letters, digits, '.', '-' and '_'";
         }
@@ -92,11 +95,11 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
         }
         parsed.host = std::string(rest.substr(1, close - 1));
         if (parsed.host.empty() || !allOf(parsed.host, isIpv6Character)) {
-            return "'" + std::string(url) + "' does not name a host";
+            return "'" + shown + "' does not name a host";
         }
         rest = rest.substr(close + 1);
         if (!rest.empty() && rest.front() != ':') {
-            return "'" + std::string(url) + "' has more after the host than a port";
+            return "'" + shown + "' has more after the host than a port";
         }
         if (!rest.empty()) {
             portText = rest.substr(1);
@@ -110,7 +113,7 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
             portGiven = true;
         }
         if (parsed.host.empty() || !allOf(parsed.host, isNameCharacter)) {
-            return "'" + std::string(url) + "' does not name a host";
+            return "'" + shown + "' does not name a host";
         }
     }
     if (!portGiven) {
@@ -120,10 +123,10 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
         const auto [end, error] =
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (error != std::errc{} || end != portText.data() + portText.size()) {
-            return "the port of '" + std::string(url) + "' is not a number";
+            return "the port of '" + shown + "' is not a number";
         }
         if (port < 1 || port > kLastPort) {
-            return "the port of '" + std::string(url) + "' is out of range: 1 to 65535";
+            return "the port of '" + shown + "' is out of range: 1 to 65535";
         }
         parsed.port = port;
     }

@@ -95,9 +95,28 @@ void MeterPublication::onLink(const platform::LinkEvent& event) {
     }
 }
 
+bool MeterPublication::readingsFresh() {
+    const std::string& stamp = controls_.串口数据更新时间.text();
+    if (staleStamp_ && stamp == *staleStamp_) {
+        return false;
+    }
+    staleStamp_.reset();
+    if (history::readingsFresh(stamp, clock_.now())) {
+        return true;
+    }
+    // The stamp holds minute and second only, so an hour of silence would make it look fresh
+    // again for the watchdog's three seconds; only a new stamp, a decoded frame, is.
+    staleStamp_ = stamp;
+    return false;
+}
+
 void MeterPublication::updateAvailability() {
-    const bool online = controls_.端口1.isOpen() &&
-                        history::readingsFresh(controls_.串口数据更新时间.text(), clock_.now());
+    const bool open = controls_.端口1.isOpen();
+    if (!open) {
+        // Readings from before a close or a loss say nothing of the port opened again.
+        staleStamp_ = controls_.串口数据更新时间.text();
+    }
+    const bool online = open && readingsFresh();
     if (!connected_ || (availabilitySent_ && online == online_)) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -69,6 +70,9 @@ public:
     [[nodiscard]] static platform::Message availabilityWill(const Topics& topics);
 
 private:
+    // Whether the readings are fresh: a frame decoded within the watchdog's time, and since the
+    // readings last went stale.
+    bool readingsFresh();
     void updateAvailability();
     void publishDiscovery();
     void setLinkStatus(std::string status);
@@ -84,7 +88,8 @@ private:
     // The availability the broker holds for us; unknown until sent on this connection.
     bool availabilitySent_ = false;
     bool online_ = false;
-    std::int32_t discoveryStopwatch_ = 0;  // the stopwatch state the configs last sent tell
+    std::optional<std::string> staleStamp_;  // the data stamp the readings went stale with
+    std::int32_t discoveryStopwatch_ = 0;    // the stopwatch state the configs last sent tell
     std::uint64_t droppedStates_ = 0;
 };
 

@@ -187,10 +187,12 @@ private:
             }
             return;
         }
-        const std::string& reason = port.failureReason();
-        if (reason.empty()) {
+        // A port closed on its way to the next try still holds the last reason: only a
+        // failed port has one of its own.
+        if (port.state() != platform::SerialPort::State::Failed) {
             return;
         }
+        const std::string& reason = port.failureReason();
         const State next = state_ == State::Opened ? State::Lost : State::Failed;
         if (next == state_ && reason == reason_) {
             return;

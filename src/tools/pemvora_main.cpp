@@ -23,15 +23,16 @@ constexpr const char* kUsage =
     "commands:\n"
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  log --port N | --device PATH [--record] [--stopwatch] [--reconnect] ...\n"
+    "  log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
+    "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--mqtt URL ...]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
     "                  publish them to an MQTT broker\n"
 #endif
     "  sim --port N    a virtual meter on a pseudo-terminal, found as port N\n"
-    "  export FILE...  a daily log as UTF-8 CSV with dated times\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  plot FILE...    a picture of a daily log (PNG or SVG)\n"
+    "  plot FILE...    a picture of daily logs (PNG or SVG)\n"
 #endif
+    "  export FILE...  daily logs as UTF-8 CSV with dated times\n"
 #ifdef PEMVORA_QT_TOOLS
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif

@@ -5,18 +5,15 @@ namespace pemvora::tools {
 bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, RecordingArgs& parsed,
                       std::string& problem) {
     const std::string& arg = args[i];
-    const bool option = arg.size() > 1 && arg[0] == '-';
-    if (option) {
-        problem = parsed.given.add(arg);
-        if (!problem.empty()) {
-            return true;
-        }
-    }
     if (arg != "--from" && arg != "--to" && arg != "--date") {
-        if (option) {
+        if (arg.size() > 1 && arg[0] == '-') {
             return false;
         }
         parsed.files.push_back(arg);
+        return true;
+    }
+    problem = parsed.given.add(arg);
+    if (!problem.empty()) {
         return true;
     }
     if (i + 1 >= args.size()) {

@@ -14,12 +14,11 @@ namespace pemvora::tools {
 struct RecordingArgs {
     std::vector<std::string> files;
     recording::ReadOptions read;
-    GivenOptions given;  // the options so far, the command's own ones too
+    GivenOptions given;  // each option once; a FILE may come more than once
 };
 
 // Takes args[i] (and its value, moving i past it) when it is FILE, --from, --to or --date.
-// Returns false when args[i] is none of them; sets `problem` when its value is wrong or when it
-// is an option given before.
+// Returns false when args[i] is none of them; sets `problem` when its value is wrong.
 bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, RecordingArgs& parsed,
                       std::string& problem);
 

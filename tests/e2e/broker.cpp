@@ -25,8 +25,9 @@ sockaddr_in loopback(int port) {
     return address;
 }
 
-// A port of 127.0.0.1 that nothing listened on a moment ago.
-int freePort() {
+}  // namespace
+
+int freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
@@ -37,6 +38,8 @@ int freePort() {
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+namespace {
 
 bool accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -64,7 +67,7 @@ fs::path programOnPath(const std::string& name) {
 }
 
 Broker::Broker(const fs::path& dir, const std::string& extra)
-    : dir_(dir), config_(dir / "mosquitto.conf"), port_(freePort()) {
+    : dir_(dir), config_(dir / "mosquitto.conf"), port_(freeLoopbackPort()) {
     std::ofstream(config_) << "listener " << port_ << " 127.0.0.1\n"
                            << "persistence false\n"
                            << "log_dest stderr\n"
@@ -101,6 +104,35 @@ void Broker::stop() {
 
 std::string Broker::log() const {
     return earlierLog_ + (process_ ? process_->errors() : "");
+}
+
+TestCertificates writeTestCertificates(const fs::path& dir) {
+    fs::create_directories(dir);
+    TestCertificates made{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    const std::vector<std::string> ellipticKey{"-newkey", "ec", "-pkeyopt",
+                                               "ec_paramgen_curve:prime256v1", "-nodes"};
+    std::ofstream(dir / "server.ext") << "subjectAltName=IP:127.0.0.1\n"
+                                      << "basicConstraints=CA:FALSE\n"
+                                      << "extendedKeyUsage=serverAuth\n";
+    std::vector<std::vector<std::string>> steps{
+        {"req", "-x509", "-days", "2", "-subj", "/CN=Pemvora test CA", "-addext",
+         "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+         "-keyout", (dir / "ca.key").string(), "-out", made.authority.string()},
+        {"req", "-subj", "/CN=127.0.0.1", "-keyout", made.key.string(), "-out",
+         (dir / "server.csr").string()},
+        {"x509", "-req", "-days", "2", "-in", (dir / "server.csr").string(), "-CA",
+         made.authority.string(), "-CAkey", (dir / "ca.key").string(), "-CAcreateserial",
+         "-extfile", (dir / "server.ext").string(), "-out", made.certificate.string()},
+    };
+    steps[0].insert(steps[0].begin() + 2, ellipticKey.begin(), ellipticKey.end());
+    steps[1].insert(steps[1].begin() + 1, ellipticKey.begin(), ellipticKey.end());
+    for (const std::vector<std::string>& args : steps) {
+        Process openssl(programOnPath("openssl"), args, dir);
+        if (openssl.wait(20s) != 0) {
+            throw std::runtime_error("openssl " + args[0] + " failed: " + openssl.errors());
+        }
+    }
+    return made;
 }
 
 void writeBrokerPasswords(const fs::path& file, const std::string& user,

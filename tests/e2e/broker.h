@@ -42,6 +42,18 @@ private:
     std::string earlierLog_;
 };
 
+// A port of 127.0.0.1 that nothing listened on a moment ago.
+int freeLoopbackPort();
+
+// A certificate authority of the test's own and a server certificate it signed for the
+// address 127.0.0.1, made with openssl in `dir`.
+struct TestCertificates {
+    std::filesystem::path authority;  // the CA's certificate (PEM)
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+TestCertificates writeTestCertificates(const std::filesystem::path& dir);
+
 // A password file for the broker (mosquitto_passwd) with one user.
 void writeBrokerPasswords(const std::filesystem::path& file, const std::string& user,
                           const std::string& password);

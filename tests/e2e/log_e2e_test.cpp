@@ -235,6 +235,9 @@ TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
     const std::size_t lost = end.err.find("pemvora log: port 1 lost: device lost");
     const std::size_t reopened = end.err.find("pemvora log: port 1 reopened: /dev/pts/");
     EXPECT_LT(opened, lost) << end.err;
+    // The tries after the loss fail for their own reason (the link points nowhere), never
+    // with the loss's again.
+    EXPECT_FALSE(contains(end.err, "port 1 failed: device lost")) << end.err;
     if (reconnect) {
         EXPECT_LT(lost, reopened) << end.err;
         EXPECT_NE(reopened, std::string::npos) << end.err;

@@ -15,9 +15,14 @@
 #include <string>
 #include <thread>
 
+#include <QByteArray>
+#include <QImage>
+
 #include "app/window_layout.h"
 #include "broker.h"
 #include "daily_log.h"
+#include "meter/port_control.h"
+#include "platform/color.h"
 #include "scene.h"
 
 namespace pemvora::e2e {
@@ -51,6 +56,8 @@ app::Point spotOf(const app::FormMember& control) {
 const app::Point kOpenButton = spotOf(&MainForm::按钮1);
 const app::Point kRecordBox = spotOf(&MainForm::记录数据选择框);
 const app::Point kVoltageBox = spotOf(&MainForm::电压显示框);
+const app::Point kStopwatchButton = spotOf(&MainForm::按钮2);
+const app::Point kLamp = spotOf(&MainForm::外形框1);
 
 // An X server of its own on a free display number (Xvfb picks it and tells us), with xdotool
 // to work the windows on it.
@@ -156,6 +163,10 @@ public:
     }
 
     [[nodiscard]] bool found() const { return width_ > 0; }
+    // `spot` of the client area in pixels from the screen's top left corner.
+    [[nodiscard]] app::Point onScreen(app::Point spot) const {
+        return app::Point{x_ + spot.x, y_ + spot.y};
+    }
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     Process& process() { return *process_; }
@@ -197,6 +208,40 @@ protected:
             }
         }
         return lines;
+    }
+
+    // The colour of the pixel at `spot` of the window, as `pemvora screenshot` grabs the screen;
+    // nullopt when the grab failed.
+    std::optional<platform::Color> colourAt(const MeterWindow& window, app::Point spot) const {
+        const fs::path file = scene.dir() / "spot.png";
+        const app::Point at = window.onScreen(spot);
+        fs::remove(file);
+        const Finished grab =
+            runToEnd(scene.start({"screenshot", file.string(), "--rect",
+                                  std::to_string(at.x) + "," + std::to_string(at.y) + ",1,1"},
+                                 {"DISPLAY=" + display.name()}),
+                     20s);
+        const QImage image = QImage::fromData(QByteArray::fromStdString(readFile(file)), "PNG");
+        if (grab.status != 0 || image.isNull()) {
+            ADD_FAILURE() << "no screenshot: " << grab.err;
+            return std::nullopt;
+        }
+        const QRgb pixel = image.pixel(0, 0);
+        return static_cast<platform::Color>(qRed(pixel)) |
+               static_cast<platform::Color>(qGreen(pixel)) << 8U |
+               static_cast<platform::Color>(qBlue(pixel)) << 16U;
+    }
+
+    // Waits until the status lamp shows `colour` on the screen; false when `timeout` passes first.
+    bool waitForLamp(const MeterWindow& window, platform::Color colour,
+                     std::chrono::milliseconds timeout) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (colourAt(window, kLamp) == colour) {
+                return true;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
     }
 
     Scene scene;
@@ -309,6 +354,110 @@ TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
         EXPECT_EQ(errors.find(c.says, first + 1), std::string::npos) << "said once: " << errors;
     }
 }
+
+struct ReconnectCase {
+    const char* name;
+    const char* settings;  // nullptr: no settings file
+    bool reopens;
+    const char* says;  // said once on standard error; nullptr: nothing to say
+};
+
+// gtest names the row by it in its reports.
+void PrintTo(const ReconnectCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class E2eMeterWindowReconnectTest : public E2eMeterWindowTest,
+                                    public ::testing::WithParamInterface<ReconnectCase> {};
+
+// The meter's line goes away while the window records with its clock running, and a meter comes
+// back on the same port 5 s later. With reconnect=true in [port] the window opens it again by
+// itself: the lamp turns red, then green, and the log has live lines, zero lines while the meter
+// was away, then live lines again, with the totals running on from where they were. Without the
+// setting, or with one that does not parse, the port stays closed as it always has.
+TEST_P(E2eMeterWindowReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenSetUp) {
+    const ReconnectCase& row = GetParam();
+    const auto first = scene.startSim(1);
+    std::vector<std::string> environment;
+    if (row.settings != nullptr) {
+        environment.push_back(writeSettings(scene.dir() / "config", row.settings));
+    }
+    MeterWindow window(scene, display, environment);
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    window.click(kOpenButton);
+    window.click(kStopwatchButton);
+    window.click(kRecordBox);
+    ASSERT_TRUE(waitForLamp(window, meter::kLampOpen, 5s)) << window.process().errors();
+    std::this_thread::sleep_for(3s);
+    // The meter sends frames back to back: the kill lands inside one, and leaves the link COM1
+    // pointing nowhere, as an adapter pulled from under its by-id link does.
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait(2s).has_value());
+    EXPECT_TRUE(waitForLamp(window, meter::kLampFailed, 5s));
+    std::this_thread::sleep_for(5s);
+    const auto second = scene.startSim(1);
+    if (row.reopens) {
+        // A try every 2 s: the next one after the meter is back opens it.
+        EXPECT_TRUE(waitForLamp(window, meter::kLampOpen, 6s)) << window.process().errors();
+        std::this_thread::sleep_for(3500ms);
+    } else {
+        std::this_thread::sleep_for(5s);
+        EXPECT_EQ(colourAt(window, kLamp), meter::kLampFailed);
+    }
+    ASSERT_TRUE(window.process().running()) << window.process().errors();
+
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+    if (row.says != nullptr) {
+        const std::string errors = window.process().errors();
+        const std::size_t at = errors.find(row.says);
+        EXPECT_NE(at, std::string::npos) << errors;
+        EXPECT_EQ(errors.find(row.says, at + 1), std::string::npos) << "said once: " << errors;
+    }
+
+    const std::vector<std::string> lines = dataLines();
+    const std::string pattern = readingPattern(lines);
+    const std::size_t firstZero = pattern.find('Z');
+    ASSERT_NE(firstZero, std::string::npos) << pattern;
+    EXPECT_GE(firstZero, 2U) << pattern;
+    const std::size_t liveAgain = pattern.find('S', firstZero);
+    if (row.reopens) {
+        ASSERT_NE(liveAgain, std::string::npos) << pattern;
+        EXPECT_GE(liveAgain - firstZero, 2U) << pattern;
+        EXPECT_GE(pattern.size() - liveAgain, 2U) << pattern;
+        EXPECT_EQ(pattern.substr(liveAgain), std::string(pattern.size() - liveAgain, 'S'))
+            << pattern;
+    } else {
+        EXPECT_EQ(liveAgain, std::string::npos) << pattern;
+    }
+    EXPECT_EQ(pattern.find('?'), std::string::npos) << "no torn or false line: " << pattern;
+    // The energy total never goes back (the clock was neither stopped nor started afresh), and
+    // grows again once the meter is back.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_LE(std::stod(parseDataLine(lines[i - 1]).wattHours),
+                  std::stod(parseDataLine(lines[i]).wattHours))
+            << i << " in " << pattern;
+    }
+    if (row.reopens && liveAgain != std::string::npos) {
+        EXPECT_LT(std::stod(parseDataLine(lines[liveAgain]).wattHours),
+                  std::stod(parseDataLine(lines.back()).wattHours))
+            << pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, E2eMeterWindowReconnectTest,
+    ::testing::Values(ReconnectCase{"Reopens", "[port]\nreconnect=true\n", true, nullptr},
+                      // A section that does not parse leaves the other in force.
+                      ReconnectCase{"ReopensBesideABadMqttSection",
+                                    "[mqtt]\nurl=ftp://127.0.0.1\n[port]\nreconnect=yes\n", true,
+                                    "[mqtt] unknown scheme 'ftp'"},
+                      ReconnectCase{"StaysClosedWithoutTheSetting", nullptr, false, nullptr},
+                      ReconnectCase{
+                          "StaysClosedWhenTheValueDoesNotParse", "[port]\nreconnect=maybe\n", false,
+                          "[port] reconnect must be true or false, not 'maybe'; a lost port stays "
+                          "closed"}),
+    [](const ::testing::TestParamInfo<ReconnectCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace pemvora::e2e

@@ -2,15 +2,19 @@
 // read back with mosquitto_sub.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "broker.h"
 #include "daily_log.h"
@@ -145,6 +149,28 @@ TEST(E2eMqttTest, DiscoveryRetainedAndOneStateASecondCarryingTheBoxesTexts) {
     EXPECT_EQ(gaps, 0) << "one state a second";
 }
 
+// Without --mqtt-id the topics are named after this machine and the port: "benchpc-com1".
+TEST(E2eMqttTest, TheIdIsTheHostNameAndThePortUnlessGiven) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir(), {"pemvora/+/state"});
+    const auto sim = scene.startSim(1);
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", "1", "--mqtt", broker.url(), "--for", "3"}), 10s);
+    ASSERT_EQ(log.status, 0) << log.err;
+    std::array<char, 256> host{};
+    ASSERT_EQ(::gethostname(host.data(), host.size() - 1), 0);
+    std::string id;
+    for (const char c : std::string(host.data())) {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        id += std::isalnum(static_cast<unsigned char>(lower)) != 0 || lower == '-' ? lower : '_';
+    }
+    id = id.substr(0, 64 - 5) + "-com1";
+    EXPECT_TRUE(contains(log.err, " as pemvora/" + id + "\n")) << log.err;
+    ASSERT_TRUE(subscriber.waitFor("pemvora/" + id + "/state", 1, 2s));
+    EXPECT_EQ(subscriber.messages().size(), subscriber.on("pemvora/" + id + "/state").size());
+}
+
 TEST(E2eMqttTest, OverloadIsNull) {
     const Scene scene;
     const Broker broker(scene.dir());
@@ -205,6 +231,34 @@ TEST(E2eMqttTest, OfflineWhenThePortIsLost) {
     EXPECT_TRUE(subscriber.waitForLast(kAvailability, "offline", 2s));
     std::this_thread::sleep_for(2500ms);
     EXPECT_LE(subscriber.on(kState).size(), statesBefore + 1) << "no states once the port is gone";
+    EXPECT_TRUE(log->running());
+}
+
+// With --reconnect a meter back on its port brings the availability back to online, once its
+// frames arrive, and the states go on.
+TEST(E2eMqttTest, OnlineAgainWhenALostPortIsReopened) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto first = scene.startSim(1);
+    const auto log = scene.start(logArgs(broker, {"--reconnect"}));
+    ASSERT_TRUE(subscriber.waitForLast(kAvailability, "online", 6s)) << log->errors();
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait(2s).has_value());
+    ASSERT_TRUE(waitForError(*log, "port 1 lost", 5s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "offline", 2s));
+    std::this_thread::sleep_for(2s);
+    const std::size_t statesWhileLost = subscriber.on(kState).size();
+
+    const auto second = scene.startSim(1);
+    ASSERT_TRUE(waitForError(*log, "port 1 reopened", 5s)) << log->errors();
+    EXPECT_TRUE(subscriber.waitForLast(kAvailability, "online", 4s)) << log->errors();
+    ASSERT_TRUE(subscriber.waitFor(kState, statesWhileLost + 2, 4s));
+    const std::string last = subscriber.on(kState).back().payload;
+    EXPECT_TRUE(contains(last, "\"voltage\":12.345,\"current\":1.234,")) << last;
+    const auto availability = subscriber.on(kAvailability);
+    EXPECT_EQ(availability.back().payload, "online");
+    EXPECT_EQ(availability[availability.size() - 2].payload, "offline");
     EXPECT_TRUE(log->running());
 }
 
@@ -286,6 +340,65 @@ TEST(E2eMqttTest, APasswordBrokerRefusesWithItsReasonThenAcceptsAndThePasswordSh
         }
     }
     EXPECT_FALSE(contains(broker.log(), secret));
+}
+
+// mqtts against a broker whose certificate a CA of the test's own signed: trusted through
+// --mqtt-cafile, or through the system's store when OpenSSL is pointed at that CA; without
+// either, each attempt fails with the reason the certificate does not verify.
+TEST(E2eMqttTest, TlsTrustsAPrivateCaOrTheSystemStoreAndSaysWhenACertificateDoesNotVerify) {
+    const Scene scene;
+    const TestCertificates tls = writeTestCertificates(scene.dir() / "tls");
+    const int tlsPort = freeLoopbackPort();
+    // The subscriber reads on the broker's plain listener; the logger talks TLS to the other.
+    const Broker broker(scene.dir(), "listener " + std::to_string(tlsPort) + " 127.0.0.1\n" +
+                                         "cafile " + tls.authority.string() + "\n" + "certfile " +
+                                         tls.certificate.string() + "\n" + "keyfile " +
+                                         tls.key.string() + "\n");
+    Subscriber subscriber(broker, scene.dir(), {kState});
+    const auto sim = scene.startSim(1);
+    const std::string url = "mqtts://127.0.0.1:" + std::to_string(tlsPort);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"private CA", {"--mqtt-cafile", tls.authority.string()}, {}, true},
+        {"system store", {}, {"SSL_CERT_FILE=" + tls.authority.string()}, true},
+        {"untrusted", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"log",      "--port", "1",
+                                      "--mqtt",   url,      "--mqtt-id",
+                                      "e2e-com1", "--for",  c.trusted ? "3" : "4"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t statesBefore = subscriber.on(kState).size();
+        const Finished log = runToEnd(scene.start(args, c.environment), 10s);
+        ASSERT_EQ(log.status, 0) << log.err;
+        if (c.trusted) {
+            EXPECT_TRUE(contains(log.err, "mqtt: connected to " + url + " as pemvora/e2e-com1"))
+                << log.err;
+            EXPECT_TRUE(subscriber.waitFor(kState, statesBefore + 2, 2s));
+            continue;
+        }
+        const std::string refusal = "mqtt: " + url + " unreachable: ";
+        const std::size_t first = log.err.find(refusal);
+        ASSERT_NE(first, std::string::npos) << log.err;
+        EXPECT_TRUE(contains(log.err.substr(first, log.err.find('\n', first) - first),
+                             "certificate verify failed"))
+            << log.err;
+        // Every later attempt fails for the same reason, not for one of the client's own.
+        const std::size_t again = log.err.find(refusal, first + 1);
+        ASSERT_NE(again, std::string::npos) << log.err;
+        EXPECT_TRUE(contains(log.err.substr(again, log.err.find('\n', again) - again),
+                             "certificate verify failed"))
+            << log.err;
+        EXPECT_FALSE(contains(log.err, "connected to")) << log.err;
+        EXPECT_EQ(subscriber.on(kState).size(), statesBefore);
+    }
 }
 
 TEST(E2eMqttTest, AnAbsentBrokerIsUnreachableAndRetriedWithAGrowingDelay) {

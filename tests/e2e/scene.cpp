@@ -1,7 +1,9 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace pemvora::e2e {
 namespace fs = std::filesystem;
@@ -15,6 +17,7 @@ Scene::Scene() {
     std::ofstream(dir() / "lsan.supp") << "leak:libfontconfig.so\nleak:libdbus-1.so\n";
     fs::create_directory(dir() / "run");
     fs::permissions(dir() / "run", fs::perms::owner_all);
+    fs::create_directories(dir() / "home" / ".config");
 }
 
 std::vector<std::string> Scene::environment(const std::vector<std::string>& more) const {
@@ -22,6 +25,16 @@ std::vector<std::string> Scene::environment(const std::vector<std::string>& more
         "XDG_RUNTIME_DIR=" + (dir() / "run").string(),
         // quoted: the path has spaces
         "LSAN_OPTIONS=suppressions=\"" + (dir() / "lsan.supp").string() + "\""};
+    // A home of its own, so that no settings file or documents folder of the user running the
+    // tests is read or written; `more` may name other folders.
+    for (const auto& [name, folder] : {std::pair{"HOME", dir() / "home"},
+                                       std::pair{"XDG_CONFIG_HOME", dir() / "home" / ".config"}}) {
+        const std::string prefix = std::string(name) + "=";
+        if (std::none_of(more.begin(), more.end(),
+                         [&](const std::string& entry) { return entry.starts_with(prefix); })) {
+            entries.push_back(prefix + folder.string());
+        }
+    }
     entries.insert(entries.end(), more.begin(), more.end());
     return entries;
 }

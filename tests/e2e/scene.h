@@ -22,7 +22,8 @@ public:
     [[nodiscard]] std::filesystem::path meter() const { return dir() / "pemvora-meter"; }
 
     // What every child gets on top of the test's environment: a user port folder of its own
-    // (so that no link of another run is found), and LeakSanitizer's excuse for fontconfig.
+    // (so that no link of another run is found), a home of its own (HOME, XDG_CONFIG_HOME)
+    // unless `more` names one, and LeakSanitizer's excuse for fontconfig.
     [[nodiscard]] std::vector<std::string> environment(
         const std::vector<std::string>& more = {}) const;
 

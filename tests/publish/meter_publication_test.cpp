@@ -135,6 +135,35 @@ TEST_F(MeterPublicationTest, AvailabilityFollowsFreshnessAndThePort) {
                                                           "online", "offline"}));
 }
 
+// The data stamp holds minute and second only: a meter silent for a whole hour, or a port
+// opened again an hour after its last frame, must not look fresh for the watchdog's seconds.
+TEST_F(MeterPublicationTest, OnlyANewFrameBringsTheMeterOnlineAgain) {
+    ASSERT_TRUE(port.start());
+    freshStamp();
+    connect();
+    for (int s = 0; s < 3; ++s) {
+        tick();
+    }
+    ASSERT_EQ(availabilities(), (std::vector<std::string>{"online", "offline"}));
+    clock.advanceSeconds(3600 - 4);
+    for (int s = 0; s < 4; ++s) {
+        tick();  // the stamp's minute and second come round again
+    }
+    EXPECT_EQ(availabilities().size(), 2u) << "still silent: still offline";
+    freshStamp();
+    tick();
+    EXPECT_EQ(availabilities().back(), "online");
+
+    port.stop();
+    clock.advanceSeconds(3600 - 1);
+    ASSERT_TRUE(port.start());
+    tick();
+    EXPECT_EQ(availabilities().back(), "offline") << "no frame since the port opened again";
+    freshStamp();
+    tick();
+    EXPECT_EQ(availabilities().back(), "online");
+}
+
 TEST_F(MeterPublicationTest, StatesWithoutAConnectionAreCountedAndTheCountReported) {
     ASSERT_TRUE(port.start());
     freshStamp();

@@ -196,7 +196,7 @@ TEST_F(ExportCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {{"a.csv", "--to", "7"}, "--to needs a time of day"},
         {{"a.csv", "--date", "2024-02-30"}, "--date needs a date"},
         {{"a.csv", "--size", "10x10"}, "unknown option '--size'"},
-        {{"a.csv", "--to", "10:00", "--to", "11:00"}, "--to was given twice"},
+        {{"a.csv", "--from", "07:00", "--from", "08:00"}, "--from was given twice"},
         {{"--date", "2024-01-15", "a.csv", "--date", "2024-11-05"}, "--date was given twice"},
     };
     for (const Case& c : cases) {

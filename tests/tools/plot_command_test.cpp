@@ -285,9 +285,9 @@ TEST(PlotCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {{"a.csv", "-o"}, "missing value after -o"},
         {{"a.csv", "--from", "7"}, "--from needs a time of day"},
         {{"a.csv", "--colour"}, "unknown option '--colour'"},
-        {{"a.csv", "-o", "a.png", "b.csv", "-o", "b.png"}, "-o was given twice"},
-        {{"a.csv", "--size", "800x600", "--size", "1600x900"}, "--size was given twice"},
-        {{"a.csv", "--from", "10:00", "--from", "11:00"}, "--from was given twice"},
+        {{"a.csv", "-o", "a.png", "-o", "b.png"}, "-o was given twice"},
+        {{"a.csv", "--size", "800x450", "--size", "1600x900"}, "--size was given twice"},
+        {{"a.csv", "--to", "08:00", "b.csv", "--to", "09:00"}, "--to was given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.complaint);

@@ -14,10 +14,10 @@
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
 #include "app/qt/publishing_setup.h"
+#include "app/window_settings.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/qt_settings.h"
 #include "platform/qt/visual_style.h"
-#include "publish/mqtt_options.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -30,7 +30,11 @@ constexpr const char* kUsage =
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
     "tick 保存记录数据为 to append one line a second to the daily log QUMA<year><month><day>.csv\n"
-    "(its tooltip names the file). It needs a display; Qt's own options (-platform, ...) apply.\n";
+    "(its tooltip names the file). It needs a display; Qt's own options (-platform, ...) apply.\n"
+    "\n"
+    "Settings come from ~/.config/pemvora/pemvora.conf, read once at start: reconnect=true in\n"
+    "its [port] section tries a failed or lost port again every 2 s; an [mqtt] section\n"
+    "publishes the readings to a broker.\n";
 
 // Set once the platform has started; until then Qt's notes on the way to a failure are
 // left out, so that a failed start-up says one line.
@@ -52,9 +56,11 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
     }
 }
 
-// The user's settings file, read once: publishing to a broker when it has an [mqtt] section.
-// A file or a section that does not parse is said once on standard error and left out; the
-// section's problem also stands in the lamp's tooltip.
+// The user's settings file, read once: reconnecting a failed or lost port when its [port]
+// section says reconnect=true, publishing to a broker when it has an [mqtt] section. A file
+// that does not parse is said once on standard error and left out whole; a section that does
+// not parse is said once and left out alone, the other still applies. The [mqtt] section's
+// problem also stands in the lamp's tooltip.
 void applySettings(MonitorRuntime& runtime) {
     std::string problem;
     const auto settings = platform::qt::readSettingsFile(platform::qt::userSettingsPath(), problem);
@@ -62,17 +68,25 @@ void applySettings(MonitorRuntime& runtime) {
         std::fprintf(stderr, "pemvora-meter: %s; starting without it\n", problem.c_str());
         return;
     }
-    const auto options = publish::mqttOptionsFromSettings(*settings, problem);
+    WindowSettings wanted = windowSettingsFrom(*settings);
+    if (!wanted.portProblem.empty()) {
+        std::fprintf(stderr, "pemvora-meter: %s; a lost port stays closed\n",
+                     wanted.portProblem.c_str());
+    }
+    if (wanted.port.reconnect) {
+        runtime.enableReconnect();
+    }
+    problem = std::move(wanted.mqttProblem);
     PublishingSetup setup;
-    if (options && problem.empty()) {
-        problem = preparePublishing(*options, std::getenv(kPasswordVariable), setup);
+    if (wanted.mqtt && problem.empty()) {
+        problem = preparePublishing(*wanted.mqtt, std::getenv(kPasswordVariable), setup);
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "pemvora-meter: %s; publishing nothing\n", problem.c_str());
         runtime.reportPublishingProblem(problem);
         return;
     }
-    if (options) {
+    if (wanted.mqtt) {
         runtime.enablePublishing(std::move(setup));
     }
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -25,6 +26,8 @@ constexpr auto kLongestDelay = 60s;
 constexpr int kLoopTimeoutMs = 200;
 constexpr auto kGoodbyeTimeout = 2s;
 constexpr int kRetainedQos = 1;  // retained messages must arrive; a state a second need not
+// OpenSSL's folder of trusted certificates on Debian (/usr/lib/ssl/certs links to it).
+constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
 
 std::once_flag libraryStarted;
 
@@ -95,14 +98,23 @@ MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
             connection_.password.empty() ? nullptr : connection_.password.c_str());
     }
     std::string setupProblem;
-    if (connection_.tls) {
-        const int code = connection_.caFile.empty()
-                             ? mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
-                             : mosquitto_tls_set(client_, connection_.caFile.c_str(), nullptr,
-                                                 nullptr, nullptr, nullptr);
-        if (code != MOSQ_ERR_SUCCESS) {
-            setupProblem = "cannot use the CA file " + connection_.caFile;
+    if (connection_.tls && connection_.caFile.empty()) {
+        // The system's CA store, as OpenSSL finds it (SSL_CERT_FILE and SSL_CERT_DIR apply).
+        // The folder is named as well: libmosquitto before 2.0.12 (Debian 12 has 2.0.11)
+        // refuses every attempt after the first ("Invalid function arguments") when the store
+        // is the only source of trust.
+        const char* folder = std::getenv("SSL_CERT_DIR");
+        systemCaFolder_ = folder != nullptr && *folder != '\0' ? folder : kSystemCaFolder;
+        systemCaFolder_ = systemCaFolder_.substr(0, systemCaFolder_.find(':'));
+        if (mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
+            mosquitto_tls_set(client_, nullptr, systemCaFolder_.c_str(), nullptr, nullptr,
+                              nullptr) != MOSQ_ERR_SUCCESS) {
+            setupProblem = "cannot use the system's CA store";
         }
+    } else if (connection_.tls &&
+               mosquitto_tls_set(client_, connection_.caFile.c_str(), nullptr, nullptr, nullptr,
+                                 nullptr) != MOSQ_ERR_SUCCESS) {
+        setupProblem = "cannot use the CA file " + connection_.caFile;
     }
     worker_ = std::thread([this, setupProblem] {
         if (setupProblem.empty()) {
@@ -139,9 +151,22 @@ bool MosquittoPublisher::publish(const Message& message) {
         return false;
     }
     const int qos = message.retained ? kRetainedQos : 0;
-    return mosquitto_publish(client_, nullptr, message.topic.c_str(),
-                             static_cast<int>(message.payload.size()), message.payload.data(), qos,
-                             message.retained) == MOSQ_ERR_SUCCESS;
+    int messageId = 0;
+    if (mosquitto_publish(client_, &messageId, message.topic.c_str(),
+                          static_cast<int>(message.payload.size()), message.payload.data(), qos,
+                          message.retained) != MOSQ_ERR_SUCCESS) {
+        return false;
+    }
+    if (message.retained) {
+        const std::lock_guard lock(ackMutex_);
+        unacknowledged_.insert(messageId);
+    }
+    return true;
+}
+
+bool MosquittoPublisher::awaitingAcknowledgement() {
+    const std::lock_guard lock(ackMutex_);
+    return !unacknowledged_.empty();
 }
 
 void MosquittoPublisher::run() {
@@ -196,11 +221,11 @@ void MosquittoPublisher::run() {
         return;
     }
     // Whatever the event loop queued last (the offline availability) goes out before the
-    // goodbye, in order.
-    // Wait for the broker's acknowledgements too: closing a socket with unread bytes resets
-    // the connection, and the broker may then lose the goodbye and send our will instead.
+    // goodbye, in order. Wait for the broker's acknowledgement of the retained messages too:
+    // closing a socket with unread bytes resets the connection, and the broker may then lose
+    // the goodbye and send our will instead.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout;
-    while (std::chrono::steady_clock::now() < deadline && acknowledged_ < handedOn_ &&
+    while (std::chrono::steady_clock::now() < deadline && awaitingAcknowledgement() &&
            mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
     mosquitto_disconnect(client_);
@@ -234,8 +259,10 @@ void MosquittoPublisher::onConnect(mosquitto* /*client*/, void* self, int code) 
     static_cast<MosquittoPublisher*>(self)->connackCode_ = code;
 }
 
-void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int /*messageId*/) {
-    ++static_cast<MosquittoPublisher*>(self)->acknowledged_;
+void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int messageId) {
+    auto* publisher = static_cast<MosquittoPublisher*>(self);
+    const std::lock_guard lock(publisher->ackMutex_);
+    publisher->unacknowledged_.erase(messageId);
 }
 
 void MosquittoPublisher::onLog(mosquitto* /*client*/, void* self, int level, const char* text) {

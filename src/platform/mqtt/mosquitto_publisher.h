@@ -5,9 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -46,8 +46,7 @@ public:
 
 private:
     void run();
-    // One connection attempt and, if it is accepted, its whole life. Returns when it ends.
-    void attempt(bool first);
+    bool awaitingAcknowledgement();
     void report(LinkEvent event);
     bool stopping() const { return stop_.load(); }
     // Sleeps `delay`, or less when told to stop.
@@ -59,6 +58,7 @@ private:
     static void onLog(mosquitto* client, void* self, int level, const char* text);
 
     BrokerConnection connection_;
+    std::string systemCaFolder_;  // mqtts without a CA file: the store's folder
     std::function<void(const LinkEvent&)> onLink_;
     mosquitto* client_ = nullptr;
     // Lives on the building thread and runs there what the network thread posts to it.
@@ -76,9 +76,11 @@ private:
     int connackCode_ = -1;   // the broker's answer to this attempt; -1: none yet
     std::string lastError_;  // the library's last error line, for TLS failures
     std::atomic<bool> done_{false};
-    // Messages handed to the library, and those it has finished with, for the goodbye.
-    std::atomic<std::uint64_t> handedOn_{0};
-    std::atomic<std::uint64_t> acknowledged_{0};
+    // The retained messages (QoS 1) handed to the library that the broker has not yet
+    // acknowledged, by message id, for the goodbye. An acknowledgement that came before its id
+    // was noted leaves the id behind: the goodbye then waits its whole time, no more.
+    std::mutex ackMutex_;
+    std::set<int> unacknowledged_;
     std::thread worker_;
 };
 

@@ -12,7 +12,7 @@ namespace {
 class QtSettingsTest : public ::testing::Test {
 protected:
     QString write(const std::string& text) {
-        const QString path = folder_.filePath(QString("pemvora-%1.conf").arg(++files_));
+        QString path = folder_.filePath(QString("pemvora-%1.conf").arg(++files_));
         std::ofstream(path.toStdString(), std::ios::binary) << text;
         return path;
     }
