@@ -28,23 +28,29 @@ bool sameAddress(const BrokerAddress& a, const BrokerAddress& b) {
     return a.tls == b.tls && a.user == b.user && a.host == b.host && a.port == b.port;
 }
 
-// The "USER:SECRET@" of a URL that holds a password, from its last ':' before its last '@' (a
-// scheme's "://" is no such ':'); empty when it holds none.
-std::string_view passwordPart(std::string_view url) {
-    const std::size_t at = url.rfind('@');
-    if (at == std::string_view::npos || at == 0) {
-        return {};
+// Whether `message` repeats a ":SECRET@" of `url`: from an '@' back to the ':' before it (a
+// scheme's "://" is no such ':'), for every '@' of the URL. A secret of stars alone reads as
+// the mask a message puts in a password's place.
+bool repeatsAPassword(const std::string& message, std::string_view url) {
+    for (std::size_t at = url.find('@'); at != std::string_view::npos; at = url.find('@', at + 1)) {
+        std::size_t colon = at;
+        do {
+            colon = colon == 0 ? std::string_view::npos : url.rfind(':', colon - 1);
+        } while (colon != std::string_view::npos && url.substr(colon, 3) == "://");
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view secret = url.substr(colon + 1, at - colon - 1);
+        if (secret.find_first_not_of('*') != std::string_view::npos &&
+            message.find(url.substr(colon, at - colon + 1)) != std::string::npos) {
+            return true;
+        }
     }
-    const std::size_t colon = url.rfind(':', at - 1);
-    if (colon == std::string_view::npos || url.substr(colon, 3) == "://") {
-        return {};
-    }
-    return url.substr(colon, at - colon + 1);
+    return false;
 }
 
 void checkMessage(const std::string& message, std::string_view url) {
-    const std::string_view secret = passwordPart(url);
-    check(secret.empty() || message.find(secret) == std::string::npos);
+    check(!repeatsAPassword(message, url));
 }
 
 void checkUrl(std::string_view url) {
@@ -79,7 +85,8 @@ void checkSection(std::string_view url, std::string_view rest) {
     std::string problem;
     const std::optional<pemvora::publish::MqttOptions> options =
         pemvora::publish::mqttOptionsFromSettings(settings, problem);
-    checkMessage(problem, url);
+    // A later "url=" line stands in the first line's place.
+    checkMessage(problem, settings.value("mqtt", "url").value_or(""));
     if (!options) {
         check(problem.starts_with("[mqtt] "));
         return;
