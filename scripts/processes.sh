@@ -16,11 +16,12 @@ end_at_exit() {
 
 # start_xvfb DIR [XVFB_OPTION...]: a private X server of 1024 x 768 that picks a free display
 # itself (it writes the number to fd 3 once it accepts clients); exports DISPLAY. Its notes go
-# to DIR/xvfb.log.
+# to DIR/xvfb.log. It never resets: a server that resets when its last client leaves refuses
+# the next one for a moment, and the benchmarks start and end windows one after the other.
 start_xvfb() {
     local dir=$1
     shift
-    Xvfb -displayfd 3 -screen 0 1024x768x24 "$@" -nolisten tcp 3>"$dir/display" \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 "$@" -noreset -nolisten tcp 3>"$dir/display" \
         2>"$dir/xvfb.log" &
     pids+=($!)
     for _ in $(seq 100); do grep -q . "$dir/display" 2>/dev/null && break; sleep 0.05; done
