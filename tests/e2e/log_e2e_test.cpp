@@ -439,7 +439,8 @@ TEST(E2eLogTest, ADecodeOfTheLoggersLineIsRefusedAndTheLoggerReadsOn) {
     const Finished decode = runToEnd(scene.start({"decode", link.string()}), 5s);
     EXPECT_EQ(decode.status, 2) << decode.err;
     EXPECT_EQ(decode.err,
-              "pemvora decode: in use by another program: " + fs::canonical(link).string() + "\n");
+              "pemvora decode: in use by another program: " + fs::canonical(link).string() +
+                  " (pemvora, pid " + std::to_string(log->pid()) + ")\n");
     EXPECT_EQ(decode.out, "");
 
     const Finished end = runToEnd(std::move(log), 10s);

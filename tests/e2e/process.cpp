@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/serial_lock.h"
+
 extern char** environ;
 
 namespace pemvora::e2e {
@@ -26,6 +28,30 @@ int decodeStatus(int status) {
         return 128 + WTERMSIG(status);
     }
     return -1;
+}
+
+// A program killed while it holds a serial port leaves QSerialPort's lock file behind. A later
+// open by the same user takes it over, but one by another user cannot, and is refused until
+// the file goes (the installed copy's test runs as nobody, after these). So the locks of a
+// child that ended by a signal are removed once it is reaped: those with its pid that no one
+// holds.
+void removeLocksLeftBy(pid_t pid) {
+    namespace fs = std::filesystem;
+    for (const std::string& folder :
+         platform::serialLockFolders(fs::temp_directory_path().string())) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string path = it->path().string();
+            if (!it->path().filename().string().starts_with("LCK..")) {
+                continue;
+            }
+            const std::optional<platform::SerialLock> lock = platform::readSerialLock(path);
+            if (lock && lock->pid == pid && !platform::serialLockHeld(path)) {
+                std::error_code ignored;
+                fs::remove(it->path(), ignored);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -90,6 +116,7 @@ Process::~Process() {
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        removeLocksLeftBy(pid_);
     }
     std::error_code ignored;
     std::filesystem::remove(outPath_, ignored);
@@ -108,6 +135,9 @@ bool Process::running() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = decodeStatus(status);
+        if (WIFSIGNALED(status)) {
+            removeLocksLeftBy(pid_);
+        }
         return false;
     }
     return true;

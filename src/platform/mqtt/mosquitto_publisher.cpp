@@ -4,10 +4,15 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -76,74 +81,129 @@ std::string reasonOf(int code, int savedErrno, const std::string& lastError) {
 
 }  // namespace
 
+struct MosquittoPublisher::Session {
+    explicit Session(BrokerConnection given) : connection(std::move(given)) {}
+    ~Session() {
+        if (client != nullptr) {
+            mosquitto_destroy(client);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void run();
+    bool awaitingAcknowledgement();
+    void report(LinkEvent event);
+    bool stopping() const { return stop.load(); }
+    // Sleeps `delay`, or less when told to stop.
+    void pause(std::chrono::seconds delay);
+
+    static void onConnect(mosquitto* client, void* self, int code);
+    // A message written (QoS 0) or acknowledged by the broker (QoS 1).
+    static void onPublish(mosquitto* client, void* self, int messageId);
+    static void onLog(mosquitto* client, void* self, int level, const char* text);
+
+    BrokerConnection connection;
+    std::string systemCaFolder;  // mqtts without a CA file: the store's folder
+    mosquitto* client = nullptr;
+
+    std::atomic<bool> stop{false};
+    std::mutex pauseMutex;
+    std::condition_variable pauseWake;
+    int connackCode = -1;   // the broker's answer to this attempt; -1: none yet
+    std::string lastError;  // the library's last error line, for TLS failures
+    std::atomic<bool> done{false};
+    // The retained messages (QoS 1) handed to the library that the broker has not yet
+    // acknowledged, by message id, for the goodbye. An acknowledgement that came before its id
+    // was noted leaves the id behind: the goodbye then waits its whole time, no more.
+    std::mutex ackMutex;
+    std::set<int> unacknowledged;
+
+    // The publisher told of each change of the link; null once it is going. Its relay is posted
+    // to only under this lock, so no post can be under way when the relay is destroyed, nor
+    // come after.
+    std::mutex ownerMutex;
+    MosquittoPublisher* owner = nullptr;
+};
+
 MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
                                        std::function<void(const LinkEvent&)> onLink)
-    : connection_(std::move(connection)), onLink_(std::move(onLink)) {
+    : onLink_(std::move(onLink)), session_(std::make_shared<Session>(std::move(connection))) {
     std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
-    client_ = mosquitto_new(connection_.clientId.c_str(), true, this);
-    if (client_ == nullptr) {
+    Session& state = *session_;
+    const BrokerConnection& broker = state.connection;
+    state.owner = this;
+    state.client = mosquitto_new(broker.clientId.c_str(), true, &state);
+    if (state.client == nullptr) {
         throw std::bad_alloc();
     }
-    mosquitto_threaded_set(client_, true);
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_connect_callback_set(client_, &MosquittoPublisher::onConnect);
-    mosquitto_log_callback_set(client_, &MosquittoPublisher::onLog);
-    mosquitto_publish_callback_set(client_, &MosquittoPublisher::onPublish);
-    const Message& will = connection_.will;
-    mosquitto_will_set(client_, will.topic.c_str(), static_cast<int>(will.payload.size()),
+    mosquitto* client = state.client;
+    mosquitto_threaded_set(client, true);
+    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(client, &Session::onConnect);
+    mosquitto_log_callback_set(client, &Session::onLog);
+    mosquitto_publish_callback_set(client, &Session::onPublish);
+    const Message& will = broker.will;
+    mosquitto_will_set(client, will.topic.c_str(), static_cast<int>(will.payload.size()),
                        will.payload.data(), kRetainedQos, will.retained);
-    if (!connection_.user.empty()) {
-        mosquitto_username_pw_set(
-            client_, connection_.user.c_str(),
-            connection_.password.empty() ? nullptr : connection_.password.c_str());
+    if (!broker.user.empty()) {
+        mosquitto_username_pw_set(client, broker.user.c_str(),
+                                  broker.password.empty() ? nullptr : broker.password.c_str());
     }
     std::string setupProblem;
-    if (connection_.tls && connection_.caFile.empty()) {
+    if (broker.tls && broker.caFile.empty()) {
         // The system's CA store, as OpenSSL finds it (SSL_CERT_FILE and SSL_CERT_DIR apply).
         // The folder is named as well: libmosquitto before 2.0.12 (Debian 12 has 2.0.11)
         // refuses every attempt after the first ("Invalid function arguments") when the store
         // is the only source of trust.
         const char* folder = std::getenv("SSL_CERT_DIR");
-        systemCaFolder_ = folder != nullptr && *folder != '\0' ? folder : kSystemCaFolder;
-        systemCaFolder_ = systemCaFolder_.substr(0, systemCaFolder_.find(':'));
-        if (mosquitto_int_option(client_, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
-            mosquitto_tls_set(client_, nullptr, systemCaFolder_.c_str(), nullptr, nullptr,
-                              nullptr) != MOSQ_ERR_SUCCESS) {
+        std::string& caFolder = state.systemCaFolder;
+        caFolder = folder != nullptr && *folder != '\0' ? folder : kSystemCaFolder;
+        caFolder = caFolder.substr(0, caFolder.find(':'));
+        if (mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
+            mosquitto_tls_set(client, nullptr, caFolder.c_str(), nullptr, nullptr, nullptr) !=
+                MOSQ_ERR_SUCCESS) {
             setupProblem = "cannot use the system's CA store";
         }
-    } else if (connection_.tls &&
-               mosquitto_tls_set(client_, connection_.caFile.c_str(), nullptr, nullptr, nullptr,
-                                 nullptr) != MOSQ_ERR_SUCCESS) {
-        setupProblem = "cannot use the CA file " + connection_.caFile;
+    } else if (broker.tls && mosquitto_tls_set(client, broker.caFile.c_str(), nullptr, nullptr,
+                                               nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
+        setupProblem = "cannot use the CA file " + broker.caFile;
     }
-    worker_ = std::thread([this, setupProblem] {
+    // The thread holds the session too: left behind by the destructor, it still finds
+    // everything it uses, and the last of the two to let go destroys the client.
+    worker_ = std::thread([session = session_, setupProblem] {
         if (setupProblem.empty()) {
-            run();
+            session->run();
         } else {
-            report(LinkEvent{LinkState::Unreachable, setupProblem, 0});
+            session->report(LinkEvent{LinkState::Unreachable, setupProblem, 0});
         }
-        done_ = true;
+        session->done = true;
     });
 }
 
 MosquittoPublisher::~MosquittoPublisher() {
-    stop_ = true;
     {
-        const std::lock_guard lock(pauseMutex_);
-        pauseWake_.notify_all();
+        // What the thread still finds goes to nobody: nothing posted from here on, and what
+        // was posted before goes with the relay, unrun.
+        const std::lock_guard lock(session_->ownerMutex);
+        session_->owner = nullptr;
+    }
+    session_->stop = true;
+    {
+        const std::lock_guard lock(session_->pauseMutex);
+        session_->pauseWake.notify_all();
     }
     // The goodbye takes at most kGoodbyeTimeout; a name lookup that hangs longer is left behind
-    // with its client, as the process is ending.
+    // with its session, as the process is ending.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout + 1s;
-    while (!done_ && std::chrono::steady_clock::now() < deadline) {
+    while (!session_->done && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    if (!done_) {
+    if (!session_->done) {
         worker_.detach();
         return;
     }
     worker_.join();
-    mosquitto_destroy(client_);
 }
 
 bool MosquittoPublisher::publish(const Message& message) {
@@ -152,55 +212,55 @@ bool MosquittoPublisher::publish(const Message& message) {
     }
     const int qos = message.retained ? kRetainedQos : 0;
     int messageId = 0;
-    if (mosquitto_publish(client_, &messageId, message.topic.c_str(),
+    if (mosquitto_publish(session_->client, &messageId, message.topic.c_str(),
                           static_cast<int>(message.payload.size()), message.payload.data(), qos,
                           message.retained) != MOSQ_ERR_SUCCESS) {
         return false;
     }
     if (message.retained) {
-        const std::lock_guard lock(ackMutex_);
-        unacknowledged_.insert(messageId);
+        const std::lock_guard lock(session_->ackMutex);
+        session_->unacknowledged.insert(messageId);
     }
     return true;
 }
 
-bool MosquittoPublisher::awaitingAcknowledgement() {
-    const std::lock_guard lock(ackMutex_);
-    return !unacknowledged_.empty();
+bool MosquittoPublisher::Session::awaitingAcknowledgement() {
+    const std::lock_guard lock(ackMutex);
+    return !unacknowledged.empty();
 }
 
-void MosquittoPublisher::run() {
+void MosquittoPublisher::Session::run() {
     auto delay = kFirstDelay;
     bool first = true;
     bool up = false;
     while (!stopping()) {
         up = false;
-        connackCode_ = -1;
-        lastError_.clear();
-        const int started = first ? mosquitto_connect_async(client_, connection_.host.c_str(),
-                                                            connection_.port, kKeepAliveSeconds)
-                                  : mosquitto_reconnect_async(client_);
+        connackCode = -1;
+        lastError.clear();
+        const int started = first ? mosquitto_connect_async(client, connection.host.c_str(),
+                                                            connection.port, kKeepAliveSeconds)
+                                  : mosquitto_reconnect_async(client);
         const int startErrno = errno;
         first = false;
         if (started != MOSQ_ERR_SUCCESS) {
-            report(LinkEvent{LinkState::Unreachable, reasonOf(started, startErrno, lastError_), 0});
+            report(LinkEvent{LinkState::Unreachable, reasonOf(started, startErrno, lastError), 0});
         } else {
             const auto attemptStart = std::chrono::steady_clock::now();
             while (!stopping()) {
-                const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+                const int code = mosquitto_loop(client, kLoopTimeoutMs, 1);
                 const int loopErrno = errno;
-                if (connackCode_ > 0) {
-                    report(LinkEvent{LinkState::Refused, refusalOf(connackCode_), 0});
+                if (connackCode > 0) {
+                    report(LinkEvent{LinkState::Refused, refusalOf(connackCode), 0});
                     break;
                 }
-                if (connackCode_ == 0 && !up) {
+                if (connackCode == 0 && !up) {
                     up = true;
                     delay = kFirstDelay;
                     report(LinkEvent{LinkState::Connected, {}, 0});
                 }
                 if (code != MOSQ_ERR_SUCCESS) {
                     report(LinkEvent{up ? LinkState::Lost : LinkState::Unreachable,
-                                     reasonOf(code, loopErrno, lastError_), 0});
+                                     reasonOf(code, loopErrno, lastError), 0});
                     up = false;
                     break;
                 }
@@ -226,22 +286,29 @@ void MosquittoPublisher::run() {
     // the goodbye and send our will instead.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout;
     while (std::chrono::steady_clock::now() < deadline && awaitingAcknowledgement() &&
-           mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
+           mosquitto_loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
-    mosquitto_disconnect(client_);
+    mosquitto_disconnect(client);
     while (std::chrono::steady_clock::now() < deadline &&
-           mosquitto_loop(client_, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
+           mosquitto_loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
 }
 
-void MosquittoPublisher::report(LinkEvent event) {
-    // Qt's event queue owns the event until the relay has run it.
-    QCoreApplication::postEvent(&receiver_, new Delivery([this, event = std::move(event)] {
-        linked_ = event.state == LinkState::Connected;
-        if (onLink_) {
-            onLink_(event);
-        }
-    }));
+void MosquittoPublisher::Session::report(LinkEvent event) {
+    const std::lock_guard lock(ownerMutex);
+    if (owner == nullptr) {
+        return;
+    }
+    // Qt's event queue owns the event until the relay has run it. The relay is the owner's, so
+    // when it runs, the owner is there.
+    MosquittoPublisher* publisher = owner;
+    QCoreApplication::postEvent(&publisher->receiver_,
+                                new Delivery([publisher, event = std::move(event)] {
+                                    publisher->linked_ = event.state == LinkState::Connected;
+                                    if (publisher->onLink_) {
+                                        publisher->onLink_(event);
+                                    }
+                                }));
 }
 
 void MosquittoPublisher::Relay::customEvent(QEvent* event) {
@@ -250,24 +317,25 @@ void MosquittoPublisher::Relay::customEvent(QEvent* event) {
     }
 }
 
-void MosquittoPublisher::pause(std::chrono::seconds delay) {
-    std::unique_lock lock(pauseMutex_);
-    pauseWake_.wait_for(lock, delay, [this] { return stopping(); });
+void MosquittoPublisher::Session::pause(std::chrono::seconds delay) {
+    std::unique_lock lock(pauseMutex);
+    pauseWake.wait_for(lock, delay, [this] { return stopping(); });
 }
 
-void MosquittoPublisher::onConnect(mosquitto* /*client*/, void* self, int code) {
-    static_cast<MosquittoPublisher*>(self)->connackCode_ = code;
+void MosquittoPublisher::Session::onConnect(mosquitto* /*client*/, void* self, int code) {
+    static_cast<Session*>(self)->connackCode = code;
 }
 
-void MosquittoPublisher::onPublish(mosquitto* /*client*/, void* self, int messageId) {
-    auto* publisher = static_cast<MosquittoPublisher*>(self);
-    const std::lock_guard lock(publisher->ackMutex_);
-    publisher->unacknowledged_.erase(messageId);
+void MosquittoPublisher::Session::onPublish(mosquitto* /*client*/, void* self, int messageId) {
+    auto* session = static_cast<Session*>(self);
+    const std::lock_guard lock(session->ackMutex);
+    session->unacknowledged.erase(messageId);
 }
 
-void MosquittoPublisher::onLog(mosquitto* /*client*/, void* self, int level, const char* text) {
+void MosquittoPublisher::Session::onLog(mosquitto* /*client*/, void* self, int level,
+                                        const char* text) {
     if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr) {
-        static_cast<MosquittoPublisher*>(self)->lastError_ = text;
+        static_cast<Session*>(self)->lastError = text;
     }
 }
 

@@ -2,18 +2,12 @@
 
 #include <QEvent>
 #include <QObject>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/publisher.h"
-
-struct mosquitto;
 
 namespace pemvora::platform::mqtt {
 
@@ -37,7 +31,9 @@ struct BrokerConnection {
 class MosquittoPublisher final : public Publisher {
 public:
     MosquittoPublisher(BrokerConnection connection, std::function<void(const LinkEvent&)> onLink);
-    // Sends what is queued and says goodbye, waiting for that at most 2 s.
+    // Sends what is queued and says goodbye, waiting for that at most 2 s. A network thread still
+    // busy a second after that (a name lookup that hangs) is left behind with the state it works
+    // on, and tells nobody what it finds.
     ~MosquittoPublisher() override;
 
     // Drops the message, and returns false, while the event loop has not yet heard of a
@@ -45,22 +41,11 @@ public:
     bool publish(const Message& message) override;
 
 private:
-    void run();
-    bool awaitingAcknowledgement();
-    void report(LinkEvent event);
-    bool stopping() const { return stop_.load(); }
-    // Sleeps `delay`, or less when told to stop.
-    void pause(std::chrono::seconds delay);
+    // The network thread's state: the library's client, the stop flag, the answers and
+    // acknowledgements. Shared with that thread, which keeps it when it is left behind.
+    struct Session;
 
-    static void onConnect(mosquitto* client, void* self, int code);
-    // A message written (QoS 0) or acknowledged by the broker (QoS 1).
-    static void onPublish(mosquitto* client, void* self, int messageId);
-    static void onLog(mosquitto* client, void* self, int level, const char* text);
-
-    BrokerConnection connection_;
-    std::string systemCaFolder_;  // mqtts without a CA file: the store's folder
     std::function<void(const LinkEvent&)> onLink_;
-    mosquitto* client_ = nullptr;
     // Lives on the building thread and runs there what the network thread posts to it.
     class Relay final : public QObject {
     protected:
@@ -68,19 +53,7 @@ private:
     };
     Relay receiver_;
     bool linked_ = false;  // the event loop's view: a connection is up
-
-    // Worker thread state.
-    std::atomic<bool> stop_{false};
-    std::mutex pauseMutex_;
-    std::condition_variable pauseWake_;
-    int connackCode_ = -1;   // the broker's answer to this attempt; -1: none yet
-    std::string lastError_;  // the library's last error line, for TLS failures
-    std::atomic<bool> done_{false};
-    // The retained messages (QoS 1) handed to the library that the broker has not yet
-    // acknowledged, by message id, for the goodbye. An acknowledgement that came before its id
-    // was noted leaves the id behind: the goodbye then waits its whole time, no more.
-    std::mutex ackMutex_;
-    std::set<int> unacknowledged_;
+    std::shared_ptr<Session> session_;
     std::thread worker_;
 };
 

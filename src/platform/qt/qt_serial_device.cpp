@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QSerialPortInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "platform/number_text.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/serial_lock.h"
 
 namespace pemvora::platform::qt {
 namespace {
@@ -178,9 +180,16 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
             return "no such device: " + devicePath_;
-        case QSerialPort::PermissionError:
-            // The access check above passed, so what refused is the lock of another program.
-            return "in use by another program: " + devicePath_;
+        case QSerialPort::PermissionError: {
+            // The access check above passed, so what refused is the lock file: say whose it
+            // is, or that its holder has ended and left a file this user may not remove.
+            const std::string lockPath = serialLockPath(
+                devicePath_,
+                serialLockFolders(
+                    QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString()));
+            std::string reason = lockRefusalReason(devicePath_, lockPath, thisLockPlace());
+            return reason.empty() ? "in use by another program: " + devicePath_ : reason;
+        }
         case QSerialPort::UnsupportedOperationError:
             return "invalid baud rate " + intToText(baudRate) + " for " + devicePath_;
         default:

@@ -4,15 +4,19 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +25,7 @@
 #include "app/monitor.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/serial_lock.h"
 #include "platform/serial_port.h"
 #include "platform/testing/hex.h"
 #include "tools/terminal_line.h"
@@ -94,17 +99,205 @@ TEST_F(QtSerialDeviceTest, TheMonitorReadsAMeterOnALinkedPseudoTerminal) {
     EXPECT_EQ(monitor.form.外形框1.fillColor(), 8421504U);
 }
 
+// The lock file QSerialPort takes for `device`, as this user's opens would find it.
+std::string lockFileOf(const std::string& device) {
+    return serialLockPath(
+        device, serialLockFolders(
+                    QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString()));
+}
+
+// The file name of this test's program, which its forked children run too.
+std::string thisProgram() {
+    return fs::read_symlink("/proc/self/exe").filename().string();
+}
+
 TEST_F(QtSerialDeviceTest, ASecondOpenOfTheSameDeviceIsInUse) {
     const auto first = makeDevice();
     const auto second = makeDevice();
     ASSERT_EQ(first->open(7, 2400), "");
     const std::string device = fs::canonical(meter.slavePath()).string();
-    EXPECT_EQ(second->open(7, 2400), "in use by another program: " + device);
+    // Qt's lock file is where it is looked for, and names this process.
+    const std::optional<SerialLock> lock = readSerialLock(lockFileOf(device));
+    ASSERT_TRUE(lock.has_value()) << lockFileOf(device);
+    EXPECT_EQ(lock->pid, ::getpid());
+    EXPECT_EQ(lock->program, thisProgram());
+    EXPECT_EQ(second->open(7, 2400), "in use by this program: " + device + " is open already");
     // Another name for the same device does not get around the lock.
     fs::create_symlink(meter.slavePath(), dir / "COM8");
-    EXPECT_EQ(second->open(8, 2400), "in use by another program: " + device);
+    EXPECT_EQ(second->open(8, 2400), "in use by this program: " + device + " is open already");
     first->close();
+    EXPECT_FALSE(fs::exists(lockFileOf(device)));
     EXPECT_EQ(second->open(8, 2400), "");
+}
+
+// Another program holding the line: a child process that opens port 7 as the monitor does and
+// keeps it until it is let go (and closes it) or killed (and leaves its lock file behind).
+class Holder {
+public:
+    explicit Holder(const std::function<std::unique_ptr<QtSerialDevice>()>& makeDevice) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const auto device = makeDevice();
+            const std::string reason = device->open(7, 2400);
+            [[maybe_unused]] const ssize_t sent = ::write(ready[1], reason.data(), reason.size());
+            ::close(ready[1]);
+            char byte = 0;
+            [[maybe_unused]] const ssize_t n = ::read(release[0], &byte, 1);  // until EOF
+            device->close();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(ready[0], buffer, sizeof buffer)) > 0) {
+            openFailure.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(ready[0]);
+    }
+    ~Holder() { end(false); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // The holder closes the port and ends.
+    void letGo() { end(false); }
+    // The holder ends by SIGKILL, and leaves its lock file.
+    void kill() { end(true); }
+
+    std::string openFailure;  // why the holder's open failed; empty when it holds the port
+
+private:
+    void end(bool kill) {
+        if (pid_ <= 0) {
+            return;
+        }
+        if (kill) {
+            ::kill(pid_, SIGKILL);
+        }
+        ::close(release_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+TEST_F(QtSerialDeviceTest, AnotherProgramHoldingTheLineIsNamedWithItsPid) {
+    Holder holder([this] { return makeDevice(); });
+    ASSERT_EQ(holder.openFailure, "");
+    const std::string device = fs::canonical(meter.slavePath()).string();
+    const auto device2 = makeDevice();
+    EXPECT_EQ(device2->open(7, 2400), "in use by another program: " + device + " (" +
+                                          thisProgram() + ", pid " + std::to_string(holder.pid()) +
+                                          ")");
+    holder.letGo();
+    EXPECT_EQ(device2->open(7, 2400), "");
+}
+
+// A holder that was killed cannot remove its lock file. Qt removes it at the next open of a
+// user who may (the same user, or root), as before.
+TEST_F(QtSerialDeviceTest, AKilledHoldersLockIsTakenOverByTheSameUser) {
+    const std::string device = fs::canonical(meter.slavePath()).string();
+    Holder holder([this] { return makeDevice(); });
+    ASSERT_EQ(holder.openFailure, "");
+    const pid_t killed = holder.pid();
+    holder.kill();
+    const std::optional<SerialLock> left = readSerialLock(lockFileOf(device));
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->pid, killed);
+    const auto device2 = makeDevice();
+    EXPECT_EQ(device2->open(7, 2400), "");
+    EXPECT_EQ(readSerialLock(lockFileOf(device))->pid, ::getpid());
+}
+
+// What `run` returns in a child process running as user nobody.
+std::string asNobody(const std::function<std::string()>& run) {
+    int result[2];
+    if (::pipe(result) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        const std::string text = run();
+        [[maybe_unused]] const ssize_t n = ::write(result[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child failed";
+}
+
+// A killed root holder's lock in the sticky lock folder: user nobody may not remove it, so Qt
+// refuses the line, and the reason says so rather than blaming a program that is gone.
+TEST_F(QtSerialDeviceTest, AKilledHoldersLockTheUserMayNotRemoveIsNamedToRemove) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root: the left lock must be another user's";
+    }
+    const std::string device = fs::canonical(meter.slavePath()).string();
+    const std::string lockPath = lockFileOf(device);
+    Holder holder([this] { return makeDevice(); });
+    ASSERT_EQ(holder.openFailure, "");
+    const pid_t killed = holder.pid();
+    holder.kill();
+    // Should the test stop early, the left lock goes all the same: later tests run as nobody.
+    struct RemoveLeftLock {
+        const std::string& path;
+        pid_t pid;
+        ~RemoveLeftLock() {
+            const std::optional<SerialLock> lock = readSerialLock(path);
+            if (lock && lock->pid == pid) {
+                std::error_code ignored;
+                fs::remove(path, ignored);
+            }
+        }
+    } removeLeftLock{lockPath, killed};
+    ASSERT_TRUE(fs::exists(lockPath));
+    fs::permissions(device, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read |
+                                fs::perms::others_write);
+    const auto openAsNobody = [this] {
+        const auto line = makeDevice();
+        std::string failure = line->open(7, 2400);
+        line->close();  // lets go of its own lock before the child ends
+        return failure;
+    };
+    const std::string reason = asNobody(openAsNobody);
+    EXPECT_EQ(reason, "locked by a program that has ended: " + device + " (" + thisProgram() +
+                          ", pid " + std::to_string(killed) + "); remove its lock file " +
+                          lockPath + ", which belongs to root, e.g. 'sudo rm " + lockPath + "'");
+    const std::optional<SerialLock> left = readSerialLock(lockPath);
+    ASSERT_TRUE(left.has_value()) << "the refused open removed the lock";
+    EXPECT_EQ(left->pid, killed);
+    // Removed as the reason says, the line opens for nobody. (The killed holder's exclusive
+    // flag stays on the line while the meter's end keeps it open; root's open would pass it,
+    // nobody's not, so it is cleared as the holder's close would have.)
+    fs::remove(lockPath);
+    ASSERT_EQ(::ioctl(meter.slaveDescriptor(), TIOCNXCL), 0);
+    EXPECT_EQ(asNobody(openAsNobody), "");
+    EXPECT_FALSE(fs::exists(lockPath));
 }
 
 TEST_F(QtSerialDeviceTest, AMissingDeviceNamesWhatWasTried) {

@@ -1,0 +1,239 @@
+#include "platform/serial_lock.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "platform/number_text.h"
+
+namespace pemvora::platform {
+namespace {
+
+// A lock file is five short lines; more than this is no lock file of QLockFile's.
+constexpr std::size_t kMaxLockBytes = 4096;
+
+// The start of the file at `path`, at most `limit` bytes; nullopt when it cannot be read.
+std::optional<std::string> readStart(const char* path, std::size_t limit) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"),
+                                                               &std::fclose);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(limit, '\0');
+    text.resize(std::fread(text.data(), 1, limit, file.get()));
+    if (std::ferror(file.get()) != 0) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
+}
+
+// The first of `paths` that can be read, trimmed; empty when none can.
+std::string firstReadable(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+        if (const std::optional<std::string> text = readStart(path, 256)) {
+            return trimmed(*text);
+        }
+    }
+    return {};
+}
+
+std::string baseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The file name of the program that process `pid` runs; empty when it cannot be seen (another
+// user's process, or one just gone).
+std::string programOf(pid_t pid) {
+    const std::string link = "/proc/" + intToText(pid) + "/exe";
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0) {
+        return {};
+    }
+    target.resize(static_cast<std::size_t>(n));
+    return baseName(target);
+}
+
+std::string userName(uid_t uid) {
+    std::string buffer(4096, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        return found->pw_name;
+    }
+    return "user " + intToText(static_cast<std::int64_t>(uid));
+}
+
+// "(pemvora, pid 5288" for the holder of `lock`, without the closing parenthesis.
+std::string holderText(const SerialLock& lock) {
+    return "(" + (lock.program.empty() ? "" : lock.program + ", ") + "pid " + intToText(lock.pid);
+}
+
+}  // namespace
+
+bool serialLockHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // lets go of the lock if this took it
+    return held;
+}
+
+std::vector<std::string> serialLockFolders(const std::string& tempFolder) {
+    return {"/var/lock", "/etc/locks",        "/var/spool/locks", "/var/spool/uucp", "/tmp",
+            "/var/tmp",  "/var/lock/lockdev", "/run/lock",        tempFolder};
+}
+
+std::string serialLockPath(const std::string& device, const std::vector<std::string>& folders) {
+    constexpr std::string_view kDevices = "/dev/";
+    std::string name =
+        device.starts_with(kDevices) ? device.substr(kDevices.size()) : std::string(device);
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    for (const std::string& folder : folders) {
+        std::string path = folder;
+        path += "/LCK..";
+        path += name;
+        struct stat info {};
+        if (::access(folder.c_str(), R_OK) == 0 &&
+            (::stat(path.c_str(), &info) == 0 || ::access(folder.c_str(), W_OK) == 0)) {
+            return path;
+        }
+    }
+    return {};
+}
+
+std::optional<SerialLock> readSerialLock(const std::string& path) {
+    const std::optional<std::string> text = readStart(path.c_str(), kMaxLockBytes);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text->size() && lines.size() < 5) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) {
+            end = text->size();
+        }
+        lines.push_back(text->substr(start, end - start));
+        start = end + 1;
+    }
+    lines.resize(5);
+    SerialLock lock;
+    // QLockFile writes the pid alone; the UUCP locks of other serial programs pad it with
+    // spaces, and some add their name and user on the same line.
+    const std::string pid = trimmed(lines[0]);
+    const auto [rest, error] = std::from_chars(pid.data(), pid.data() + pid.size(), lock.pid);
+    if (error != std::errc{} || lock.pid <= 0 ||
+        (rest != pid.data() + pid.size() && *rest != ' ' && *rest != '\t')) {
+        return std::nullopt;
+    }
+    lock.program = lines[1];
+    lock.host = lines[2];
+    lock.machineId = lines[3];
+    lock.bootId = lines[4];
+    return lock;
+}
+
+LockPlace thisLockPlace() {
+    LockPlace here;
+    here.pid = ::getpid();
+    std::string host(256, '\0');
+    if (::gethostname(host.data(), host.size()) == 0) {
+        host.resize(host.find('\0'));
+        here.host = host;
+    }
+    here.machineId = firstReadable({"/etc/machine-id", "/var/lib/dbus/machine-id"});
+    here.bootId = firstReadable({"/proc/sys/kernel/random/boot_id"});
+    return here;
+}
+
+LockHolder lockHolder(const SerialLock& lock, const LockPlace& here) {
+    bool sameMachine = lock.host.empty() || lock.host == here.host;
+    if (!lock.machineId.empty() && !here.machineId.empty()) {
+        sameMachine = lock.machineId == here.machineId;  // a host name may be shared
+    }
+    if (!sameMachine) {
+        return LockHolder::OtherMachine;
+    }
+    if (!lock.bootId.empty() && lock.bootId != here.bootId) {
+        return LockHolder::Ended;  // pids start again at each boot
+    }
+    if (lock.pid == here.pid) {
+        return LockHolder::ThisProcess;
+    }
+    if (lock.pid > INT_MAX) {
+        return LockHolder::Ended;  // no pid of this machine
+    }
+    const auto pid = static_cast<pid_t>(lock.pid);
+    if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        return LockHolder::Ended;
+    }
+    // The pid taken again by another program: the holder has ended.
+    const std::string program = programOf(pid);
+    if (!program.empty() && program != baseName(lock.program)) {
+        return LockHolder::Ended;
+    }
+    return LockHolder::Running;
+}
+
+std::string lockRefusalReason(const std::string& device, const std::string& lockPath,
+                              const LockPlace& here) {
+    const std::optional<SerialLock> lock =
+        lockPath.empty() ? std::nullopt : readSerialLock(lockPath);
+    if (!lock) {
+        return {};
+    }
+    LockHolder holder = lockHolder(*lock, here);
+    // A holder that runs a program rebuilt since ("pemvora (deleted)") looks like a reused pid,
+    // but it still holds its file; so does a holder seen through a pid namespace.
+    if (holder == LockHolder::Ended && serialLockHeld(lockPath)) {
+        holder = LockHolder::Running;
+    }
+    switch (holder) {
+        case LockHolder::ThisProcess:
+            return "in use by this program: " + device + " is open already";
+        case LockHolder::Running:
+            return "in use by another program: " + device + " " + holderText(*lock) + ")";
+        case LockHolder::OtherMachine:
+            return "in use by another program: " + device + " " + holderText(*lock) + " on " +
+                   lock->host + ")";
+        case LockHolder::Ended:
+            break;
+    }
+    std::string reason = "locked by a program that has ended: " + device + " " + holderText(*lock) +
+                         "); remove its lock file " + lockPath;
+    struct stat info {};
+    if (::stat(lockPath.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+        reason +=
+            ", which belongs to " + userName(info.st_uid) + ", e.g. 'sudo rm " + lockPath + "'";
+    }
+    return reason;
+}
+
+}  // namespace pemvora::platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemvora::platform {
+
+// QSerialPort (Qt 6.4 on Linux) guards every device it opens with a lock file, a QLockFile:
+// "LCK.." and the device's path without "/dev/", each "/" made "_" (/dev/pts/9 gives
+// LCK..pts_9), in the first of its lock folders that the user may read and that holds that
+// file already or that the user may write. The file's lines are the holder's pid, its program
+// name, its host name, the machine id and the boot id. QLockFile removes the lock of a holder
+// that has ended, but only where the user may: another user's file in the sticky /run/lock
+// stays, and the device is refused until someone removes it. Reading the lock tells a user
+// which of the two keeps the device.
+
+// The folders QSerialPort looks in, in its order, the last being `tempFolder` (Qt's temporary
+// folder: $TMPDIR, or /tmp).
+std::vector<std::string> serialLockFolders(const std::string& tempFolder);
+
+// The lock file QSerialPort takes for `device` (the path it opens) among `folders`; the empty
+// text when no folder will do.
+std::string serialLockPath(const std::string& device, const std::vector<std::string>& folders);
+
+// What a lock file says of its holder.
+struct SerialLock {
+    std::int64_t pid = 0;
+    std::string program;
+    std::string host;
+    std::string machineId;  // locks of Qt before 5.10 have none
+    std::string bootId;
+};
+
+// nullopt when the file cannot be read or its first line is no pid.
+std::optional<SerialLock> readSerialLock(const std::string& path);
+
+// Whether a process holds the lock file at `path` now: QLockFile's holder keeps an flock on it
+// from taking the lock to letting it go, and a killed one lets go as it dies.
+bool serialLockHeld(const std::string& path);
+
+// This process and the machine it runs on, as a lock file names them.
+struct LockPlace {
+    std::int64_t pid = 0;
+    std::string host;
+    std::string machineId;
+    std::string bootId;
+};
+LockPlace thisLockPlace();
+
+enum class LockHolder {
+    ThisProcess,   // the lock is this process's own
+    Running,       // another process, running now
+    OtherMachine,  // a process on another machine that shares the lock folder: cannot be told
+    Ended,         // a process that has ended, or one from before the machine's last start
+};
+
+// Who holds `lock`, judged as QLockFile judges it: a pid that is gone, or now runs a program of
+// another name, or an older boot id, has ended.
+LockHolder lockHolder(const SerialLock& lock, const LockPlace& here);
+
+// Why the lock file at `lockPath` keeps `device` from opening: who holds it, or that its holder
+// has ended and the file must be removed; the empty text when there is no lock file to read.
+std::string lockRefusalReason(const std::string& device, const std::string& lockPath,
+                              const LockPlace& here);
+
+}  // namespace pemvora::platform

@@ -1,0 +1,213 @@
+#include "platform/mqtt/mosquitto_publisher.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "private_network.h"
+
+namespace pemvora::platform::mqtt {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "mqtt_publisher_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` holds; false when `timeout` passes first.
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::size_t threadCount() {
+    const fs::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A name server on 127.0.0.1:53 that takes every query and answers none, as one that is down
+// behind a firewall does, until told to answer; from then on it says of every name, at once,
+// that it does not exist.
+class SilentNameServer {
+public:
+    SilentNameServer() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(53);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 ||
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1:53");
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentNameServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    SilentNameServer(const SilentNameServer&) = delete;
+    SilentNameServer& operator=(const SilentNameServer&) = delete;
+
+    bool waitForQuery(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, timeout, [this] { return !queries_.empty(); });
+    }
+    void answerAll() {
+        const std::lock_guard lock(mutex_);
+        answering_ = true;
+        for (const Query& query : queries_) {
+            answer(query);
+        }
+    }
+
+private:
+    struct Query {
+        sockaddr_in from{};
+        std::string packet;
+    };
+
+    void serve() {
+        while (!stop_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) {
+                continue;
+            }
+            Query query;
+            socklen_t length = sizeof query.from;
+            char packet[512];
+            const ssize_t got = ::recvfrom(fd_, packet, sizeof packet, 0,
+                                           reinterpret_cast<sockaddr*>(&query.from), &length);
+            if (got <= 0) {
+                continue;
+            }
+            query.packet.assign(packet, static_cast<std::size_t>(got));
+            const std::lock_guard lock(mutex_);
+            if (answering_) {
+                answer(query);
+            }
+            queries_.push_back(std::move(query));
+            arrived_.notify_all();
+        }
+    }
+
+    // "No such name": the query's header and first question, flagged as an answer with the
+    // code NXDOMAIN, and nothing else (any EDNS record of the query left off).
+    void answer(const Query& query) const {
+        const std::string& asked = query.packet;
+        std::size_t end = 12;
+        while (end < asked.size() && asked[end] != 0) {
+            end += 1 + static_cast<unsigned char>(asked[end]);
+        }
+        end += 1 + 4;  // the root label, the type and the class
+        if (end > asked.size()) {
+            return;
+        }
+        std::string reply = asked.substr(0, end);
+        reply[2] = static_cast<char>(0x80 | (asked[2] & 0x01));  // an answer; recursion as asked
+        reply[3] = static_cast<char>(0x80 | 3);                  // recursion available; NXDOMAIN
+        const char counts[] = {0, 1, 0, 0, 0, 0, 0, 0};          // one question, no records
+        reply.replace(4, sizeof counts, counts, sizeof counts);
+        ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&query.from),
+                 sizeof query.from);
+    }
+
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Query> queries_;
+    bool answering_ = false;
+    std::thread thread_;
+};
+
+// A broker whose name server does not answer keeps the network thread in its name lookup past
+// the publisher's goodbye time: the publisher leaves the thread behind and is freed. When the
+// lookup ends at last, the thread must find its state alive, tell nobody, and end. Under the
+// sanitize preset a touch of the freed publisher, or a client never destroyed, ends the copy in
+// the private network with AddressSanitizer's report. (The alternatives on loopback do not hold
+// the thread: a listener that never answers CONNECT, or one whose queue is full, leave it in a
+// loop that sees the stop within 200 ms.)
+TEST(MosquittoPublisherTest, ANameLookupOutlastingTheGoodbyeIsLeftBehindAndTellsNobody) {
+    if (!inPrivateNetwork()) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("pemvora-mqtt-lookup-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // One attempt of the longest time glibc allows: the lookup ends when the server answers.
+        std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\n"
+                                           << "options timeout:30 attempts:1\n";
+        const PrivateRun run = runTestInPrivateNetwork(dir / "resolv.conf");
+        fs::remove_all(dir);
+        if (!run.unavailable.empty()) {
+            GTEST_SKIP() << "no network of its own for the test: " << run.unavailable;
+        }
+        EXPECT_EQ(run.status, 0) << "the test in a network of its own failed, as printed above";
+        return;
+    }
+
+    application();
+    SilentNameServer nameServer;
+    const std::size_t threadsBefore = threadCount();
+    bool publisherGone = false;
+    int toldAfterTheEnd = 0;
+    BrokerConnection broker;
+    broker.host = "broker.pemvora.test";
+    broker.clientId = "pemvora-lookup-test";
+    broker.will = Message{"pemvora/lookup-test/availability", "offline", true};
+    auto publisher = std::make_unique<MosquittoPublisher>(broker, [&](const LinkEvent& /*event*/) {
+        if (publisherGone) {
+            ++toldAfterTheEnd;
+        }
+    });
+    ASSERT_TRUE(nameServer.waitForQuery(10s))
+        << "the broker's name was never asked of 127.0.0.1:53 (hosts in /etc/nsswitch.conf?)";
+
+    const auto goodbyeStart = std::chrono::steady_clock::now();
+    publisher.reset();
+    publisherGone = true;
+    const auto goodbye = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - goodbyeStart);
+    ASSERT_GT(threadCount(), threadsBefore) << "the network thread was not left behind";
+
+    nameServer.answerAll();
+    EXPECT_TRUE(processEventsUntil([&] { return threadCount() == threadsBefore; }, 10s))
+        << "the network thread left behind did not end once its lookup failed";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldAfterTheEnd, 0);
+    std::cout << "publisher's end took " << goodbye.count() << " ms, the lookup unanswered\n";
+}
+
+}  // namespace
+}  // namespace pemvora::platform::mqtt
