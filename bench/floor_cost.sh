@@ -29,6 +29,7 @@
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
@@ -48,13 +49,7 @@ cp "$build/pemvora" "$build/pemvora-meter" "$build"/bench/{bare_window,first_pai
     "$build"/bench/{floor_reader,floor_decoder,make_capture,latency_probe} "$bin/"
 export XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+end_at_exit "$tmp"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", (b > 0 ? a / b : 0) }'; }
@@ -122,23 +117,19 @@ for run in $(seq "$runs"); do
 done
 
 # ---- the window's rows run on a private X server with a black root (-br)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp" -br
 
 # Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
 start_window() {
     "$bin/pemvora-meter" 2>"$tmp/meter.log" &
     monitor=$!
     pids+=("$monitor")
-    local window X Y WIDTH HEIGHT SCREEN
+    local window X Y WIDTH HEIGHT SCREEN open_x open_y
     window=$(xdotool search --sync --onlyvisible --pid "$monitor" | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r open_x open_y < <("$bin/pemvora" click-point 按钮1)  # 打开串口
     sleep 1
-    read -r click_x click_y < <("$bin/pemvora" click-point 按钮1)
-    xdotool mousemove $((X + click_x)) $((Y + click_y)) click 1
+    xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
 }
 port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$"; }
 

@@ -5,6 +5,7 @@
 # Usage: bench/latency.sh [BUILD_DIR] [FRAMES] [PERIOD_MS]   (defaults: build, 10000, 6)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=${1:-build}
 frames=${2:-10000}
 period=${3:-6}
@@ -14,14 +15,9 @@ probe="$build/bench/latency_probe"
 tmp=$(mktemp -d)
 export XDG_RUNTIME_DIR="$tmp/run"  # the probe links its port there; nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
+end_at_exit "$tmp"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp"
 
 echo "machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$probe" "$frames" "$period" floor

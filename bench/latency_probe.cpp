@@ -23,7 +23,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +34,7 @@
 #include "app/qt/meter_program.h"
 #include "app/qt/monitor_runtime.h"
 #include "platform/port_resolution.h"
+#include "tools/stop_signals.h"
 #include "tools/terminal_line.h"
 
 namespace {
@@ -42,18 +42,8 @@ namespace {
 constexpr int kPort = 20;  // the last of the port list, linked in the user's port folder
 constexpr std::size_t kFrameLength = 14;
 
-std::int64_t monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-void sleepUntil(std::int64_t ns) {
-    const timespec at{static_cast<time_t>(ns / 1'000'000'000),
-                      static_cast<long>(ns % 1'000'000'000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
+using pemvora::tools::monotonicNs;
+using pemvora::tools::sleepUntil;
 
 // The voltage of frame `index` in mV: it changes every frame.
 int millivolts(int index) {

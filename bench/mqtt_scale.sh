@@ -7,35 +7,17 @@
 # Usage: bench/mqtt_scale.sh [BUILD_DIR] [SECONDS] [LOGGERS]   (defaults: build, 60, 50)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=$(realpath "${1:-build}")
 seconds=${2:-60}
 count=${3:-50}
 [ -x "$build/pemvora" ] || { echo "build first: $build/pemvora" >&2; exit 2; }
-mosquitto=$(command -v mosquitto || echo /usr/sbin/mosquitto)
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+end_at_exit "$work"
 
-# A port of 127.0.0.1 that nothing listens on.
-port=$((20000 + RANDOM % 20000))
-while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-{
-    echo "listener $port 127.0.0.1"
-    echo "allow_anonymous true"
-    echo "persistence false"
-    echo "log_dest none"
-    [ "$(id -u)" -eq 0 ] && echo "user root"
-} >"$work/mosquitto.conf"
-"$mosquitto" -c "$work/mosquitto.conf" 2>"$work/mosquitto.err" &
-broker=$!
-pids+=("$broker")
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+start_broker "$work"
+port=$broker_port
 
 for i in $(seq "$count"); do
     dir="$work/m$i"

@@ -23,7 +23,7 @@ start_sim() {
     "$pemvora" sim --port "$port" --for "$1" >"$tmp/sim.out" &
     sim=$!
     for _ in $(seq 100); do [ -L "$link" ] && break; sleep 0.02; done
-    device=$(readlink "$link")
+    device=$(readlink -f "$link")
 }
 
 # Runs the holder under /usr/bin/time -v; prints its own line and the CPU time.

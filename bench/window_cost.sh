@@ -12,6 +12,7 @@
 # Build a release first: cmake --preset default && cmake --build --preset default
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 build=${1:-build}
 seconds=${2:-60}
 runs=${3:-7}
@@ -29,20 +30,10 @@ tick=$(getconf CLK_TCK)
 tmp=$(mktemp -d)
 XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+end_at_exit "$tmp"
 
 # A private server with a black root (-br), on a display it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp" -br
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -88,13 +79,14 @@ cpu_share() {
     "$meter" 2>"$tmp/meter.log" &
     local monitor=$!
     pids+=("$monitor")
-    local window X Y WIDTH HEIGHT
+    local window X Y WIDTH HEIGHT open_x open_y
     window=$(xdotool search --sync --onlyvisible --name Pemvora | head -n1)
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r open_x open_y < <("$pemvora" click-point 按钮1)  # 打开串口
     sleep 1
-    xdotool mousemove $((X + 153)) $((Y + 24)) click 1  # 打开串口
+    xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
     sleep "$2"
-    if ! ls -l "/proc/$monitor/fd" | grep -q " -> $(readlink "$build/COM1")\$"; then
+    if ! ls -l "/proc/$monitor/fd" | grep -q " -> $(readlink -f "$build/COM1")\$"; then
         echo "the monitor did not open port 1" >&2
         exit 1
     fi

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             onSecondDate = second;
             for (std::size_t q = 0; q < kQuantities; ++q) {
-                const bool overload = record.line.texts[q] == pemvora::recording::kOverloadText;
+                const bool overload = record.line.texts[q] == pemvora::platform::kOverloadText;
                 if (!isValueText(record.line.texts[q]) ||
                     overload != std::isnan(record.line.values[q]) ||
                     std::isinf(record.line.values[q])) {

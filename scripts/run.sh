@@ -64,7 +64,7 @@ fi
 # No display: a virtual X server, which picks a free display number and writes it to fd 3
 # once it accepts clients.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 children+=("$!")
 for _ in $(seq 100); do
     grep -q . "$display_file" 2>/dev/null && break

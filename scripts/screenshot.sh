@@ -5,26 +5,16 @@
 # Usage: scripts/screenshot.sh [OUTPUT.png] [SECONDS]   (defaults: docs/monitor.png, 8)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/processes.sh
 output=${1:-docs/monitor.png}
 seconds=${2:-8}
 scripts/build.sh >/dev/null
 build=build
 
 tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+end_at_exit "$tmp"
 
-# Xvfb picks a free display itself and writes its number to fd 3 once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do grep -q . "$tmp/display" 2>/dev/null && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-[ "$DISPLAY" != ":" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb "$tmp"
 
 "$build/pemvora" sim --port 1 >"$tmp/sim.log" 2>&1 &
 pids+=($!)

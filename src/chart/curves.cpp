@@ -2,10 +2,13 @@
 
 #include <cstddef>
 
+#include "platform/color.h"
+
 namespace pemvora::chart {
 namespace {
 
-constexpr std::array<std::int32_t, 2> kCurveColors{0x000000FF, 0x00FF0000};  // red, blue
+constexpr std::array<std::int32_t, 2> kCurveColors{static_cast<std::int32_t>(platform::kRed),
+                                                   static_cast<std::int32_t>(platform::kBlue)};
 const std::array<const char*, 2> kCurveNames{"电压", "电流"};
 
 }  // namespace

@@ -6,7 +6,7 @@ std::string LogStatus::lossText() const {
     if (!losing_) {
         return {};
     }
-    return "No line written since " + platform::dateTimeText(lossSince_) + ": " + lossReason_;
+    return "lines lost from " + platform::dateTimeText(lossSince_) + " on: " + lossReason_;
 }
 
 void LogStatus::lineWritten() {

@@ -30,8 +30,9 @@ public:
     [[nodiscard]] const std::string& lossReason() const { return lossReason_; }
     [[nodiscard]] std::int64_t lossLines() const { return lossLines_; }
 
-    // One sentence for the user while lines are lost: "No line written since 2024-03-15
-    // 14:30:05: cannot open QUMA2024315.csv: is a directory". Empty otherwise.
+    // One sentence for the user while lines are lost, the same in the window's tooltip and on
+    // pemvora log's standard error: "lines lost from 2024-03-15 14:30:05 on: cannot open
+    // QUMA2024315.csv: is a directory". Empty otherwise.
     [[nodiscard]] std::string lossText() const;
 
     // What the housekeeping tick reports.

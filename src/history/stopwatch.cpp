@@ -4,6 +4,7 @@
 
 #include "platform/decimal_ladder.h"
 #include "platform/number_text.h"
+#include "platform/readings.h"
 
 namespace pemvora::history {
 namespace {
@@ -15,14 +16,12 @@ double finiteOrZero(double x) {
 }
 
 constexpr int kTickMs = 1000;
-// From this power on the power box shows "-OVLD-", in watts.
-constexpr double kOverloadWatts = 100000.0;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr int kMaxDay = 99;
 // Watts the power box can show: a typed "1e38" times a real current is finite, yet would
 // swamp the energy total for the rest of the run, so a tick of "-OVLD-" adds nothing to it.
 double showableWatts(double watts) {
-    return platform::isBelow(watts, kOverloadWatts) ? finiteOrZero(watts) : 0.0;
+    return platform::isBelow(watts, platform::kOverloadWatts) ? finiteOrZero(watts) : 0.0;
 }
 
 // Adds one to a clock box. A box that passes `limit` is written "0" and true comes back: the

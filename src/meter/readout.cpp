@@ -4,28 +4,26 @@
 
 #include "platform/decimal_ladder.h"
 #include "platform/number_text.h"
+#include "platform/readings.h"
 
 namespace pemvora::meter {
-namespace {
-
-constexpr const char* kOverload = "-OVLD-";
-
-}  // namespace
 
 std::string powerText(float watts) {
     const double p = watts;
     // 100000 and above, and not-a-number (an infinite voltage typed in times a zero current),
     // overflow the box.
-    return platform::isBelow(p, 100000) ? platform::ladderText(p) : kOverload;
+    return platform::isBelow(p, platform::kOverloadWatts) ? platform::ladderText(p)
+                                                          : std::string(platform::kOverloadText);
 }
 
 std::string resistanceText(float ohms) {
     const double r = ohms;
     if (!std::isfinite(r) || platform::isBelow(r, 0)) {
-        return kOverload;
+        return std::string(platform::kOverloadText);
     }
     // Above 999.99 the box has no room; exactly 1000 would need a sixth digit too.
-    return platform::isBelow(r, 1000) ? platform::ladderText(r) : kOverload;
+    return platform::isBelow(r, 1000) ? platform::ladderText(r)
+                                      : std::string(platform::kOverloadText);
 }
 
 void showPowerAndResistance(const ReadoutControls& controls) {

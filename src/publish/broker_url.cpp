@@ -48,6 +48,14 @@ bool allOf(std::string_view text, Predicate ok) {
     return true;
 }
 
+// What a scheme is made of (RFC 3986): a letter, then letters, digits, '+', '-' and '.'.
+bool isScheme(std::string_view text) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return !text.empty() && isLetter(text.front()) && allOf(text, [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
 }  // namespace
 
 std::string BrokerAddress::text() const {
@@ -67,8 +75,12 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
     if (scheme == "mqtts") {
         parsed.tls = true;
     } else if (scheme != "mqtt") {
-        return "unknown scheme '" + shown.substr(0, shown.find("://")) +
-               "' in the broker URL: mqtt or mqtts";
+        // Only a scheme is repeated: what stands there otherwise may be "user:password@host"
+        // typed before a "://" that comes later.
+        if (!isScheme(scheme)) {
+            return "unknown scheme in the broker URL: mqtt or mqtts";
+        }
+        return "unknown scheme '" + std::string(scheme) + "' in the broker URL: mqtt or mqtts";
     }
     std::string_view rest = url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') {

@@ -30,7 +30,7 @@ void CsvExport::appendRow(const Record& record, std::string& out) {
     out += isoTimestamp(record.date, record.line.secondOfDay, offsetAt(record));
     for (const std::string_view text : record.line.texts) {
         out += ',';
-        if (text != kOverloadText) {
+        if (text != platform::kOverloadText) {
             out += text;
         }
     }

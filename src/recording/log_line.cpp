@@ -62,7 +62,7 @@ bool readTime(std::string_view field, int& secondOfDay) {
 // A decimal number as the readout and the totals write them ("12.345", "0", "1e-05"), or the
 // overload text.
 bool readValue(std::string_view field, double& value) {
-    if (field == kOverloadText) {
+    if (field == platform::kOverloadText) {
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }

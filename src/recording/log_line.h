@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/readings.h"
+
 namespace pemvora::recording {
 
 // The six values of a data line, in the order of the line.
@@ -14,9 +16,6 @@ inline constexpr std::size_t kQuantities = 6;
 // The unit field that follows each value on a data line.
 inline constexpr std::array<std::string_view, kQuantities> kLogUnits = {"V", "A",  "W",
                                                                         "R", "Wh", "Ah"};
-
-// The text the readout shows in place of a value that does not fit.
-inline constexpr std::string_view kOverloadText = "-OVLD-";
 
 // One data line of the daily log, as read back.
 struct LogLine {

@@ -16,10 +16,8 @@
 #include "tools/stop_signals.h"
 #include "tools/terminal_line.h"
 #ifdef PEMVORA_QT_TOOLS
-#include <QCoreApplication>
-#include <memory>
-
 #include "platform/qt/qt_serial_device.h"
+#include "tools/core_application.h"
 #endif
 
 namespace pemvora::tools {
@@ -129,14 +127,7 @@ int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) 
 // access, so that a line the monitor or another program holds is refused with the lamp's
 // reason (root passes the exclusive access, never the lock), then decodes it.
 int decodeClaimedLine(const std::string& path, std::FILE* out, std::FILE* err) {
-    // QCoreApplication keeps a reference to argc and reads argv for its whole life.
-    int argc = 1;
-    char name[] = "pemvora";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
     platform::qt::QtSerialDevice line;
     if (const std::string problem = line.openPath(path, 2400); !problem.empty()) {
         std::fprintf(err, "pemvora decode: %s\n", problem.c_str());

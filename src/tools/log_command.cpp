@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
+#include "tools/core_application.h"
 #include "tools/mqtt_arguments.h"
 #include "tools/stop_signals.h"
 
@@ -61,8 +62,8 @@ constexpr const char* kUsage =
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
-    "could not be written; 2 for a usage error or a log folder or summary file that cannot\n"
-    "be written.\n"
+    "could not be written; 2 for a usage error, or a log folder, a summary file or MQTT\n"
+    "settings (a password file, say) that cannot be used, all found before the port opens.\n"
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
@@ -228,8 +229,7 @@ private:
         }
         reportedLosing_ = status.losing();
         if (status.losing()) {
-            say(err_, "lines lost from " + platform::dateTimeText(status.lossSince()) +
-                          " on: " + status.lossReason());
+            say(err_, status.lossText());
             return;
         }
         const std::int64_t lost = status.lossLines();
@@ -282,14 +282,7 @@ void usageError(std::FILE* err, const std::string& problem) {
 
 int run(const Options& options, const std::optional<app::qt::PublishingSetup>& publishing,
         std::FILE* out, std::FILE* err) {
-    // QCoreApplication keeps a reference to argc and reads argv for its whole life.
-    int argc = 1;
-    char name[] = "pemvora";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
 
     clearStopRequest();
     catchStopSignals();

@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "                  where to click a control of the window, for scripts\n"
     "\n"
     "'pemvora COMMAND --help' tells more about a command; 'pemvora --version' prints the\n"
-    "version.\n";
+    "version. Each option of a command may be given once; a usage error exits with 2.\n";
 
 }  // namespace
 

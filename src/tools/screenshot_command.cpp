@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/qt/qt_conversions.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
@@ -120,7 +121,7 @@ int grabOnce(QScreen& screen, const Options& options, std::FILE* err) {
     if (options.rect) {
         picture = picture.copy(*options.rect);
     }
-    QSaveFile file(QString::fromStdString(options.file));
+    QSaveFile file(platform::qt::toQString(options.file));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         std::fprintf(err, "pemvora screenshot: cannot write %s: %s\n", options.file.c_str(),
                      file.errorString().toLocal8Bit().constData());

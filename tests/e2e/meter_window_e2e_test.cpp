@@ -70,11 +70,11 @@ public:
             missing_ = xvfb.empty() ? "Xvfb is not installed" : "xdotool is not installed";
             return;
         }
-        server_ =
-            std::make_unique<Process>(xvfb,
-                                      std::vector<std::string>{"-displayfd", "1", "-screen", "0",
-                                                               "1024x768x24", "-nolisten", "tcp"},
-                                      scene.dir());
+        server_ = std::make_unique<Process>(
+            xvfb,
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset",
+                                     "-nolisten", "tcp"},
+            scene.dir());
         if (!waitUntil([this] { return server_->output().find('\n') != std::string::npos; }, 10s)) {
             missing_ = "Xvfb did not start: " + server_->errors();
             return;

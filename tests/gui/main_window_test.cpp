@@ -411,7 +411,7 @@ TEST(MainWindowLogLoss, TheRecordBoxTellsWhileLinesAreLost) {
     monitor.form.记录数据选择框.click();
     time.advance(2000);
     EXPECT_EQ(box->toolTip().toStdString(),
-              "No line written since 2024-03-15 14:30:01: cannot open QUMA2024315.csv: is a "
+              "lines lost from 2024-03-15 14:30:01 on: cannot open QUMA2024315.csv: is a "
               "directory");
     EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_GT(redPixels(box), 20) << "the caption is drawn in red";

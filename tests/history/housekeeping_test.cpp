@@ -453,7 +453,7 @@ TEST_P(LogLossTest, IsReportedWithItsReasonUntilALineIsWrittenAgain) {
     EXPECT_EQ(status.lossSince(), (platform::LocalTime{2024, 3, 15, 14, 30, 5}));
     EXPECT_EQ(status.lossReason(), GetParam().reason);
     EXPECT_EQ(status.lossText(),
-              std::string("No line written since 2024-03-15 14:30:05: ") + GetParam().reason);
+              std::string("lines lost from 2024-03-15 14:30:05 on: ") + GetParam().reason);
     EXPECT_EQ(status.linesWritten(), 1);
     EXPECT_EQ(status.linesLost(), 2);
     EXPECT_EQ(status.lossLines(), 2);

@@ -19,28 +19,18 @@
 #include <iterator>
 #include <string>
 
+#include "platform/testing/temp_directory.h"
+
 namespace pemvora::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh directory of its own for each test.
-fs::path makeTemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "pemvora-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary directory";
-    }
-    return pattern;
-}
-
 class PosixFilesTest : public ::testing::Test {
 protected:
-    PosixFilesTest() : dir(makeTemporaryDirectory()), files(dir.string()) {
+    PosixFilesTest() : dir(temp.root()), files(dir.string()) {
         path = (dir / "QUMA2024315.csv").string();
-    }
-    ~PosixFilesTest() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     [[nodiscard]] std::string contents() const {
@@ -58,6 +48,7 @@ protected:
 
     std::error_code openError;
 
+    testing::TempDirectory temp{"pemvora-files"};
     fs::path dir;
     PosixFiles files;
     std::string path;
@@ -309,7 +300,8 @@ TEST_F(AppendOnlyFileTest, ATornPartThatCannotBeCutBackIsReportedAndEndedBeforeT
 }
 
 TEST(DefaultLogDirectory, BesideTheExecutableOnlyWhereItCanWrite) {
-    const fs::path scratch = makeTemporaryDirectory();
+    const testing::TempDirectory temp("pemvora-files");
+    const fs::path& scratch = temp.root();
     const std::string documents = (scratch / "Documents").string();
     const std::string aFile = (scratch / "pemvora").string();
     std::ofstream(aFile) << "x";
@@ -327,11 +319,11 @@ TEST(DefaultLogDirectory, BesideTheExecutableOnlyWhereItCanWrite) {
         EXPECT_EQ(defaultLogDirectory(c.executableDir, documents), c.expected) << c.name;
     }
     EXPECT_FALSE(fs::exists(documents)) << "the documents folder is made on first use only";
-    fs::remove_all(scratch);
 }
 
 TEST(PrepareLogDirectory, CreatesWhatIsMissingAndRefusesAFile) {
-    const fs::path scratch = makeTemporaryDirectory();
+    const testing::TempDirectory temp("pemvora-files");
+    const fs::path& scratch = temp.root();
     const std::string aFile = (scratch / "QUMA2024315.csv").string();
     std::ofstream(aFile) << "x";
     const struct {
@@ -348,13 +340,13 @@ TEST(PrepareLogDirectory, CreatesWhatIsMissingAndRefusesAFile) {
         EXPECT_EQ(prepareLogDirectory(c.dir), c.problem) << c.name;
         EXPECT_EQ(fs::is_directory(c.dir), c.problem.empty()) << c.name;
     }
-    fs::remove_all(scratch);
 }
 
 // A folder of root's (0700) as user nobody sees it, or one of ours made read-only when the test
 // is not run by root; the check runs in a child, which can drop root for good.
 TEST(PrepareLogDirectory, RefusesAFolderItCannotWrite) {
-    const fs::path scratch = makeTemporaryDirectory();
+    const testing::TempDirectory temp("pemvora-files");
+    const fs::path& scratch = temp.root();
     const bool root = ::geteuid() == 0;
     if (!root) {
         fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_exec);
@@ -377,8 +369,7 @@ TEST(PrepareLogDirectory, RefusesAFolderItCannotWrite) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused, 2: log not moved, 3: cannot drop root";
-    fs::permissions(scratch, fs::perms::owner_all);
-    fs::remove_all(scratch);
+    fs::permissions(scratch, fs::perms::owner_all);  // so that it can be removed
 }
 
 TEST(NoFiles, HasNothingAndTakesNothing) {

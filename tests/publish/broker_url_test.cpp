@@ -84,7 +84,8 @@ TEST(BrokerUrl, RefusesAPasswordWithoutRepeatingIt) {
         {"ann:s3cret@broker.lan", "'ann:***@broker.lan' is not a broker URL"},
         {"mqtt:/ann:s3cret@broker.lan", "'mqtt:***@broker.lan' is not a broker URL"},
         {"ftp://ann:s3cret@broker.lan", "unknown scheme 'ftp'"},
-        {"ann:s3cret@broker.lan://x", "unknown scheme 'ann:***@broker.lan'"},
+        {"ann:s3cret@broker.lan://x", "unknown scheme in the broker URL"},
+        {"ann:s3cret@broker.lan://x@y", "unknown scheme in the broker URL"},
     };
     for (const Case& c : others) {
         BrokerAddress address;

@@ -28,8 +28,18 @@ protected:
     MeterPublication& publication() {
         if (!publication_) {
             publication_ = std::make_unique<MeterPublication>(
-                PublicationControls{port, stamp, volts, amps, watts, ohms, wattHours, ampHours,
-                                    days, hours, minutes, seconds},
+                PublicationControls{.端口1 = port,
+                                    .串口数据更新时间 = stamp,
+                                    .电压显示框 = volts,
+                                    .电流显示框 = amps,
+                                    .功率显示框 = watts,
+                                    .电阻显示框 = ohms,
+                                    .瓦时显示框 = wattHours,
+                                    .安时显示框 = ampHours,
+                                    .天数 = days,
+                                    .小时 = hours,
+                                    .分钟 = minutes,
+                                    .秒数 = seconds},
                 stopwatchRunning, clock, publisher,
                 PublicationSettings{Topics{"bench-com1", "homeassistant"}, discovery,
                                     "mqtt://127.0.0.1:1883"});

@@ -1,27 +1,11 @@
 #include "log_files.h"
 
-#include <stdlib.h>
-
 #include <fstream>
-#include <stdexcept>
 
 #include "history/housekeeping.h"
 #include "platform/gbk.h"
 
 namespace pemvora::recording {
-
-LogDirectory::LogDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pemvora-logs-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    root_ = pattern;
-}
-
-LogDirectory::~LogDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
 
 std::string LogDirectory::write(const std::string& name, const std::string& bytes) const {
     std::string file = path(name);

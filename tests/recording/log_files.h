@@ -1,28 +1,19 @@
 #pragma once
 
-#include <filesystem>
 #include <initializer_list>
 #include <string>
+
+#include "platform/testing/temp_directory.h"
 
 namespace pemvora::recording {
 
 // A fresh directory for one test's log files, removed with everything in it.
-class LogDirectory {
+class LogDirectory : public testing::TempDirectory {
 public:
-    LogDirectory();
-    ~LogDirectory();
-    LogDirectory(const LogDirectory&) = delete;
-    LogDirectory& operator=(const LogDirectory&) = delete;
-
-    [[nodiscard]] std::string path(const std::string& name) const {
-        return (root_ / name).string();
-    }
+    LogDirectory() : TempDirectory("pemvora-logs") {}
 
     // Writes `bytes` as the file `name` and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path root_;
 };
 
 // The GBK bytes of a log: the header (unless `header` is false), then each UTF-8 line, each with

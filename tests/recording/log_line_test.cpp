@@ -56,7 +56,7 @@ TEST(LogLineTest, ReadsWhatTheBoxesCanHold) {
         EXPECT_EQ(line.secondOfDay, c.secondOfDay);
         if (std::isnan(c.value)) {
             EXPECT_TRUE(std::isnan(line.values[c.quantity]));
-            EXPECT_EQ(line.texts[c.quantity], kOverloadText);
+            EXPECT_EQ(line.texts[c.quantity], platform::kOverloadText);
         } else {
             EXPECT_DOUBLE_EQ(line.values[c.quantity], c.value);
         }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_directory.h"
+
 namespace pemvora::tools {
 namespace {
 
@@ -57,7 +59,7 @@ protected:
         tzset();
     }
 
-    TempDir dir;
+    const testing::TempDirectory dir;
 
 private:
     std::optional<std::string> savedZone_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/temp_directory.h"
+
 namespace pemvora::tools {
 namespace {
 
@@ -161,7 +163,7 @@ QImage load(const std::string& path) {
 
 TEST(PlotCommandTest, DrawsTheVoltageRampAtTheHeightsOfTheLoggedValues) {
     const std::vector<LoggedLine> log = loggedLines(kRecordedLog);
-    TempDir dir;
+    const testing::TempDirectory dir;
     struct Case {
         const char* size;
         int width, height;
@@ -218,7 +220,7 @@ TEST(PlotCommandTest, LeavesAGapWhereNoLinesWereLogged) {
     for (int line = 0; line < 60; ++line) {
         to = log.find("\r\n", to) + 2;
     }
-    TempDir dir;
+    const testing::TempDirectory dir;
     const std::string gapped = dir.path("QUMA20261222.csv");
     writeBytes(gapped, log.substr(0, from) + log.substr(to));
     const Outcome run = plot({gapped});
@@ -247,7 +249,7 @@ TEST(PlotCommandTest, LeavesAGapWhereNoLinesWereLogged) {
 }
 
 TEST(PlotCommandTest, WritesSvgForAnSvgName) {
-    TempDir dir;
+    const testing::TempDirectory dir;
     const std::string out = dir.path("ramp.svg");
     const Outcome run = plot({kRecordedLog, "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -259,7 +261,7 @@ TEST(PlotCommandTest, WritesSvgForAnSvgName) {
 }
 
 TEST(PlotCommandTest, DrawsNothingWhenNothingCouldBeRead) {
-    TempDir dir;
+    const testing::TempDirectory dir;
     const std::string empty = dir.path("QUMA20261222.csv");
     writeBytes(empty, "");
     const Outcome run = plot({empty, dir.path("QUMA20261223.csv")});

@@ -1,10 +1,8 @@
 #include "recorded_log.h"
 
 #include <iconv.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -84,19 +82,6 @@ std::vector<LoggedLine> loggedLines(const std::string& path) {
         lines.push_back(logged);
     }
     return lines;
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pemvora-tool-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp");
-    }
-    root_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 }  // namespace pemvora::tools

@@ -26,17 +26,4 @@ std::string utf8ToGbkBytes(const std::string& text);
 // The data lines of a GBK log, after its header.
 std::vector<LoggedLine> loggedLines(const std::string& path);
 
-// A fresh directory under the system's temporary one, removed with its files.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::string path(const std::string& name) const { return root_ + "/" + name; }
-
-private:
-    std::string root_;
-};
-
 }  // namespace pemvora::tools

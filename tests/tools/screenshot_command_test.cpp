@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,10 +86,15 @@ protected:
         }
         server = ::fork();
         if (server == 0) {
+            // The server ends with this test process, also when a failed command ends it
+            // without the suite's tear-down: left behind, it would hold ctest's output pipe.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(pipeFds[0]);
             const std::string fd = std::to_string(pipeFds[1]);
+            // -noreset: one command's QGuiApplication is the only client, and a server that
+            // resets once its last client leaves refuses the next command's for a moment.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x200x24", "-wr",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+                     "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeFds[1]);

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/qt/qt_conversions.h"
 #include "platform/secret_file.h"
 
 namespace pemvora::app::qt {
 
 std::string preparePublishing(const publish::MqttOptions& options, const char* environmentPassword,
                               PublishingSetup& setup) {
-    PublishingSetup prepared{options, {}, QSysInfo::machineHostName().toStdString()};
+    PublishingSetup prepared{options, {}, platform::qt::toStdString(QSysInfo::machineHostName())};
     if (!options.passwordFile.empty()) {
         std::string why;
         const auto password = platform::readSecretFile(options.passwordFile, why);

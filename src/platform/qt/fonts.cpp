@@ -1,5 +1,7 @@
 #include "platform/qt/fonts.h"
 
+#include "platform/qt/qt_conversions.h"
+
 namespace pemvora::platform::qt {
 
 QStringList fontFamilies(std::string_view face) {
@@ -27,8 +29,7 @@ QStringList fontFamilies(std::string_view face) {
                 "WenQuanYi Zen Hei",
                 "DejaVu Sans"};
     }
-    return {QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size())), "Noto Sans CJK SC",
-            "DejaVu Sans"};
+    return {toQString(face), "Noto Sans CJK SC", "DejaVu Sans"};
 }
 
 QFont makeFont(std::string_view face, int pixelHeight, int weight) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/serial_lock.h"
 
 namespace pemvora::platform::qt {
@@ -26,24 +27,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name of the group that owns `path`, or its number when it has no name.
-std::string owningGroup(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return "dialout";
-    }
+// The name of group `gid`, or its number when it has no name.
+std::string groupName(gid_t gid) {
     std::vector<char> buffer(4096);
     group entry{};
     group* found = nullptr;
-    if (::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr) {
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
         return found->gr_name;
     }
-    return intToText(static_cast<std::int64_t>(info.st_gid));
+    return intToText(static_cast<std::int64_t>(gid));
 }
 
+// The refusal of a device this user may not read and write; with the way in when there is one:
+// joining the group that owns it, when that group may read and write it (dialout's ports). A
+// device of root's group, or one whose group may not use it, has no such way.
 std::string permissionReason(const std::string& path) {
-    const std::string group = owningGroup(path);
+    struct stat info {};
+    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+    if (::stat(path.c_str(), &info) != 0 || info.st_gid == 0 ||
+        (info.st_mode & kGroupReadWrite) != kGroupReadWrite) {
+        return "permission denied: " + path;
+    }
+    const std::string group = groupName(info.st_gid);
     return "permission denied: " + path + " (add yourself to the group " + group +
            " that owns the device, e.g. 'sudo usermod -aG " + group +
            " $USER', then log out and in again)";
@@ -104,7 +109,7 @@ bool lineFailed(int fd) {
 PortSearch systemPortSearch() {
     PortSearch search{executableDirectory(), userPortDirectory(), {}};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        search.presentPorts.push_back(info.systemLocation().toStdString());
+        search.presentPorts.push_back(toStdString(info.systemLocation()));
     }
     return search;
 }
@@ -144,7 +149,7 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
     if (std::string problem = unusableDeviceReason(path, devicePath_); !problem.empty()) {
         return problem;
     }
-    port_.setPortName(QString::fromStdString(devicePath_));
+    port_.setPortName(toQString(devicePath_));
     port_.setBaudRate(baudRate);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -194,7 +199,7 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
         case QSerialPort::UnsupportedOperationError:
             return "invalid baud rate " + intToText(baudRate) + " for " + devicePath_;
         default:
-            return "cannot open " + devicePath_ + ": " + port_.errorString().toStdString();
+            return "cannot open " + devicePath_ + ": " + toStdString(port_.errorString());
     }
 }
 

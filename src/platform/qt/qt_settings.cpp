@@ -6,12 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/qt/qt_conversions.h"
+
 namespace pemvora::platform::qt {
 namespace {
-
-std::string toStd(const QString& text) {
-    return text.toStdString();
-}
 
 // A value as the file wrote it: QSettings splits "a, b" into a list.
 QString textOf(const QVariant& value) {
@@ -22,10 +20,10 @@ QString textOf(const QVariant& value) {
 }
 
 void copyGroup(QSettings& file, const QString& group, MemorySettings& settings) {
-    const std::string section = group == "General" ? std::string() : toStd(group);
+    const std::string section = group == "General" ? std::string() : toStdString(group);
     settings.addSection(section);
     for (const QString& key : file.childKeys()) {
-        settings.set(section, toStd(key), toStd(textOf(file.value(key))));
+        settings.set(section, toStdString(key), toStdString(textOf(file.value(key))));
     }
 }
 
@@ -55,11 +53,11 @@ std::unique_ptr<MemorySettings> readSettingsFile(const QString& path, std::strin
         file.endGroup();
     }
     if (!info.isReadable() || file.status() == QSettings::AccessError) {
-        problem = toStd(path) + " cannot be read";
+        problem = toStdString(path) + " cannot be read";
         return std::make_unique<MemorySettings>();
     }
     if (file.status() == QSettings::FormatError) {
-        problem = toStd(path) + " does not parse as an INI file";
+        problem = toStdString(path) + " does not parse as an INI file";
         return std::make_unique<MemorySettings>();
     }
     return settings;

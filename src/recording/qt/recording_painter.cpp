@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/color.h"
+#include "platform/qt/qt_conversions.h"
+
 namespace pemvora::recording::qt {
 namespace {
 
@@ -23,18 +26,14 @@ constexpr double kBottomMargin = 64;  // time and date labels
 constexpr double kPanelGap = 36;      // room for a panel's quantity names
 constexpr std::array<double, 3> kPanelShares = {3, 2, 2};
 
-const QColor kVoltageColor(255, 0, 0);  // the window's red and blue
-const QColor kCurrentColor(0, 0, 255);
+const QColor kVoltageColor = platform::qt::toQColor(platform::kRed);  // the window's red and blue
+const QColor kCurrentColor = platform::qt::toQColor(platform::kBlue);
 const QColor kPowerColor(0, 128, 0);
 const QColor kEnergyColor(200, 100, 0);
 const QColor kChargeColor(130, 0, 170);
 const QColor kGridColor(224, 224, 224);
 const QColor kFrameColor(140, 140, 140);
 const QColor kTextColor(40, 40, 40);
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont textFont(double pixels, bool bold = false) {
     QFont font;
@@ -106,10 +105,11 @@ private:
         p_.setPen(kTextColor);
         p_.setFont(textFont(24, true));
         p_.drawText(QRectF(kSideMargin, 14, size_.width() - 2 * kSideMargin, 34),
-                    Qt::AlignLeft | Qt::AlignVCenter, fromUtf8(plotTitle(plot_)));
+                    Qt::AlignLeft | Qt::AlignVCenter, platform::qt::toQString(plotTitle(plot_)));
         p_.setFont(textFont(16));
         p_.drawText(QRectF(kSideMargin, 50, size_.width() - 2 * kSideMargin, 26),
-                    Qt::AlignLeft | Qt::AlignVCenter, fromUtf8(plotFigures(plot_.summary)));
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    platform::qt::toQString(plotFigures(plot_.summary)));
     }
 
     void paintPanel(const Panel& panel, const std::vector<TimeTick>& ticks) {
@@ -142,7 +142,7 @@ private:
                 const QRectF box = left ? QRectF(0, y - 10, area.left() - 8, 20)
                                         : QRectF(area.right() + 8, y - 10, kSideMargin - 8, 20);
                 p_.drawText(box, (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                            fromUtf8(tick.label));
+                            platform::qt::toQString(tick.label));
             }
             p_.setFont(textFont(15, true));
             p_.drawText(QRectF(area.left(), area.top() - 26, area.width(), 22),
@@ -209,11 +209,11 @@ private:
             const double x = xOf(static_cast<double>(tick.second));
             p_.setFont(textFont(15));
             p_.drawText(QRectF(x - 60, area.bottom() + 6, 120, 22), Qt::AlignCenter,
-                        fromUtf8(tick.label));
+                        platform::qt::toQString(tick.label));
             if (!tick.date.empty()) {
                 p_.setFont(textFont(13));
                 p_.drawText(QRectF(x - 60, area.bottom() + 28, 120, 20), Qt::AlignCenter,
-                            fromUtf8(tick.date));
+                            platform::qt::toQString(tick.date));
             }
         }
     }
@@ -228,7 +228,7 @@ private:
 };
 
 bool endsWithSvg(const std::string& path) {
-    return path.size() >= 4 && QString::fromStdString(path.substr(path.size() - 4))
+    return path.size() >= 4 && platform::qt::toQString(path.substr(path.size() - 4))
                                        .compare(QStringLiteral(".svg"), Qt::CaseInsensitive) == 0;
 }
 
@@ -252,7 +252,7 @@ std::string writeRecordingPicture(const std::string& path, QSize size, const Rec
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(fromUtf8(plotTitle(plot)));
+        svg.setTitle(platform::qt::toQString(plotTitle(plot)));
         QPainter painter(&svg);
         paintRecording(painter, size, plot);
     } else {
@@ -265,9 +265,9 @@ std::string writeRecordingPicture(const std::string& path, QSize size, const Rec
             return "the picture could not be encoded";
         }
     }
-    QSaveFile file(QString::fromStdString(path));
+    QSaveFile file(platform::qt::toQString(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return "cannot write " + path + ": " + file.errorString().toStdString();
+        return "cannot write " + path + ": " + platform::qt::toStdString(file.errorString());
     }
     return {};
 }

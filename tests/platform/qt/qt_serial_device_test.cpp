@@ -1,6 +1,7 @@
 #include "platform/qt/qt_serial_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -335,25 +336,24 @@ TEST_F(QtSerialDeviceTest, WhatIsNoSerialLineIsNamedForWhatItIs) {
     }
 }
 
-// Root, whom no folder's mode keeps out, looks as this user.
+// Root, whom no folder's or device's mode keeps out, looks as this user.
 constexpr uid_t kNobody = 65534;
 
-TEST_F(QtSerialDeviceTest, ALinkIntoAFolderTheUserMayNotEnterIsPermissionDenied) {
-    fs::create_directory(dir / "private");
-    fs::create_symlink(meter.slavePath(), dir / "private" / "tty");
-    fs::create_symlink(dir / "private" / "tty", dir / "COM4");
-    fs::permissions(dir / "private", fs::perms::none);  // nobody but root may enter
-    const auto device = makeDevice();
+// What `device` says to an open of port 4 by an ordinary user (nobody, when the test runs as
+// root), in a child process so that this one keeps its rights.
+std::string openAsNobody(QtSerialDevice& device) {
     int result[2];
-    ASSERT_EQ(::pipe(result), 0);
+    if (::pipe(result) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(result[0]);
         if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             ::_exit(3);
         }
-        const std::string reason = device->open(4, 2400);
+        const std::string reason = device.open(4, 2400);
         [[maybe_unused]] const ssize_t n = ::write(result[1], reason.data(), reason.size());
         ::_exit(0);
     }
@@ -361,16 +361,62 @@ TEST_F(QtSerialDeviceTest, ALinkIntoAFolderTheUserMayNotEnterIsPermissionDenied)
     std::string reason;
     char buffer[512];
     ssize_t n = 0;
-    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
+    while (child > 0 && (n = ::read(result[0], buffer, sizeof buffer)) > 0) {
         reason.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(result[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the child did not open the device as nobody: " << status;
+    }
+    return reason;
+}
+
+TEST_F(QtSerialDeviceTest, ALinkIntoAFolderTheUserMayNotEnterIsPermissionDenied) {
+    fs::create_directory(dir / "private");
+    fs::create_symlink(meter.slavePath(), dir / "private" / "tty");
+    fs::create_symlink(dir / "private" / "tty", dir / "COM4");
+    fs::permissions(dir / "private", fs::perms::none);  // nobody but root may enter
+    const auto device = makeDevice();
+    const std::string reason = openAsNobody(*device);
     fs::permissions(dir / "private", fs::perms::owner_all);  // so that it can be removed
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(reason, "permission denied: " + (dir / "COM4").string() + " (a link to " +
                           (dir / "private" / "tty").string() + ", which you may not follow)");
+}
+
+// The hint to join the device's group only where joining it lets one in.
+TEST_F(QtSerialDeviceTest, AForbiddenDeviceNamesItsGroupOnlyWhenThatGroupMayUseIt) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "giving the line another group and mode needs root";
+    }
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    const gid_t dialoutGid = dialout->gr_gid;
+    const std::string path = meter.slavePath();
+    const std::string hint =
+        " (add yourself to the group dialout that owns the device, e.g. "
+        "'sudo usermod -aG dialout $USER', then log out and in again)";
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"dialout may read and write", dialoutGid, 0660, "permission denied: " + path + hint},
+        {"dialout may only write", dialoutGid, 0620, "permission denied: " + path},
+        {"only the owner may", dialoutGid, 0600, "permission denied: " + path},
+        {"root's group may", 0, 0660, "permission denied: " + path},
+    };
+    fs::create_symlink(path, dir / "COM4");
+    const auto device = makeDevice();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(path.c_str(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(openAsNobody(*device), c.reason);
+    }
 }
 
 TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
