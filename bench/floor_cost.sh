@@ -13,6 +13,8 @@
 #      size (bench/first_paint_probe, runs interleaved);
 #   5. proportional memory (Pss of /proc/<pid>/smaps_rollup) 5 s after the start, and private
 #      memory, of the window against the bare window, both up at once;
+#   4 and 5 also for bench/captions_window, the bare window with the monitor's texts on it in
+#      their faces (plain labels, nothing else): what drawing that text costs by itself;
 #   6. CPU time (user + system) of the whole process `pemvora decode` of a 14 MB capture
 #      (bench/make_capture) against bench/floor_decoder, which prints the same lines (checked);
 #   7. the delay from a frame's last byte on the line to the readout in 电阻显示框, p50 and p99 of
@@ -34,7 +36,7 @@ build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
 frames=${LATENCY_FRAMES:-10000}
-for program in pemvora pemvora-meter bench/bare_window bench/first_paint_probe \
+for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/first_paint_probe \
     bench/floor_reader bench/floor_decoder bench/make_capture bench/latency_probe; do
     [ -x "$build/$program" ] || { echo "build first: $build/$program" >&2; exit 2; }
 done
@@ -45,7 +47,7 @@ done
 tmp=$(mktemp -d)
 bin="$tmp/bin"
 mkdir "$bin"
-cp "$build/pemvora" "$build/pemvora-meter" "$build"/bench/{bare_window,first_paint_probe} \
+cp "$build/pemvora" "$build/pemvora-meter" "$build"/bench/{bare_window,captions_window,first_paint_probe} \
     "$build"/bench/{floor_reader,floor_decoder,make_capture,latency_probe} "$bin/"
 export XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -167,9 +169,13 @@ for _ in $(seq $((3 * runs))); do
     sleep 0.3
     meter_ms=$("$bin/first_paint_probe" "$area" "$bin/pemvora-meter")
     sleep 0.3
+    captions_ms=$("$bin/first_paint_probe" "$area" "$bin/captions_window")
+    sleep 0.3
     echo "$meter_ms $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
+    echo "$captions_ms $bare_ms $(ratio "$captions_ms" "$bare_ms")" >>"$tmp/row4c"
 done
 echo "  4. first paint (monitor, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
+echo "     first paint (captions, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
 
 # ---- 5. memory 5 s after the start, both windows up at once
 kib() { awk -v k="$1" '/^(Pss|Private_Clean|Private_Dirty):/ { s[$1] = $2 } END {
@@ -182,6 +188,14 @@ for run in $(seq "$runs"); do
     sleep 5
     echo "$(kib pss "$monitor") $(kib pss "$bare") $(kib private "$monitor") $(kib private "$bare")" >>"$tmp/row5"
     stop "$monitor" "$bare"
+    # The captions window beside a bare window of its own, as the monitor was.
+    "$bin/bare_window" & bare=$!
+    pids+=("$bare")
+    "$bin/captions_window" & captions=$!
+    pids+=("$captions")
+    sleep 5
+    echo "$(kib pss "$captions") $(kib pss "$bare") $(kib private "$captions") $(kib private "$bare")" >>"$tmp/row5c"
+    stop "$captions" "$bare"
 done
 
 # ---- 6. decoding a capture, whole process
@@ -224,11 +238,19 @@ s3b=$(col "$tmp/row3b" 1)
 row "   the same from 80 s, the chart all zeros (% of a core)" "$s3b" "-" "-" "0.05 %" "$(met "$s3b" 0.05)"
 r4=$(col "$tmp/row4" 3)
 row "4. start to first paint (ms; floor: bare window)" "$(col "$tmp/row4" 1)" "$(col "$tmp/row4" 2)" "$r4" "1.5 x" "$(met "$r4" 1.5)"
+# 4c and 5c: the captions window in the pemvora column, the text alone.
+r4c=$(col "$tmp/row4c" 3)
+row "4c. the captions window's first paint (ms)" "$(col "$tmp/row4c" 1)" "$(col "$tmp/row4c" 2)" "$r4c" "" ""
 awk '{ print $1 / $2, $3 / $4 }' "$tmp/row5" >"$tmp/row5.ratio"
 r5=$(printf '%.2f' "$(col "$tmp/row5.ratio" 1)")
 row "5. Pss after 5 s (MiB; floor: bare window)" "$(mib "$(col "$tmp/row5" 1)")" "$(mib "$(col "$tmp/row5" 2)")" "$r5" "1.5 x" "$(met "$r5" 1.5)"
 row "   private memory after 5 s (MiB)" "$(mib "$(col "$tmp/row5" 3)")" "$(mib "$(col "$tmp/row5" 4)")" \
     "$(printf '%.2f' "$(col "$tmp/row5.ratio" 2)")" "" ""
+awk '{ print $1 / $2, $3 / $4 }' "$tmp/row5c" >"$tmp/row5c.ratio"
+row "5c. the captions window's Pss after 5 s (MiB)" "$(mib "$(col "$tmp/row5c" 1)")" "$(mib "$(col "$tmp/row5c" 2)")" \
+    "$(printf '%.2f' "$(col "$tmp/row5c.ratio" 1)")" "" ""
+row "    its private memory (MiB)" "$(mib "$(col "$tmp/row5c" 3)")" "$(mib "$(col "$tmp/row5c" 4)")" \
+    "$(printf '%.2f' "$(col "$tmp/row5c.ratio" 2)")" "" ""
 r6=$(col "$tmp/row6" 3)
 row "6. decode of a $capture_mb MB capture (CPU s, whole process)" "$(col "$tmp/row6" 1)" "$(col "$tmp/row6" 2)" "$r6" "3 x" "$(met "$r6" 3)"
 for mode in idle ticking; do
