@@ -2,7 +2,7 @@
 # The monitor's cost, measured on whole processes under a private Xvfb server:
 #   a. start to first paint of pemvora-meter and of a bare Qt window of the same size
 #      (bench/bare_window), from the spawn until the window shows painted on the screen
-#      (bench/first_paint_probe grabs the screen every ~2 ms); median of RUNS runs each, and ratio;
+#      (bench/first_paint_probe looks at it every 0.5 ms); median of RUNS runs each, and ratio;
 #   b. peak memory (maximum resident set, /usr/bin/time -v) of each after 5 s, and ratio;
 #   c. the CPU share of one core of pemvora-meter over SECONDS s with its port opened (a click on
 #      打开串口): while `pemvora sim` streams steady frames at 2400 baud, and while the port is
