@@ -3,15 +3,12 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "app/window_layout.h"
+#include "bare_window.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QWidget window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                Qt::WindowCloseButtonHint);
-    window.setWindowTitle("bare window");
-    window.setFixedSize(pemvora::app::kClientWidth, pemvora::app::kClientHeight);
+    QWidget window;
+    frameAsTheMonitor(window, "bare window");
     window.show();
     return QApplication::exec();
 }

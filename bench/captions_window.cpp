@@ -8,16 +8,14 @@
 #include <QWidget>
 
 #include "app/window_layout.h"
+#include "bare_window.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_conversions.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QWidget window(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                Qt::WindowCloseButtonHint);
-    window.setWindowTitle("captions window");
-    window.setFixedSize(pemvora::app::kClientWidth, pemvora::app::kClientHeight);
+    QWidget window;
+    frameAsTheMonitor(window, "captions window");
     window.setFont(pemvora::platform::qt::makeFont("", 0, 400));
     for (const pemvora::app::ControlLayout& row : pemvora::app::windowControls()) {
         if (!row.shown || row.text.empty()) {
