@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -19,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/testing/as_nobody.h"
 #include "platform/testing/temp_directory.h"
 
 namespace pemvora::platform {
@@ -351,24 +351,12 @@ TEST(PrepareLogDirectory, RefusesAFolderItCannotWrite) {
     if (!root) {
         fs::permissions(scratch, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (root &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(3);
-        }
-        const bool refused =
-            prepareLogDirectory(scratch.string()) == "cannot write into it: Permission denied";
-        const bool elsewhere = defaultLogDirectory(scratch.string(), "/home/u/Documents") ==
-                               "/home/u/Documents/Pemvora";
-        ::_exit((refused ? 0 : 1) + (elsewhere ? 0 : 2));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused, 2: log not moved, 3: cannot drop root";
+    const std::string seen = testing::runAsNobody([&] {
+        return prepareLogDirectory(scratch.string()) + "; the log goes to " +
+               defaultLogDirectory(scratch.string(), "/home/u/Documents");
+    });
+    EXPECT_EQ(seen,
+              "cannot write into it: Permission denied; the log goes to /home/u/Documents/Pemvora");
     fs::permissions(scratch, fs::perms::owner_all);  // so that it can be removed
 }
 

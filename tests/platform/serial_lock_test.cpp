@@ -9,9 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/testing/as_nobody.h"
 
 namespace pemvora::platform {
 namespace {
@@ -82,38 +83,6 @@ std::string thisProgram() {
     return fs::read_symlink("/proc/self/exe").filename().string();
 }
 
-// What `run` returns when run by an unprivileged user: as nobody in a child when this is root.
-std::string asUnprivileged(const std::function<std::string()>& run) {
-    if (::getuid() != 0) {
-        return run();
-    }
-    int result[2];
-    if (::pipe(result) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(result[0]);
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            ::_exit(3);
-        }
-        const std::string text = run();
-        [[maybe_unused]] const ssize_t n = ::write(result[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(result[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed";
-}
-
 class SerialLockTest : public ::testing::Test {
 protected:
     SerialLockTest()
@@ -179,9 +148,9 @@ TEST_F(SerialLockTest, TheFirstFolderThatHoldsTheLockOrMayTakeItIsChosen) {
                                               (dir / "closed with lock").string(),
                                               (dir / "open").string()};
     // A folder the user may not write still serves a lock that is there already.
-    EXPECT_EQ(asUnprivileged([&] { return serialLockPath("/dev/pts/9", folders); }),
+    EXPECT_EQ(testing::runAsNobody([&] { return serialLockPath("/dev/pts/9", folders); }),
               (dir / "closed with lock" / "LCK..pts_9").string());
-    EXPECT_EQ(asUnprivileged([&] { return serialLockPath("/dev/pts/8", folders); }),
+    EXPECT_EQ(testing::runAsNobody([&] { return serialLockPath("/dev/pts/8", folders); }),
               (dir / "open" / "LCK..pts_8").string());
     EXPECT_EQ(serialLockPath("/dev/pts/8", {(dir / "missing").string()}), "");
     for (const char* name : {"closed", "closed with lock"}) {

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
+#include "platform/testing/as_nobody.h"
 #include "platform/testing/hex.h"
 #include "tools/terminal_line.h"
 
@@ -221,35 +222,6 @@ TEST_F(QtSerialDeviceTest, AKilledHoldersLockIsTakenOverByTheSameUser) {
     EXPECT_EQ(readSerialLock(lockFileOf(device))->pid, ::getpid());
 }
 
-// What `run` returns in a child process running as user nobody.
-std::string asNobody(const std::function<std::string()>& run) {
-    int result[2];
-    if (::pipe(result) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(result[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(3);
-        }
-        const std::string text = run();
-        [[maybe_unused]] const ssize_t n = ::write(result[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(result[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child failed";
-}
-
 // A killed root holder's lock in the sticky lock folder: user nobody may not remove it, so Qt
 // refuses the line, and the reason says so rather than blaming a program that is gone.
 TEST_F(QtSerialDeviceTest, AKilledHoldersLockTheUserMayNotRemoveIsNamedToRemove) {
@@ -284,7 +256,7 @@ TEST_F(QtSerialDeviceTest, AKilledHoldersLockTheUserMayNotRemoveIsNamedToRemove)
         line->close();  // lets go of its own lock before the child ends
         return failure;
     };
-    const std::string reason = asNobody(openAsNobody);
+    const std::string reason = testing::runAsNobody(openAsNobody);
     EXPECT_EQ(reason, "locked by a program that has ended: " + device + " (" + thisProgram() +
                           ", pid " + std::to_string(killed) + "); remove its lock file " +
                           lockPath + ", which belongs to root, e.g. 'sudo rm " + lockPath + "'");
@@ -296,7 +268,7 @@ TEST_F(QtSerialDeviceTest, AKilledHoldersLockTheUserMayNotRemoveIsNamedToRemove)
     // nobody's not, so it is cleared as the holder's close would have.)
     fs::remove(lockPath);
     ASSERT_EQ(::ioctl(meter.slaveDescriptor(), TIOCNXCL), 0);
-    EXPECT_EQ(asNobody(openAsNobody), "");
+    EXPECT_EQ(testing::runAsNobody(openAsNobody), "");
     EXPECT_FALSE(fs::exists(lockPath));
 }
 
@@ -336,41 +308,9 @@ TEST_F(QtSerialDeviceTest, WhatIsNoSerialLineIsNamedForWhatItIs) {
     }
 }
 
-// Root, whom no folder's or device's mode keeps out, looks as this user.
-constexpr uid_t kNobody = 65534;
-
-// What `device` says to an open of port 4 by an ordinary user (nobody, when the test runs as
-// root), in a child process so that this one keeps its rights.
+// What `device` says to an open of port 4 by an ordinary user.
 std::string openAsNobody(QtSerialDevice& device) {
-    int result[2];
-    if (::pipe(result) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(result[0]);
-        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(3);
-        }
-        const std::string reason = device.open(4, 2400);
-        [[maybe_unused]] const ssize_t n = ::write(result[1], reason.data(), reason.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string reason;
-    char buffer[512];
-    ssize_t n = 0;
-    while (child > 0 && (n = ::read(result[0], buffer, sizeof buffer)) > 0) {
-        reason.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(result[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "the child did not open the device as nobody: " << status;
-    }
-    return reason;
+    return testing::runAsNobody([&device] { return device.open(4, 2400); });
 }
 
 TEST_F(QtSerialDeviceTest, ALinkIntoAFolderTheUserMayNotEnterIsPermissionDenied) {
