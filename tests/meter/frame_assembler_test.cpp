@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <ostream>
-
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +16,27 @@
 namespace pemvora::meter {
 namespace {
 
+// The boxes and globals an assembler writes, and the assembler on them.
+struct AssemblerRig {
+    explicit AssemblerRig(const platform::Clock& clock)
+        : assembler{MeterControls{.临时转换框 = buffer,
+                                  .串口数据更新时间 = stamp,
+                                  .电压显示框 = voltage,
+                                  .电流显示框 = current,
+                                  .功率显示框 = power,
+                                  .电阻显示框 = resistance},
+                    globals, clock} {}
+
+    platform::EditBox buffer{""};
+    platform::EditBox stamp{""};
+    platform::EditBox voltage{"0"};
+    platform::EditBox current{"0"};
+    platform::EditBox power{"0"};
+    platform::EditBox resistance{"0"};
+    MeterGlobals globals;
+    MeterFrameAssembler assembler;
+};
+
 class FrameAssemblerTest : public ::testing::Test {
 protected:
     void feed(std::string_view hex) {
@@ -26,20 +46,15 @@ protected:
     }
 
     testing::FakeClock clock{{2024, 3, 15, 10, 20, 0}};
-    platform::EditBox buffer{""};
-    platform::EditBox stamp{""};
-    platform::EditBox voltage{"0"};
-    platform::EditBox current{"0"};
-    platform::EditBox power{"0"};
-    platform::EditBox resistance{"0"};
-    MeterGlobals globals;
-    MeterFrameAssembler assembler{MeterControls{.临时转换框 = buffer,
-                                                .串口数据更新时间 = stamp,
-                                                .电压显示框 = voltage,
-                                                .电流显示框 = current,
-                                                .功率显示框 = power,
-                                                .电阻显示框 = resistance},
-                                  globals, clock};
+    AssemblerRig rig{clock};
+    platform::EditBox& buffer = rig.buffer;
+    platform::EditBox& stamp = rig.stamp;
+    platform::EditBox& voltage = rig.voltage;
+    platform::EditBox& current = rig.current;
+    platform::EditBox& power = rig.power;
+    platform::EditBox& resistance = rig.resistance;
+    MeterGlobals& globals = rig.globals;
+    MeterFrameAssembler& assembler = rig.assembler;
 };
 
 TEST_F(FrameAssemblerTest, WorkedExampleDecodesAndEmptiesTheBuffer) {
@@ -300,28 +315,15 @@ TEST_F(FrameAssemblerTest, AReaderWokenAtTheFrameEndNeverHoldsAReadingBack) {
     EXPECT_LT(bundles, line.size() / 4);
     EXPECT_GT(assembler.tally().decoded, 1000);
 
-    platform::EditBox bytewiseVoltage{"0"};
-    platform::EditBox bytewiseCurrent{"0"};
-    platform::EditBox otherBuffer{""};
-    platform::EditBox otherStamp{""};
-    platform::EditBox otherPower{"0"};
-    platform::EditBox otherResistance{"0"};
-    MeterGlobals otherGlobals;
-    MeterFrameAssembler bytewise{MeterControls{.临时转换框 = otherBuffer,
-                                               .串口数据更新时间 = otherStamp,
-                                               .电压显示框 = bytewiseVoltage,
-                                               .电流显示框 = bytewiseCurrent,
-                                               .功率显示框 = otherPower,
-                                               .电阻显示框 = otherResistance},
-                                 otherGlobals, clock};
+    AssemblerRig bytewise{clock};
     for (const int byte : line) {
-        bytewise(byte);
+        bytewise.assembler(byte);
     }
-    EXPECT_EQ(bytewise.tally().decoded, assembler.tally().decoded);
-    EXPECT_EQ(bytewise.tally().noise, assembler.tally().noise);
-    EXPECT_EQ(bytewiseVoltage.text(), voltage.text());
-    EXPECT_EQ(bytewiseCurrent.text(), current.text());
-    EXPECT_EQ(otherBuffer.text(), buffer.text());
+    EXPECT_EQ(bytewise.assembler.tally().decoded, assembler.tally().decoded);
+    EXPECT_EQ(bytewise.assembler.tally().noise, assembler.tally().noise);
+    EXPECT_EQ(bytewise.voltage.text(), voltage.text());
+    EXPECT_EQ(bytewise.current.text(), current.text());
+    EXPECT_EQ(bytewise.buffer.text(), buffer.text());
 }
 
 }  // namespace
