@@ -12,6 +12,7 @@ packages=(
     time linux-perf
     libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev file lintian man-db systemd
+    g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # The source gates: every C++ file as .clang-format writes it, and clang-tidy clean with the
-# checks of .clang-tidy. Needs a configured build/ (its compile_commands.json).
+# checks of .clang-tidy. Needs a configured build/ (its compile_commands.json); the Windows
+# layer (win32/ folders) is checked against build-windows/ when that is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run -Werror "${sources[@]}"
 
-mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' 'fuzz/*.cpp')
-if ! printf '%s\n' "${units[@]}" |
-    xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet >build/clang-tidy.log 2>&1; then
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' 'fuzz/*.cpp' |
+    grep -v '/win32/')
+mapfile -t windows_units < <(git ls-files 'src/*/win32/*.cpp' 'tests/*/win32/*.cpp')
+# clang reads mingw-w64's compile commands with the target and the C++ headers named.
+mingw_cxx=/usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
+windows_tidy() {
+    [[ -f build-windows/compile_commands.json ]] || return 0
+    printf '%s\n' "${windows_units[@]}" |
+        xargs -r -P "$(nproc)" -n 1 clang-tidy -p build-windows --quiet \
+            --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem"$mingw_cxx" \
+            --extra-arg=-isystem"$mingw_cxx/x86_64-w64-mingw32"
+}
+if ! { printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet &&
+    windows_tidy; } >build/clang-tidy.log 2>&1; then
     grep -E 'warning:|error:' -A3 build/clang-tidy.log >&2 || cat build/clang-tidy.log >&2
     echo "clang-tidy found problems (all of its output: build/clang-tidy.log)" >&2
     exit 1

@@ -2,9 +2,9 @@
 # Builds everything and runs every test: the normal build in build/ with the source gates
 # (clang-format, clang-tidy), the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/, a short libFuzzer run of every fuzz target, then
-# the whole suite of the normal build. Both suites also replay each fuzz target's seeds. Prints
-# the time of each stage at the end. Uses as many jobs as `nproc` allows: `taskset -c 0-3
-# scripts/test.sh` runs it as on 4 cores.
+# the whole suite of the normal build, and the Windows build. Both suites also replay each fuzz
+# target's seeds. Prints the time of each stage at the end. Uses as many jobs as `nproc` allows:
+# `taskset -c 0-3 scripts/test.sh` runs it as on 4 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -67,6 +67,11 @@ stage_done "fuzz run"
 
 ctest --preset default -j "$jobs" --timeout 300
 stage_done "default tests"
+
+# The Qt-free libraries and their tests for Windows, cross-built by mingw-w64.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+stage_done "windows build"
 
 echo "scripts/test.sh: every stage passed, with $jobs jobs:"
 printf '%s' "$stage_times"

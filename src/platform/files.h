@@ -31,12 +31,8 @@ struct FileResult {
     explicit operator bool() const { return !error; }
 };
 
-// Joins a directory and a file name.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// Joins a directory and a file name: '/', or '\\' on Windows.
+extern const char kPathSeparator;
 
 // A file opened for appending lines. While it is open no other writer that honours advisory
 // locks can write the file; readers are never stopped. Destroying it closes it.
@@ -89,10 +85,10 @@ public:
                                                       std::error_code& error) = 0;
 };
 
-// The files of this system, the daily log in `logDirectory`.
-class PosixFiles final : public Files {
+// The files of this system, the daily log in `logDirectory`. Paths are UTF-8 on Windows.
+class SystemFiles final : public Files {
 public:
-    explicit PosixFiles(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {}
+    explicit SystemFiles(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {}
 
     void setLogDirectory(std::string logDirectory) { logDirectory_ = std::move(logDirectory); }
 

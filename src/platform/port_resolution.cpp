@@ -1,11 +1,7 @@
 #include "platform/port_resolution.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <system_error>
 #include <tuple>
 
@@ -58,29 +54,6 @@ std::string portLinkName(int portNumber) {
     return "COM" + intToText(portNumber);
 }
 
-fs::path executableDirectory() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-}
-
-fs::path userPortDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return fs::path(runtime) / "pemvora";
-    }
-    return fs::path("/tmp") / ("pemvora-" + intToText(static_cast<int>(::getuid())));
-}
-
-bool isPrivateUserDirectory(const fs::path& dir) {
-    struct stat info {};
-    if (::lstat(dir.c_str(), &info) != 0) {
-        return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {
     std::vector<PortName> names;
     names.reserve(ports.size());
@@ -102,10 +75,6 @@ std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {
 }
 
 std::string resolvePort(int portNumber, const PortSearch& search) {
-#ifdef _WIN32
-    (void)search;
-    return "\\\\.\\" + portLinkName(portNumber);
-#else
     const std::string link = portLinkName(portNumber);
     if (!search.executableDir.empty() && isPresent(search.executableDir / link)) {
         return (search.executableDir / link).string();
@@ -119,7 +88,6 @@ std::string resolvePort(int portNumber, const PortSearch& search) {
         return ordered[static_cast<std::size_t>(portNumber) - 1];
     }
     return {};
-#endif
 }
 
 std::string noSuchPortReason(int portNumber, const PortSearch& search) {

@@ -18,10 +18,11 @@ struct PortSearch {
 // "COM<n>": the name of the link that attaches port n.
 std::string portLinkName(int portNumber);
 
-// The folder of the running executable, from /proc/self/exe; empty when unknown.
+// The folder of the running executable; empty when unknown.
 std::filesystem::path executableDirectory();
 
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.
+// Windows has none (empty): there the port number is the device.
 std::filesystem::path userPortDirectory();
 
 // Whether `dir` is fit to hold links that steer this user's ports: it exists, is a directory
@@ -35,8 +36,8 @@ std::vector<std::string> orderPresentPorts(std::vector<std::string> ports);
 
 // What port n reaches: executableDir/COM<n> if present (even a link that points nowhere, so
 // that an unplugged adapter's link fails loudly instead of opening some other port), then
-// userDir/COM<n> when userDir is private, then the n-th of the ordered present ports. On
-// Windows the device \\.\COM<n>. The empty text when nothing is there.
+// userDir/COM<n> when userDir is private, then the n-th of the ordered present ports. The empty
+// text when nothing is there. (On Windows the serial device opens \\.\COM<n> itself.)
 std::string resolvePort(int portNumber, const PortSearch& search);
 
 // Why port n reaches nothing, naming what was looked for, for a user to read.

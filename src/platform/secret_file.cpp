@@ -1,9 +1,8 @@
 #include "platform/secret_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <array>
+
+#include "platform/sequential_file.h"
 
 namespace pemvora::platform {
 namespace {
@@ -14,22 +13,29 @@ constexpr std::size_t kMaxLength = 4096;
 }  // namespace
 
 std::optional<std::string> readSecretFile(const std::string& path, std::string& error) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+    SequentialFile file(path);
     std::string line;
-    for (int c = std::fgetc(file.get()); c != EOF && c != '\n'; c = std::fgetc(file.get())) {
-        if (line.size() == kMaxLength) {
-            error = "its first line is longer than 4096 bytes";
-            return std::nullopt;
+    std::array<char, 512> buffer{};
+    bool ended = false;
+    while (!ended && !file.error()) {
+        const std::size_t got = file.read(buffer.data(), buffer.size());
+        if (got == 0) {
+            break;
         }
-        line += static_cast<char>(c);
+        for (std::size_t i = 0; i < got && !ended; ++i) {
+            ended = buffer[i] == '\n';
+            if (ended) {
+                break;
+            }
+            if (line.size() == kMaxLength) {
+                error = "its first line is longer than 4096 bytes";
+                return std::nullopt;
+            }
+            line += buffer[i];
+        }
     }
-    if (std::ferror(file.get()) != 0) {
-        error = std::strerror(errno);
+    if (file.error()) {
+        error = file.error().message();
         return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r') {

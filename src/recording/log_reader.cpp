@@ -1,14 +1,10 @@
 #include "recording/log_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "platform/number_text.h"
+#include "platform/sequential_file.h"
 #include "recording/log_name.h"
 
 namespace pemvora::recording {
@@ -18,31 +14,14 @@ namespace {
 constexpr int kDateChangeSeconds = 3600;
 constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 
+// The file's own name: after the last '/' (or '\\' on Windows).
 std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::filesystem::path(path).filename().string();
 }
 
 std::string lineText(std::int64_t number) {
     return platform::intToText(number);
 }
-
-// Closes a POSIX descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class FileReader {
 public:
@@ -63,14 +42,13 @@ public:
                  "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
             return;
         }
-        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat info {};
-        if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-            fail(path + ": " + std::strerror(errno));
+        platform::SequentialFile file(path);
+        if (file.error() == std::errc::is_a_directory) {
+            fail(path + ": is a directory, not a daily log");
             return;
         }
-        if (S_ISDIR(info.st_mode)) {
-            fail(path + ": is a directory, not a daily log");
+        if (file.error()) {
+            fail(path + ": " + file.error().message());
             return;
         }
 
@@ -94,20 +72,17 @@ public:
             });
         std::string buffer(kReadChunk, '\0');
         for (;;) {
-            const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
+            const std::size_t got = file.read(buffer.data(), buffer.size());
+            if (file.error()) {
                 parser.finish();
-                fail(path + ":" + lineText(parser.lines()) + ": " + std::strerror(errno));
+                fail(path + ":" + lineText(parser.lines()) + ": " + file.error().message());
                 totals_.skipped += parser.skipped();
                 return;
             }
             if (got == 0) {
                 break;
             }
-            parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            parser.feed(std::string_view(buffer.data(), got));
         }
         parser.finish();
         ++totals_.filesRead;

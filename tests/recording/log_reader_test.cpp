@@ -1,9 +1,8 @@
 #include "recording/log_reader.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,7 +152,7 @@ TEST_F(ReadLogsTest, NamesTheFileOfEachProblemAndReadsTheOthers) {
     const std::string empty = dir.write("QUMA2024316.csv", "");
     const std::string headerOnly = dir.write("QUMA2024317.csv", gbkLog({}));
     const std::string noDate = dir.write("copy of log.csv", gbkLog({dataLine(1, 2, 3)}));
-    ASSERT_EQ(mkdir(dir.path("QUMA2024318.csv").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path("QUMA2024318.csv")));
     struct Case {
         std::string path;
         const char* message;

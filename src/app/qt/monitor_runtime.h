@@ -84,7 +84,7 @@ public:
 
 private:
     platform::SystemClock clock_;
-    platform::PosixFiles files_;
+    platform::SystemFiles files_;
     platform::qt::QtSerialDevice serial_;
     Monitor monitor_;
     std::unique_ptr<platform::qt::QtTimerDriver> timer1_;

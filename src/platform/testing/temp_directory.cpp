@@ -1,18 +1,31 @@
 #include "platform/testing/temp_directory.h"
 
-#include <stdlib.h>
-
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 namespace pemvora::testing {
 
 TempDirectory::TempDirectory(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("no temporary directory " + pattern);
+    namespace fs = std::filesystem;
+    const fs::path parent = fs::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    // A name nobody holds: creating the folder fails when it exists, so no two runs share one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = parent / (prefix + "-" + std::to_string(random() % 1000000000));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            fs::permissions(candidate, fs::perms::owner_all, ec);
+            root_ = candidate;
+            return;
+        }
+        if (ec && ec != std::errc::file_exists) {
+            throw std::runtime_error("no temporary directory in " + parent.string() + ": " +
+                                     ec.message());
+        }
     }
-    root_ = pattern;
+    throw std::runtime_error("no temporary directory in " + parent.string());
 }
 
 TempDirectory::~TempDirectory() {
