@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer in build-sanitize/, a short libFuzzer run of every fuzz target, then
 # the whole suite of the normal build. Both suites also replay each fuzz target's seeds. The
 # Windows build (mingw-w64, build-windows/) comes before the source gates, which check its own
-# files against it.
+# files against it; its tests run last, under wine, in a fresh wine prefix.
 #
 # Every stage runs, even after one has failed; the end prints each stage's wall time and result,
 # and the script exits non-zero when any stage failed. Uses as many jobs as `nproc` allows
@@ -94,6 +94,7 @@ stage "sanitize tests" sanitize_suite
 stage "fuzz build" build fuzz
 stage "fuzz run" fuzz_run
 stage "default tests" suite default
+stage "windows tests under wine" scripts/wine-prefix.sh ctest --preset windows -j "$jobs" --timeout 300
 
 echo "scripts/test.sh, with $jobs build jobs and $test_jobs test jobs:"
 printf '%s' "$report"

@@ -122,7 +122,8 @@ TEST(Monitor, RecordsTheDailyLogOnVirtualTime) {
     form.按钮2.click();
     EXPECT_EQ(form.按钮2.caption(), "开始计时");
 
-    EXPECT_EQ(files.paths(), (std::vector<std::string>{"/opt/pemvora/QUMA2024315.csv"}));
+    EXPECT_EQ(files.paths(),
+              (std::vector<std::string>{testing::joinPath("/opt/pemvora", "QUMA2024315.csv")}));
     const std::string header =
         "\xCA\xB1\xBC\xE4(H:M:S),\xB5\xE7\xD1\xB9(V),,\xB5\xE7\xC1\xF7(A),,\xB9\xA6\xC2\xCA(W),,"
         "\xB5\xE7\xD7\xE8(R),,\xCD\xDF\xCA\xB1(Wh),,\xB0\xB2\xCA\xB1(Ah),\r\n";
@@ -135,7 +136,7 @@ TEST(Monitor, RecordsTheDailyLogOnVirtualTime) {
     expected += gbkTime("14", "30", "4") + live + "0.0127,Wh,0.0010,Ah\r\n";
     expected += gbkTime("14", "30", "5") + silent + "0.0169,Wh,0.0014,Ah\r\n";
     expected += gbkTime("14", "30", "6") + silent + "0.0169,Wh,0.0014,Ah\r\n";
-    EXPECT_EQ(testing::hexText(*files.bytes("/opt/pemvora/QUMA2024315.csv")),
+    EXPECT_EQ(testing::hexText(*files.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"))),
               testing::hexText(expected));
     EXPECT_EQ(form.秒数.text(), "6");
     EXPECT_EQ(form.瓦时显示框.text(), "0.0169");
@@ -149,7 +150,7 @@ TEST(Monitor, ANoiseOnlyLineCountsAsSilentFromTheLastGoodFrame) {
     testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
     testing::FakeSerialDevice device;
     testing::FakeFiles files("/opt/pemvora");
-    files.put("/opt/pemvora/QUMA2024315.csv", "");
+    files.put(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"), "");
     Monitor monitor(Services{time.clock(), device, files});
     MainForm& form = monitor.form;
     time.drive(form.时钟2);
@@ -175,7 +176,7 @@ TEST(Monitor, ANoiseOnlyLineCountsAsSilentFromTheLastGoodFrame) {
 
     const std::string live = ",12.345,V,1.234,A,15.234,W,10.004,R,0,Wh,0,Ah\r\n";
     const std::string stale = ",0,V,0,A,0,W,0,R,0,Wh,0,Ah\r\n";
-    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    const std::string bytes = *files.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"));
     EXPECT_TRUE(bytes.ends_with(gbkTime("14", "30", "1") + live + gbkTime("14", "30", "2") + live +
                                 gbkTime("14", "30", "3") + live + gbkTime("14", "30", "4") + stale +
                                 gbkTime("14", "30", "5") + stale + gbkTime("14", "30", "6") +
@@ -316,7 +317,7 @@ TEST(Monitor, AReconnectKeepsTheClockTheTotalsAndTheLogGoing) {
     EXPECT_EQ(form.秒数.text(), "16") << "the clock never stopped";
     EXPECT_EQ(voltages, (std::set<std::string>{"12.345", "0"}));
 
-    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    const std::string bytes = *files.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"));
     const std::string live = ",12.345,V,1.234,A,15.234,W,10.004,R,";
     const std::string silent = ",0,V,0,A,0,W,0,R,";
     std::string pattern;

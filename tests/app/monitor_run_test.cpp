@@ -139,7 +139,7 @@ TEST(MonitorRun, StartsInOneOrderAndCarriesOutThePlan) {
     EXPECT_EQ(form.秒数.text(), "0");
     binding.time.advance(1);
     EXPECT_EQ(form.秒数.text(), "1");
-    EXPECT_TRUE(binding.logFiles.exists("/opt/pemvora/QUMA2024315.csv"));
+    EXPECT_TRUE(binding.logFiles.exists(testing::joinPath("/opt/pemvora", "QUMA2024315.csv")));
     EXPECT_EQ(form.电压显示框.text(), "12.345");
 }
 
@@ -154,13 +154,13 @@ TEST(MonitorRun, AfterShutDownNoTimerTicksAndThePortIsClosed) {
     binding.time.advance(2000);
     const MainForm& form = run.monitor().form;
     ASSERT_EQ(form.秒数.text(), "2");
-    const auto log = binding.logFiles.bytes("/opt/pemvora/QUMA2024315.csv");
+    const auto log = binding.logFiles.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"));
 
     run.shutDown();
     EXPECT_FALSE(binding.device.isOpen());
     binding.time.advance(5000);
     EXPECT_EQ(form.秒数.text(), "2");
-    EXPECT_EQ(binding.logFiles.bytes("/opt/pemvora/QUMA2024315.csv"), log);
+    EXPECT_EQ(binding.logFiles.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv")), log);
 
     run.exit();
     EXPECT_TRUE(run.monitor().chartGlobals.curveColors.empty());

@@ -29,7 +29,7 @@ constexpr const char* kWorkedExampleHex =
     "35 2E 32 33 34 2C 57 2C 31 30 2E 30 30 34 2C 52 2C 30 2E 31 32 33 34 2C 57 68 2C 30 2E 30 "
     "31 30 30 2C 41 68 0D 0A";
 
-constexpr const char* kMarch15 = "/opt/pemvora/QUMA2024315.csv";
+const std::string kMarch15 = testing::joinPath("/opt/pemvora", "QUMA2024315.csv");
 
 // Bytes given in hex, as the fake's file holds them.
 std::string bytesOf(const char* hex) {
@@ -178,7 +178,7 @@ TEST_P(DailyLogNameTest, Name) {
     EXPECT_EQ(dailyLogName(GetParam().date), GetParam().file);
     const testing::FakeClock clock(GetParam().date);
     EXPECT_EQ(dailyLogPath(clock, testing::FakeFiles("/srv/meter")),
-              std::string("/srv/meter/") + GetParam().file);
+              testing::joinPath("/srv/meter", GetParam().file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DailyLogPath, AnExecutableInTheRootDirectory) {
     const testing::FakeClock clock({2024, 3, 15, 14, 30, 5});
-    EXPECT_EQ(dailyLogPath(clock, testing::FakeFiles("")), "/QUMA2024315.csv");
+    EXPECT_EQ(dailyLogPath(clock, testing::FakeFiles("")),
+              testing::joinPath("", "QUMA2024315.csv"));
 }
 
 class FifthOfNovemberTest : public HousekeepingTest {
@@ -202,7 +203,7 @@ protected:
 };
 
 TEST_F(FifthOfNovemberTest, AppendsToTheFileOfTheFifteenthOfJanuaryWithoutAHeader) {
-    const std::string shared = "/opt/pemvora/QUMA2024115.csv";
+    const std::string shared = testing::joinPath("/opt/pemvora", "QUMA2024115.csv");
     files.put(shared, bytesOf(kHeaderHex) + logLine("8时0分0秒"));
     record.setChecked(1);
     tick();
@@ -222,7 +223,7 @@ TEST_F(MidnightTest, TheFirstTickOfTheNewDateWritesTheHeaderOnly) {
     tick();  // 0:00:00 on the 16th
     tick();  // 0:00:01
     EXPECT_EQ(*files.bytes(kMarch15), bytesOf(kHeaderHex) + logLine("23时59分59秒"));
-    EXPECT_EQ(*files.bytes("/opt/pemvora/QUMA2024316.csv"),
+    EXPECT_EQ(*files.bytes(testing::joinPath("/opt/pemvora", "QUMA2024316.csv")),
               bytesOf(kHeaderHex) + logLine("0时0分1秒"));
 }
 
@@ -407,7 +408,7 @@ TEST_F(MidnightTest, ThreeDaysOfRecordingGiveThreeWholeFiles) {
     time.advance(3 * 86'400'000LL);  // 23:59:59 on the 15th to 23:59:58 on the 18th
     const std::string header = bytesOf(kHeaderHex);
     for (const char* day : {"QUMA2024316.csv", "QUMA2024317.csv"}) {
-        const std::string bytes = *files.bytes(std::string("/opt/pemvora/") + day);
+        const std::string bytes = *files.bytes(testing::joinPath("/opt/pemvora", day));
         EXPECT_EQ(bytes.rfind(header), 0U) << day;
         std::size_t lines = 0;
         for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;

@@ -12,6 +12,12 @@
 
 namespace pemvora::testing {
 
+// `name` in `folder`, joined as this system joins them: "/opt/pemvora/QUMA2024315.csv", or
+// "/opt/pemvora\\QUMA2024315.csv" on Windows.
+inline std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder + platform::kPathSeparator + name;
+}
+
 // An in-memory file system under a test's control. Besides holding files it can refuse to
 // create (a directory that cannot be written), refuse to open (a read-only file, a folder of
 // the file's name, a file another writer holds), run out of space part-way through a line, fail
