@@ -117,6 +117,33 @@ TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
     EXPECT_EQ(publisher.on(kState).size(), 2u);
 }
 
+// The elapsed time goes out in seconds, days included: a clock past one day.
+TEST_F(MeterPublicationTest, TheElapsedTimeCountsTheClocksDays) {
+    struct Case {
+        const char* days;
+        const char* hours;
+        const char* minutes;
+        const char* seconds;
+        const char* elapsed;
+    };
+    const Case cases[] = {
+        {"1", "0", "0", "0", "\"elapsed\":86400}"},
+        {"2", "3", "4", "5", "\"elapsed\":183845}"},
+        {"99", "23", "59", "59", "\"elapsed\":8639999}"},
+    };
+    connect();
+    ASSERT_TRUE(port.start());
+    for (const Case& c : cases) {
+        days.setText(c.days);
+        hours.setText(c.hours);
+        minutes.setText(c.minutes);
+        seconds.setText(c.seconds);
+        tick();
+        const std::string state = publisher.on(kState).back().payload;
+        EXPECT_NE(state.find(c.elapsed), std::string::npos) << c.days << " days: " << state;
+    }
+}
+
 TEST_F(MeterPublicationTest, AvailabilityFollowsFreshnessAndThePort) {
     ASSERT_TRUE(port.start());
     freshReadings();
