@@ -239,7 +239,7 @@ TEST_F(HousekeepingTest, TheVerdictStaysStaleUntilANewFrameAfterSilenceOrAClose)
         judge();
         freshTicks += watchdog.readingsFresh ? 1 : 0;
     };
-    time.advance(3600 * 1000);
+    time.advance(std::int64_t{3600} * 1000);
     EXPECT_EQ(freshTicks, 2) << "the two seconds after the last frame, then never again";
     EXPECT_EQ(readings(), (std::vector<std::string>{"0", "0", "0", "0"}));
     meterSending = true;
