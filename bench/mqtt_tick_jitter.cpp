@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
                 publication->onLink(event);
             });
         publication = std::make_unique<pemvora::publish::MeterPublication>(
-            monitor.publicationControls(), monitor.historyGlobals.stopwatchRunning, clock, *client,
+            monitor.publicationControls(), clock, *client,
             pemvora::publish::PublicationSettings{topics, true, "mqtt://127.0.0.1"});
         monitor.setPublication(publication.get());
     }

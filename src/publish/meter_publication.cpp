@@ -22,11 +22,9 @@ std::int64_t elapsedSeconds(const PublicationControls& c) {
 }  // namespace
 
 MeterPublication::MeterPublication(const PublicationControls& controls,
-                                   const std::int32_t& stopwatchRunning,
                                    const platform::Clock& clock, platform::Publisher& publisher,
                                    PublicationSettings settings)
     : controls_(controls),
-      stopwatchRunning_(stopwatchRunning),
       clock_(clock),
       publisher_(publisher),
       settings_(std::move(settings)),
@@ -39,9 +37,6 @@ platform::Message MeterPublication::availabilityWill(const Topics& topics) {
 
 void MeterPublication::tick() {
     updateAvailability();
-    if (connected_ && settings_.discovery && stopwatchRunning_ != discoveryStopwatch_) {
-        publishDiscovery();
-    }
     if (!controls_.端口1.isOpen()) {
         return;
     }
@@ -129,9 +124,7 @@ void MeterPublication::updateAvailability() {
 }
 
 void MeterPublication::publishDiscovery() {
-    discoveryStopwatch_ = stopwatchRunning_;
-    for (const platform::Message& config :
-         discoveryConfigs(settings_.topics, stopwatchRunning_ == 1)) {
+    for (const platform::Message& config : discoveryConfigs(settings_.topics)) {
         publisher_.publish(config);
     }
 }

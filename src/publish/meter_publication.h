@@ -41,16 +41,13 @@ struct PublicationSettings {
 // - <base>/availability, retained: online while the port is open and its readings are fresh,
 //   offline once the watchdog zeroes them or the port closes or is lost (and, as the
 //   connection's last will, when the program dies: availabilityWill);
-// - the discovery configs, retained, on every connection and whenever the elapsed-time clock
-//   starts or stops (the totals' state class follows it).
+// - the discovery configs, retained, on every connection.
 // A state that finds no connection is dropped and counted; the count is reported with the
 // next connection. The display and the daily log never wait for any of it.
 class MeterPublication {
 public:
-    // `stopwatchRunning` is the stopwatch's global: 1 while the elapsed-time clock runs.
-    MeterPublication(const PublicationControls& controls, const std::int32_t& stopwatchRunning,
-                     const platform::Clock& clock, platform::Publisher& publisher,
-                     PublicationSettings settings);
+    MeterPublication(const PublicationControls& controls, const platform::Clock& clock,
+                     platform::Publisher& publisher, PublicationSettings settings);
     MeterPublication(const MeterPublication&) = delete;
     MeterPublication& operator=(const MeterPublication&) = delete;
 
@@ -78,7 +75,6 @@ private:
     void setLinkStatus(std::string status);
 
     PublicationControls controls_;
-    const std::int32_t& stopwatchRunning_;
     const platform::Clock& clock_;
     platform::Publisher& publisher_;
     PublicationSettings settings_;
@@ -89,7 +85,6 @@ private:
     bool availabilitySent_ = false;
     bool online_ = false;
     std::optional<std::string> staleStamp_;  // the data stamp the readings went stale with
-    std::int32_t discoveryStopwatch_ = 0;    // the stopwatch state the configs last sent tell
     std::uint64_t droppedStates_ = 0;
 };
 

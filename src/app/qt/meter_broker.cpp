@@ -53,7 +53,7 @@ void MeterBroker::start() {
             }
         });
     publication_ = std::make_unique<publish::MeterPublication>(
-        monitor_.publicationControls(), monitor_.historyGlobals.stopwatchRunning, clock_, *client_,
+        monitor_.publicationControls(), clock_, *client_,
         publish::PublicationSettings{topics, options.discovery, options.broker.text()});
     statusSubscription_ = publication_->changed.subscribe([this] { changed.notify(); });
     monitor_.setPublication(publication_.get());
