@@ -139,7 +139,7 @@ std::string CommandLine::split(std::span<const std::string> args, std::vector<Gi
 std::string CommandLine::read(std::span<const std::string> args, Request& request) const {
     request = Request::Run;
     std::vector<Given> words;
-    const std::string problem = split(args, words, request);
+    std::string problem = split(args, words, request);
     if (request != Request::Run || !problem.empty()) {
         return problem;
     }
