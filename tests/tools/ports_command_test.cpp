@@ -70,7 +70,7 @@ protected:
     }
 
     [[nodiscard]] Outcome ports(const std::vector<std::string>& args) const {
-        const PortsPlaces here = places();
+        PortsPlaces here = places();
         return capture([&](std::FILE* out, std::FILE* err) {
             return runPorts(args, out, err, [&] { return here; });
         });
@@ -204,7 +204,7 @@ TEST_F(PortsCommandTest, SaysHowToJoinTheGroupOfAPortTheUserMayNotOpen) {
     }
     ASSERT_EQ(::chown(first.slavePath().c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(first.slavePath().c_str(), 0660), 0);
-    const PortsPlaces here = places();
+    PortsPlaces here = places();
     const std::string answer = testing::runAsNobody([&] {
         return capture([&](std::FILE* out, std::FILE* err) {
                    return runPorts({}, out, err, [&] { return here; });
