@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/main_form.h"
 #include "chart/curves.h"
+#include "history/clock_conditions.h"
 #include "history/housekeeping.h"
 #include "history/log_status.h"
 #include "history/stopwatch.h"
@@ -60,6 +63,19 @@ public:
     // must outlive its use here: set it back to nullptr before destroying it.
     void setPublication(publish::MeterPublication* publication) { publication_ = publication; }
 
+    // The conditions that start and stop the elapsed-time clock (either may be absent); set
+    // before the first tick. Without them the clock goes only by clicks of 按钮2.
+    void setClockConditions(std::optional<history::ReadingCondition> startWhen,
+                            std::optional<history::ReadingCondition> stopWhen);
+    [[nodiscard]] const history::ClockConditions& clockConditions() const {
+        return clockConditions_;
+    }
+    // Stops the clock, when it runs, for `reason` ("--for", "a signal"): what the record says.
+    void stopClock(const std::string& reason);
+
+    // Raised after each start and stop of the clock, whatever started or stopped it.
+    platform::Notifier clockChanged;
+
     // What a publication reads of the form and the globals.
     [[nodiscard]] publish::PublicationControls publicationControls();
 
@@ -72,6 +88,8 @@ public:
 
 private:
     void bindEvents();
+    void clockToggled();
+    void watchClockConditions(bool fresh);
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
@@ -81,6 +99,8 @@ private:
     history::HousekeepingControls housekeepingControls_;
     chart::ChartControls chartControls_;
     publish::MeterPublication* publication_ = nullptr;
+    history::ClockConditions clockConditions_;
+    std::string clockStopReason_;
 };
 
 }  // namespace pemvora::app

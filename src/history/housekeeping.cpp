@@ -14,11 +14,13 @@ constexpr std::int64_t kSecondsPerHour = 3600;
 // Readings stay on screen while the last good frame is at most this many seconds old.
 constexpr std::int64_t kStaleAfterSeconds = 2;
 
-void watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {
+// True when the readings stay.
+bool watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {
     if (readingsFresh(controls.串口数据更新时间.text(), now)) {
-        return;
+        return true;
     }
     platform::showZeroReadings(controls);
+    return false;
 }
 
 std::string dataLine(const HousekeepingControls& controls, const platform::LocalTime& now) {
@@ -115,17 +117,18 @@ std::string dailyLogPath(const platform::Clock& clock, const platform::Files& fi
     return logPath(clock.now(), files);
 }
 
-void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
+bool housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
                       platform::Files& files, LogStatus& status) {
     // One reading of the clock for the whole tick, so that the watchdog, the file's date and
     // the line's time of day agree even when the tick straddles midnight.
     const platform::LocalTime now = clock.now();
-    watchdog(controls, now);
+    const bool fresh = watchdog(controls, now);
     if (controls.记录数据选择框.checked() != 1) {
         status.nothingLost();
-        return;
+        return fresh;
     }
     appendLine(controls, now, files, status);
+    return fresh;
 }
 
 }  // namespace pemvora::history

@@ -54,8 +54,9 @@ bool readingsFresh(std::string_view dataStamp, const platform::LocalTime& now);
 // line. A file that cannot be created, opened or written loses that tick's line, and nothing
 // that stands in it changes (but for the torn part of a line that an append-only file keeps);
 // the next tick tries again. The file is open only within the tick.
-// Each tick tells `status` whether its line was written or lost, and why.
-void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
+// Each tick tells `status` whether its line was written or lost, and why. Gives true when the
+// watchdog kept the readings: they are fresh.
+bool housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
                       platform::Files& files, LogStatus& status);
 
 }  // namespace pemvora::history

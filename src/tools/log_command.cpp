@@ -19,6 +19,7 @@
 #include "app/qt/publishing_setup.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
+#include "history/reading_condition.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "tools/command_line.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "\n"
@@ -52,6 +54,18 @@ constexpr const char* kUsage =
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
+    "  --start-when COND  start the clock the first time COND holds, instead of at once\n"
+    "                as --stopwatch does (so the two do not go together)\n"
+    "  --stop-when COND   stop the clock once COND has held, and end the run, for a battery's\n"
+    "                discharge or a charger's run nobody watches; needs --stopwatch or\n"
+    "                --start-when\n"
+    "  --keep-logging after --stop-when stopped the clock, go on logging until the end\n"
+    "                (--for or a signal)\n"
+    "                COND is V, A or W, one of < <= > >=, a number, and optionally 'for' and\n"
+    "                a hold time in s, min or h (1 s to 100 days) for which it must hold\n"
+    "                without a break: 'V<3.0 for 10s', 'A>0.05', 'W>=12.5'. It reads the\n"
+    "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
+    "                satisfy it, and a lost port pauses the hold time.\n"
     "%s"
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
@@ -67,7 +81,10 @@ constexpr const char* kUsage =
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
-    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah.\n";
+    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah, what\n"
+    "ended the run (--stop-when, --for or a signal), and when the clock started and stopped\n"
+    "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
+    "while it ran. A run that --stop-when ends exits 0 as any other.\n";
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -87,8 +104,24 @@ struct Options {
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
     std::optional<std::string> summaryFile;
+    std::optional<history::ReadingCondition> startWhen;
+    std::optional<history::ReadingCondition> stopWhen;
+    bool keepLogging = false;
     MqttArguments mqtt;
 };
+
+// Reads the condition of `flag`; sets `problem` when it does not parse.
+std::optional<history::ReadingCondition> conditionOf(const std::string& flag,
+                                                     const std::string& value,
+                                                     std::string& problem) {
+    history::ConditionError error;
+    std::optional<history::ReadingCondition> condition =
+        history::parseReadingCondition(value, error);
+    if (!condition) {
+        problem = flag + " '" + value + "': " + error.text();
+    }
+    return condition;
+}
 
 // Returns the empty text, or what is wrong with the command line.
 std::string parse(std::span<const std::string> args, Options& options) {
@@ -110,6 +143,10 @@ std::string parse(std::span<const std::string> args, Options& options) {
             options.reconnect = true;
             continue;
         }
+        if (flag == "--keep-logging") {
+            options.keepLogging = true;
+            continue;
+        }
         if (std::string problem; options.mqtt.take(args, i, problem)) {
             if (!problem.empty()) {
                 return problem;
@@ -117,7 +154,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
             continue;
         }
         if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
-            flag != "--summary") {
+            flag != "--summary" && flag != "--start-when" && flag != "--stop-when") {
             return "unknown option '" + flag + "'";
         }
         if (i + 1 >= args.size()) {
@@ -126,6 +163,13 @@ std::string parse(std::span<const std::string> args, Options& options) {
         const std::string& value = args[++i];
         if (flag == "--device") {
             options.device = value;
+        } else if (flag == "--start-when" || flag == "--stop-when") {
+            std::string problem;
+            auto& condition = flag == "--start-when" ? options.startWhen : options.stopWhen;
+            condition = conditionOf(flag, value, problem);
+            if (!problem.empty()) {
+                return problem;
+            }
         } else if (flag == "--summary") {
             if (value.empty()) {
                 return "--summary needs a file name";
@@ -151,6 +195,15 @@ std::string parse(std::span<const std::string> args, Options& options) {
     }
     if (options.port == 0 && options.device.empty()) {
         return "--port or --device is required";
+    }
+    if (options.startWhen && options.stopwatch) {
+        return "--start-when and --stopwatch both say when the clock starts: give one of them";
+    }
+    if (options.stopWhen && !options.stopwatch && !options.startWhen) {
+        return "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+    }
+    if (options.keepLogging && !options.stopWhen) {
+        return "--keep-logging goes with --stop-when";
     }
     return options.mqtt.check();
 }
@@ -244,6 +297,48 @@ private:
     bool reportedLosing_ = false;
 };
 
+// Reports each start and stop of the clock, and ends the run at a stop that the stop condition
+// asked for, unless the log is to go on.
+class ClockReporter {
+public:
+    ClockReporter(app::Monitor& monitor, bool keepLogging, std::FILE* err)
+        : monitor_(monitor),
+          keepLogging_(keepLogging),
+          err_(err),
+          subscription_(monitor.clockChanged.subscribe([this] { update(); })) {}
+
+    // True once the stop condition has ended the run.
+    [[nodiscard]] bool endedRun() const { return endedRun_; }
+
+private:
+    void update() {
+        const history::ClockConditions& conditions = monitor_.clockConditions();
+        const history::ClockRecord& record = conditions.record();
+        if (monitor_.historyGlobals.stopwatchRunning != 0) {
+            const auto& startWhen = conditions.startWhen();
+            say(err_, "clock started at " + platform::dateTimeText(record.started->at) +
+                          (startWhen ? " on " + startWhen->condition().text : std::string()));
+            return;
+        }
+        if (!record.stopped) {
+            return;
+        }
+        say(err_, "clock stopped at " + platform::dateTimeText(record.stopped->at) + " by " +
+                      record.stopReason + ": " + record.wattHours + " Wh, " + record.ampHours +
+                      " Ah");
+        if (conditions.stoppedByCondition() && !keepLogging_) {
+            endedRun_ = true;
+            QCoreApplication::quit();
+        }
+    }
+
+    app::Monitor& monitor_;
+    bool keepLogging_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+    bool endedRun_ = false;
+};
+
 // Writes `text` and a line end as the whole of `path`; false when it cannot.
 bool writeWholeFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -297,6 +392,8 @@ int run(const Options& options, const std::optional<app::qt::PublishingSetup>& p
     if (options.reconnect) {
         runtime.enableReconnect();
     }
+    monitor.setClockConditions(options.startWhen, options.stopWhen);
+    ClockReporter clockReporter(monitor, options.keepLogging, err);
     PortReporter reporter(runtime,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
@@ -354,9 +451,12 @@ int run(const Options& options, const std::optional<app::qt::PublishingSetup>& p
     QCoreApplication::exec();
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
+    const std::string endedBy =
+        clockReporter.endedRun() ? "--stop-when" : (stopRequested() ? "a signal" : "--for");
+    monitor.stopClock(endedBy);
     runtime.shutDown();
     say(err, "stopped");
-    const app::RunSummary summary = app::summarizeRun(monitor, ran.count());
+    const app::RunSummary summary = app::summarizeRun(monitor, ran.count(), endedBy);
     runtime.exit();
     for (const std::string& line : app::summaryLines(summary)) {
         say(err, line);
