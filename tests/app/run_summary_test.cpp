@@ -51,8 +51,8 @@ TEST(RunSummary, LinesForPeople) {
             "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.94833333333, max 20 V",
             "current: min 0.0001, mean 1.078033333333, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah",
             "ended by --stop-when",
-            "clock: started 2024-03-15 14:30:05 (0 s into the run), stopped 2024-03-15 14:30:20 "
-            "(15 s into the run) by V<3.0 for 5s",
+            std::string("clock: started 2024-03-15 14:30:05 (0 s into the run), stopped ") +
+                "2024-03-15 14:30:20 (15 s into the run) by V<3.0 for 5s",
             "at the stop: 0.0490 Wh, 0.0040 Ah; while the clock ran: min 2.95 V, max 1.25 A"}));
 }
 
