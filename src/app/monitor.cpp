@@ -5,6 +5,12 @@
 #include "chart/sampling.h"
 
 namespace pemvora::app {
+namespace {
+
+// A stop by hand is told by the caption the user clicked.
+constexpr const char* kClickReason = "停止计时";
+
+}  // namespace
 
 Monitor::Monitor(const Services& services)
     : services_(services),
@@ -74,19 +80,20 @@ void Monitor::initMainWindow() {
     chart::setUpChartCurves(chartControls_, chartGlobals);
 }
 
-publish::PublicationControls Monitor::publicationControls() {
-    return publish::PublicationControls{.端口1 = form.端口1,
-                                        .串口数据更新时间 = form.串口数据更新时间,
-                                        .电压显示框 = form.电压显示框,
-                                        .电流显示框 = form.电流显示框,
-                                        .功率显示框 = form.功率显示框,
-                                        .电阻显示框 = form.电阻显示框,
-                                        .瓦时显示框 = form.瓦时显示框,
-                                        .安时显示框 = form.安时显示框,
-                                        .天数 = form.天数,
-                                        .小时 = form.小时,
-                                        .分钟 = form.分钟,
-                                        .秒数 = form.秒数};
+void Monitor::publishTo(platform::Publisher& publisher, publish::PublicationSettings settings) {
+    publication_.emplace(publish::PublicationControls{.端口1 = form.端口1,
+                                                      .电压显示框 = form.电压显示框,
+                                                      .电流显示框 = form.电流显示框,
+                                                      .功率显示框 = form.功率显示框,
+                                                      .电阻显示框 = form.电阻显示框,
+                                                      .瓦时显示框 = form.瓦时显示框,
+                                                      .安时显示框 = form.安时显示框,
+                                                      .天数 = form.天数,
+                                                      .小时 = form.小时,
+                                                      .分钟 = form.分钟,
+                                                      .秒数 = form.秒数},
+                         watchdogGlobals, historyGlobals.stopwatchRunning, services_.clock,
+                         publisher, std::move(settings));
 }
 
 void Monitor::setClockConditions(std::optional<history::ReadingCondition> startWhen,
@@ -103,9 +110,6 @@ void Monitor::stopClock(const std::string& reason) {
     clockStopReason_.clear();
 }
 
-// A stop by hand is told by the caption the user clicked.
-constexpr const char* kClickReason = "停止计时";
-
 void Monitor::clockToggled() {
     const platform::LocalTime now = services_.clock.now();
     if (historyGlobals.stopwatchRunning != 0) {
@@ -119,14 +123,14 @@ void Monitor::clockToggled() {
 }
 
 // After the housekeeping, so that the conditions read the boxes as the log line has them.
-void Monitor::watchClockConditions(bool fresh) {
+void Monitor::watchClockConditions() {
     const std::string volts = form.电压显示框.text();
     const std::string amps = form.电流显示框.text();
     const std::string watts = form.功率显示框.text();
     const history::TickReadings readings{.portOpen = form.端口1.isOpen(),
                                          .portLosses = portReconnect_.tally().losses,
                                          .framesDecoded = frameTally().decoded,
-                                         .fresh = fresh,
+                                         .fresh = watchdogGlobals.readingsFresh,
                                          .volts = volts,
                                          .amps = amps,
                                          .watts = watts};
@@ -148,10 +152,10 @@ void Monitor::bindEvents() {
     };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {
-        const bool fresh = history::housekeepingTick(housekeepingControls_, services_.clock,
-                                                     services_.files, logStatus);
-        watchClockConditions(fresh);
-        if (publication_ != nullptr) {
+        history::housekeepingTick(housekeepingControls_, watchdogGlobals, services_.clock,
+                                  services_.files, logStatus);
+        watchClockConditions();
+        if (publication_) {
             publication_->tick();
         }
     };
@@ -171,6 +175,15 @@ void Monitor::bindEvents() {
         portReconnect_.afterLoss();
     };
     portReconnect_.timer().onTick = [this] { portReconnect_.retry(); };
+    // Opened, closed or lost, by whichever handler.
+    portChanges_ = form.端口1.changed.subscribe([this] {
+        if (!form.端口1.isOpen()) {
+            history::forgetReadings(form.串口数据更新时间, watchdogGlobals);
+        }
+        if (publication_) {
+            publication_->portChanged();
+        }
+    });
 }
 
 }  // namespace pemvora::app
