@@ -34,7 +34,7 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
+    "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
@@ -43,10 +43,11 @@ constexpr const char* kUsage =
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
     "handlers and timers and opens port N (1 to 20) as the button 打开串口 does.\n"
+    "An option's value follows it (--port 3) or is joined to it (--port=3, -p3).\n"
     "\n"
-    "  --port N      the port to open, as in the window's port list\n"
-    "  --device PATH open the device PATH (a /dev/serial/by-id/... name, say) instead of\n"
-    "                port N's; an empty PATH leaves the choice to --port\n"
+    "  -p, --port N  the port to open, as in the window's port list (pemvora ports)\n"
+    "  -d, --device PATH  open the device PATH (a /dev/serial/by-id/... name, say)\n"
+    "                instead of port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable, otherwise in ~/Documents/Pemvora\n"
@@ -68,8 +69,8 @@ constexpr const char* kUsage =
     "                a hold time in s, min or h (1 s to 100 days) for which it must hold\n"
     "                without a break: 'V<3.0 for 10s', 'A>0.05', 'W>=12.5'. It reads the\n"
     "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
-    "                satisfy it, and a lost port pauses the hold time.\n"
-    "%s"
+    "                satisfy it, and a lost port pauses the hold time.\n";
+constexpr const char* kUsageEnd =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
@@ -88,6 +89,10 @@ constexpr const char* kUsage =
     "ended the run (--stop-when, --for or a signal), and when the clock started and stopped\n"
     "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
     "while it ran. A run that --stop-when ends exits 0 as any other.\n";
+
+std::string usage() {
+    return std::string(kUsage) + kMqttUsage + kHelpOptions + kUsageEnd;
+}
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -126,89 +131,79 @@ std::optional<history::ReadingCondition> conditionOf(const std::string& flag,
     return condition;
 }
 
-// Returns the empty text, or what is wrong with the command line.
-std::string parse(std::span<const std::string> args, Options& options) {
-    GivenOptions given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (std::string repeated = given.add(flag); !repeated.empty()) {
-            return repeated;
-        }
-        if (flag == "--record") {
-            options.record = true;
-            continue;
-        }
-        if (flag == "--stopwatch") {
-            options.stopwatch = true;
-            continue;
-        }
-        if (flag == "--reconnect") {
-            options.reconnect = true;
-            continue;
-        }
-        if (flag == "--keep-logging") {
-            options.keepLogging = true;
-            continue;
-        }
-        if (std::string problem; options.mqtt.take(args, i, problem)) {
-            if (!problem.empty()) {
-                return problem;
-            }
-            continue;
-        }
-        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
-            flag != "--summary" && flag != "--start-when" && flag != "--stop-when") {
-            return "unknown option '" + flag + "'";
-        }
-        if (i + 1 >= args.size()) {
-            return "missing value after " + flag;
-        }
-        const std::string& value = args[++i];
-        if (flag == "--device") {
-            options.device = value;
-        } else if (flag == "--start-when" || flag == "--stop-when") {
-            std::string problem;
-            auto& condition = flag == "--start-when" ? options.startWhen : options.stopWhen;
-            condition = conditionOf(flag, value, problem);
-            if (!problem.empty()) {
-                return problem;
-            }
-        } else if (flag == "--summary") {
-            if (value.empty()) {
-                return "--summary needs a file name";
-            }
-            options.summaryFile = value;
-        } else if (flag == "--log-dir") {
-            if (value.empty()) {
-                return "--log-dir needs a folder";
-            }
-            options.logDirectory = value;
-        } else if (flag == "--port") {
-            if (!parseInt(value, options.port) || options.port < kFirstPort ||
-                options.port > kLastPort) {
-                return "--port needs a port number from 1 to 20, not '" + value + "'";
-            }
-        } else {
+// The command line of `pemvora log`, filling `options`.
+CommandLine commandLine(Options& options) {
+    CommandLine line("pemvora log", usage());
+    line.option("port", 'p',
+                [&options](const std::string& value) -> std::string {
+                    if (!parseInt(value, options.port) || options.port < kFirstPort ||
+                        options.port > kLastPort) {
+                        return "--port needs a port number from 1 to 20, not '" + value + "'";
+                    }
+                    return {};
+                })
+        .option("device", 'd',
+                [&options](const std::string& value) -> std::string {
+                    options.device = value;
+                    return {};
+                })
+        .flag("record", 0, [&options] { options.record = true; })
+        .flag("stopwatch", 0, [&options] { options.stopwatch = true; })
+        .flag("reconnect", 0, [&options] { options.reconnect = true; })
+        .flag("keep-logging", 0, [&options] { options.keepLogging = true; })
+        .option("start-when", 0,
+                [&options](const std::string& value) -> std::string {
+                    std::string problem;
+                    options.startWhen = conditionOf("--start-when", value, problem);
+                    return problem;
+                })
+        .option("stop-when", 0,
+                [&options](const std::string& value) -> std::string {
+                    std::string problem;
+                    options.stopWhen = conditionOf("--stop-when", value, problem);
+                    return problem;
+                })
+        .option("log-dir", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--log-dir needs a folder";
+                    }
+                    options.logDirectory = value;
+                    return {};
+                })
+        .option("summary", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--summary needs a file name";
+                    }
+                    options.summaryFile = value;
+                    return {};
+                })
+        .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
                 return "--for needs a number of seconds from 0 to 2000000, not '" + value + "'";
             }
             options.seconds = seconds;
+            return {};
+        });
+    line.check([&options]() -> std::string {
+        if (options.port == 0 && options.device.empty()) {
+            return "--port or --device is required";
         }
-    }
-    if (options.port == 0 && options.device.empty()) {
-        return "--port or --device is required";
-    }
-    if (options.startWhen && options.stopwatch) {
-        return "--start-when and --stopwatch both say when the clock starts: give one of them";
-    }
-    if (options.stopWhen && !options.stopwatch && !options.startWhen) {
-        return "--stop-when needs a clock to stop: give --stopwatch or --start-when";
-    }
-    if (options.keepLogging && !options.stopWhen) {
-        return "--keep-logging goes with --stop-when";
-    }
-    return options.mqtt.check();
+        if (options.startWhen && options.stopwatch) {
+            return "--start-when and --stopwatch both say when the clock starts: give one of them";
+        }
+        if (options.stopWhen && !options.stopwatch && !options.startWhen) {
+            return "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+        }
+        if (options.keepLogging && !options.stopWhen) {
+            return "--keep-logging goes with --stop-when";
+        }
+        return {};
+    });
+    options.mqtt.addTo(line);
+    return line;
 }
 
 void say(std::FILE* err, const std::string& line) {
@@ -373,11 +368,6 @@ private:
     std::string said_;
 };
 
-void usageError(std::FILE* err, const std::string& problem) {
-    std::fprintf(err, "pemvora log: %s\n\n", problem.c_str());
-    std::fprintf(err, kUsage, kMqttUsage);
-}
-
 int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
 
@@ -455,14 +445,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
 }  // namespace
 
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fprintf(out, kUsage, kMqttUsage);
-        return 0;
-    }
     Options options;
-    if (const std::string problem = parse(args, options); !problem.empty()) {
-        usageError(err, problem);
-        return 2;
+    const CommandLine line = commandLine(options);
+    if (const std::optional<int> status = line.parse(args, out, err)) {
+        return *status;
     }
     // The log folder is made ready before the port opens: a folder that cannot be written
     // ends the run before it starts instead of losing every line.
@@ -497,8 +483,7 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
             app::preparePublishing(*mqtt, std::getenv(app::kPasswordVariable),
                                    app::qt::QtBinding::hostName(), *plan.publishing);
         if (!problem.empty()) {
-            usageError(err, problem);
-            return 2;
+            return line.refuse(err, problem);
         }
         // Two loggers of one machine, each on a device of its own, would otherwise share the
         // id of port 1, and with it one broker session that each takes from the other.
