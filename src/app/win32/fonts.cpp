@@ -1,0 +1,45 @@
+#include "app/win32/fonts.h"
+
+#include <string>
+
+#include "platform/win32/wide_text.h"
+
+namespace pemvora::app::win32 {
+
+FontSet::~FontSet() {
+    for (const auto& [key, font] : fonts_) {
+        ::DeleteObject(font);
+    }
+}
+
+HFONT FontSet::font(const FontSpec& spec) {
+    if (spec.isDefaultGui()) {
+        return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    const auto key = std::make_tuple(spec.face, spec.pixelHeight, spec.weight);
+    if (const auto found = fonts_.find(key); found != fonts_.end()) {
+        return found->second;
+    }
+    const std::wstring face = platform::win32::widen(spec.face);
+    // A negative height asks for the character height (the em), as the layout stores it.
+    HFONT made = ::CreateFontW(-spec.pixelHeight, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    if (made == nullptr) {
+        made = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    }
+    fonts_.emplace(key, made);
+    return made;
+}
+
+int textHeight(HFONT font) {
+    HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    return static_cast<int>(metrics.tmHeight);
+}
+
+}  // namespace pemvora::app::win32

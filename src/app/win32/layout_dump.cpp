@@ -1,0 +1,38 @@
+#include "app/win32/layout_dump.h"
+
+#include <array>
+
+#include "app/win32/control_views.h"
+#include "platform/win32/wide_text.h"
+
+namespace pemvora::app::win32 {
+
+std::string dumpLayout(HWND window) {
+    std::string out;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        std::array<wchar_t, 64> className{};
+        ::GetClassNameW(child, className.data(), static_cast<int>(className.size()));
+        RECT box{};
+        ::GetWindowRect(child, &box);
+        ::MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&box), 2);
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(child, GWL_STYLE));
+        LOGFONTW font{};
+        if (auto* handle = reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0))) {
+            ::GetObjectW(handle, sizeof font, &font);
+        }
+        std::string text = windowText(child);
+        out += std::to_string(::GetDlgCtrlID(child)) + '\t' +
+               platform::win32::narrow(className.data()) + '\t' + std::to_string(box.left) + ' ' +
+               std::to_string(box.top) + ' ' + std::to_string(box.right - box.left) + ' ' +
+               std::to_string(box.bottom - box.top) + '\t' +
+               ((style & WS_VISIBLE) != 0 ? "shown" : "hidden") + '\t' +
+               ((style & WS_TABSTOP) != 0 ? "tab" : "notab") + '\t' +
+               platform::win32::narrow(font.lfFaceName) + '\t' +
+               std::to_string(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight) + '\t' +
+               std::to_string(font.lfWeight) + '\t' + text + '\n';
+    }
+    return out;
+}
+
+}  // namespace pemvora::app::win32

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace pemvora::app::win32 {
+
+// Every child of `window` as the system holds it, one line each, in z-order (topmost first):
+// id, class, client rectangle (left top width height), visible and tab-stop flags, the font's
+// face, character height and weight, and the text, tab-separated. Read back through the Win32
+// API alone, so that a test compares what the system shows with the layout table.
+std::string dumpLayout(HWND window);
+
+}  // namespace pemvora::app::win32

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/main_form.h"
+#include "app/win32/control_views.h"
+#include "app/win32/fonts.h"
+#include "app/window_layout.h"
+#include "history/log_status.h"
+#include "platform/notifier.h"
+
+namespace pemvora::app::win32 {
+
+// The first id of the children: a row's control id is this plus its index in windowControls(),
+// so the ids say the table's order (the z-order, topmost first).
+inline constexpr int kFirstControlId = 1000;
+
+// The main window as drawn, built from windowControls() over a MainForm with native controls:
+// every control at its place, in its z-order, with its font and colours (WM_CTLCOLORSTATIC and
+// WM_CTLCOLOREDIT), bound both ways to its model control; the window fixed in size and centred
+// on the screen, with the dialog keyboard: Tab and Shift+Tab in the table's tab order, arrow keys
+// within the radio group, Esc closes, Enter presses nothing. Timers and the serial port have no
+// window. The form must outlive the window.
+class MainWindow {
+public:
+    // Throws std::runtime_error when the window class cannot be registered or the window not
+    // be made.
+    explicit MainWindow(MainForm& form);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    [[nodiscard]] HWND handle() const { return window_; }
+    // The child of a row, or nullptr for the timers and the port.
+    [[nodiscard]] HWND control(std::string_view name) const;
+
+    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use.
+    void setLogPathDescriber(std::function<std::string()> logPath);
+    // While the daily log loses lines, the record box's caption is red and its tooltip says why.
+    void setLogStatus(history::LogStatus& status);
+    // Runs before the window goes: the close box, Alt+F4, Esc.
+    void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+
+    // Handles the keyboard of the window for one message of the loop: true when taken.
+    bool handleKey(MSG& message);
+
+    // Runs the message loop until the window is gone; returns the WM_QUIT's code.
+    static int runMessageLoop(MainWindow& window);
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void makeControl(const ControlLayout& layout, int id);
+    // The colours of a child for WM_CTLCOLOR*: its brush, or nullptr for the system's.
+    HBRUSH colour(HWND child, HDC dc);
+    void moveFocus(bool backwards);
+    void updateRecordBox();
+    void addTip(HWND control);
+    [[nodiscard]] std::string tipText(HWND control) const;
+    template <class Control>
+    Control& model(const ControlLayout& layout) const {
+        return form_.*std::get<Control MainForm::*>(layout.member);
+    }
+
+    MainForm& form_;
+    HWND window_ = nullptr;
+    HWND tips_ = nullptr;
+    FontSet fonts_;
+    HBRUSH white_ = nullptr;
+    std::map<HWND, const ControlLayout*> rows_;
+    std::map<std::string, HWND, std::less<>> byName_;
+    std::map<HWND, std::unique_ptr<ControlView>> views_;
+    std::function<std::string()> logPath_;
+    const history::LogStatus* logStatus_ = nullptr;
+    platform::Notifier::Subscription logSubscription_;
+    std::wstring tipBuffer_;  // the text of the tip on screen
+    std::function<void()> onClose_;
+    std::unique_ptr<class ChartView> chart_;
+};
+
+}  // namespace pemvora::app::win32

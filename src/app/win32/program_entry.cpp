@@ -1,0 +1,84 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "app/monitor_run.h"
+#include "app/run_plan.h"
+#include "app/win32/layout_dump.h"
+#include "app/win32/win32_binding.h"
+#include "app/win32/window_view.h"
+#include "platform/file_size_limit.h"
+
+namespace pemvora::app::win32 {
+namespace {
+
+constexpr int kFatalExitCode = 255;
+
+constexpr const char* kUsage =
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
+    "\n"
+    "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
+    "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
+    "tick 保存记录数据为 to append one line a second to the daily log QUMA<year><month><day>.csv\n"
+    "(its tooltip names the file).\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
+    "                 rectangle, visibility, tab stop, font, text; topmost first) and exit\n";
+
+int run(bool dump) {
+    Win32Binding binding;
+    MonitorRun monitorRun(binding, RunPlan{});
+    WindowView view;
+    monitorRun.start(&view);
+    int status = 0;
+    if (dump) {
+        std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
+        std::fflush(stdout);
+        monitorRun.shutDown();
+    } else {
+        status = MainWindow::runMessageLoop(view.window());
+    }
+    monitorRun.exit();
+    return status;
+}
+
+}  // namespace
+
+int programEntry(int argc, char** argv) {
+    // The daily log may meet a file-size limit: its write then fails and the line is lost.
+    platform::ignoreFileSizeLimitSignal();
+    bool dump = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "-V" || arg == "--version") {
+            std::printf("pemvora-meter %s\n", PEMVORA_VERSION);
+            return 0;
+        }
+        if (arg == "--dump-layout") {
+            dump = true;
+            continue;
+        }
+        std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
+        return 2;
+    }
+    try {
+        return run(dump);
+    } catch (const std::bad_alloc&) {
+        std::fputs("pemvora-meter: out of memory at start-up\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
+    }
+    return kFatalExitCode;
+}
+
+}  // namespace pemvora::app::win32

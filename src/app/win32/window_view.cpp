@@ -1,0 +1,21 @@
+#include "app/win32/window_view.h"
+
+namespace pemvora::app::win32 {
+
+void WindowView::load(MonitorRun& run) {
+    run_ = &run;
+    window_.emplace(run.monitor().form);
+    window_->setLogPathDescriber([this] { return run_->dailyLogPath(); });
+    window_->setLogStatus(run.monitor().logStatus);
+    // Closing (close box, system menu, Alt+F4, Esc) stops the timers and the port at once, so
+    // that nothing queued behind the close (a tick, a byte, a log line) runs.
+    window_->setOnClose([this] { run_->shutDown(); });
+}
+
+void WindowView::show() {
+    ::ShowWindow(window_->handle(), SW_SHOWNORMAL);
+    ::UpdateWindow(window_->handle());
+    ::SetForegroundWindow(window_->handle());
+}
+
+}  // namespace pemvora::app::win32

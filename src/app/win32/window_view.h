@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include "app/monitor_binding.h"
+#include "app/monitor_run.h"
+#include "app/win32/main_window.h"
+
+namespace pemvora::app::win32 {
+
+// The Win32 monitor window as the view of a run: its controls over the run's form, built while
+// the run starts (before the window-created handler), then put on screen. Closing the window
+// shuts the run down at once. The view must go before its run.
+class WindowView final : public MonitorView {
+public:
+    void load(MonitorRun& run) override;
+    // The XP-like look is the system's own visual style here (common controls 6): nothing to do.
+    void setVisualStyle(int /*scheme*/) override {}
+    void show() override;
+
+    MainWindow& window() { return *window_; }
+
+private:
+    MonitorRun* run_ = nullptr;
+    std::optional<MainWindow> window_;
+};
+
+}  // namespace pemvora::app::win32
