@@ -94,7 +94,7 @@ stage "sanitize tests" sanitize_suite
 stage "fuzz build" build fuzz
 stage "fuzz run" fuzz_run
 stage "default tests" suite default
-stage "windows tests under wine" scripts/wine-prefix.sh ctest --preset windows -j "$jobs" --timeout 300
+stage "windows tests under wine" scripts/wine-prefix.sh scripts/wine-display.sh ctest --preset windows -j "$jobs" --timeout 300
 
 echo "scripts/test.sh, with $jobs build jobs and $test_jobs test jobs:"
 printf '%s' "$report"

@@ -93,7 +93,9 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
         return;
     }
     const wchar_t* className = L"STATIC";
-    DWORD style = WS_CHILD | (layout.shown ? WS_VISIBLE : 0) | (layout.tabStop ? WS_TABSTOP : 0);
+    // Siblings overlap (the labels of the range buttons): the upper one in z-order wins.
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (layout.shown ? WS_VISIBLE : 0) |
+                  (layout.tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
     int height = layout.rect.height;
     HFONT font = fonts_.font(layout.font);

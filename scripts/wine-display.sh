@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs a command with a private X display (Xvfb, 1024x768) for wine's windows, in the wine prefix
+# $WINEPREFIX (scripts/wine-prefix.sh makes one): `scripts/wine-prefix.sh scripts/wine-display.sh
+# ctest --preset windows`. Wine hangs without a display; this gives it one. The prefix maps the
+# window's faces 微软雅黑 and 新宋体 to the Noto CJK faces, so that the captions draw: on Windows
+# the real faces are used.
+set -euo pipefail
+: "${WINEPREFIX:?scripts/wine-display.sh needs WINEPREFIX (see scripts/wine-prefix.sh)}"
+
+displays=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displays" >/dev/null 2>&1 &
+xvfb=$!
+finish() {
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "$displays"
+}
+trap finish EXIT
+for _ in $(seq 100); do
+    [[ -s $displays ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[[ -s $displays ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$displays")
+export DISPLAY
+
+replacements='HKCU\Software\Wine\Fonts\Replacements'
+wine reg add "$replacements" /v 微软雅黑 /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>&1
+wine reg add "$replacements" /v 新宋体 /t REG_SZ /d "Noto Serif CJK SC" /f >/dev/null 2>&1
+# The GUI font (Tahoma behind MS Shell Dlg) falls back to Noto Sans CJK for Chinese text.
+link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
+    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "NotoSansCJK-Regular.ttc,Noto Sans CJK SC" /f \
+        >/dev/null 2>&1
+done
+wineserver -w
+"$@"

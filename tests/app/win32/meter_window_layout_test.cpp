@@ -1,0 +1,192 @@
+// Starts pemvora-meter.exe with --dump-layout and compares every control the system holds with
+// its row of the layout table: z-order, class, rectangle, visibility, tab stop, font and text.
+// Needs an X display for wine (scripts/wine-display.sh gives it one).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window_layout.h"
+#include "platform/win32/wide_text.h"
+
+namespace pemvora::app {
+namespace {
+
+struct DumpedControl {
+    int id = 0;
+    std::string className;
+    Rect rect;
+    bool shown = false;
+    bool tabStop = false;
+    std::string face;
+    int height = 0;
+    int weight = 0;
+    std::string text;
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator)) {
+        fields.push_back(field);
+    }
+    if (!line.empty() && line.back() == separator) {
+        fields.emplace_back();
+    }
+    return fields;
+}
+
+// The program's dump, and its exit status.
+std::vector<DumpedControl> dumpOfProgram(int& status) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    const std::wstring program =
+        self.substr(0, self.find_last_of(L'\\') + 1) + L"pemvora-meter.exe";
+    std::FILE* pipe = ::_wpopen((L"\"" + program + L"\" --dump-layout").c_str(), L"rb");
+    if (pipe == nullptr) {
+        status = -1;
+        return {};
+    }
+    std::string out;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        out.append(buffer, n);
+    }
+    status = ::_pclose(pipe);
+    std::vector<DumpedControl> controls;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::vector<std::string> f = split(line, '\t');
+        if (f.size() != 9) {
+            ADD_FAILURE() << "a dump line of " << f.size() << " fields: " << line;
+            continue;
+        }
+        DumpedControl c;
+        c.id = std::stoi(f[0]);
+        c.className = f[1];
+        std::istringstream rect(f[2]);
+        rect >> c.rect.left >> c.rect.top >> c.rect.width >> c.rect.height;
+        c.shown = f[3] == "shown";
+        c.tabStop = f[4] == "tab";
+        c.face = f[5];
+        c.height = std::stoi(f[6]);
+        c.weight = std::stoi(f[7]);
+        c.text = f[8];
+        controls.push_back(c);
+    }
+    return controls;
+}
+
+const char* classOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::EditBox:
+            return "Edit";
+        case ControlKind::ComboBox:
+            return "ComboBox";
+        case ControlKind::CheckBox:
+        case ControlKind::RadioBox:
+        case ControlKind::Button:
+            return "Button";
+        case ControlKind::LineChart:
+            return "PemvoraLineChart";
+        default:
+            return "Static";
+    }
+}
+
+// The font the system makes of a spec: its LOGFONT (the stock GUI font's for the default) and
+// its text height.
+struct MadeFont {
+    std::string face;
+    int height = 0;
+    int weight = 0;
+    int textHeight = 0;
+};
+
+MadeFont madeFont(const FontSpec& spec) {
+    HFONT font = nullptr;
+    if (spec.isDefaultGui()) {
+        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    } else {
+        font =
+            ::CreateFontW(-spec.pixelHeight, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH | FF_DONTCARE, platform::win32::widen(spec.face).c_str());
+    }
+    LOGFONTW logical{};
+    ::GetObjectW(font, sizeof logical, &logical);
+    HDC screen = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    ::SelectObject(screen, old);
+    ::ReleaseDC(nullptr, screen);
+    if (!spec.isDefaultGui()) {
+        ::DeleteObject(font);
+    }
+    return {platform::win32::narrow(logical.lfFaceName),
+            static_cast<int>(logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight),
+            static_cast<int>(logical.lfWeight), static_cast<int>(metrics.tmHeight)};
+}
+
+TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "wine needs an X display: run the tests through scripts/wine-display.sh";
+    int status = -1;
+    const std::vector<DumpedControl> dumped = dumpOfProgram(status);
+    EXPECT_EQ(status, 0);
+
+    std::vector<std::pair<int, const ControlLayout*>> expected;  // id and row, in z-order
+    const auto rows = windowControls();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ControlKind kind = rows[i].kind();
+        if (kind != ControlKind::Timer && kind != ControlKind::SerialPort) {
+            expected.emplace_back(1000 + static_cast<int>(i), &rows[i]);
+        }
+    }
+    ASSERT_EQ(dumped.size(), expected.size());
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const DumpedControl& got = dumped[i];
+        const ControlLayout& row = *expected[i].second;
+        SCOPED_TRACE(std::string(row.name));
+        // The z-order: the i-th child from the top is the i-th row of the table.
+        EXPECT_EQ(got.id, expected[i].first);
+        EXPECT_EQ(got.className, classOf(row.kind()));
+        const MadeFont font = madeFont(row.font);
+        EXPECT_EQ(got.rect.left, row.rect.left);
+        EXPECT_EQ(got.rect.top, row.rect.top);
+        EXPECT_EQ(got.rect.width, row.rect.width);
+        const int height = row.kind() == ControlKind::EditBox
+                               ? editBoxHeight(row.rect.height, font.textHeight)
+                               : row.rect.height;
+        EXPECT_EQ(got.rect.height, height);
+        EXPECT_EQ(got.shown, row.shown);
+        // A radio button is a tab stop while it is checked (the system moves WS_TABSTOP to the
+        // checked button of a group): 单选框1 starts checked.
+        const bool tabStop = row.kind() == ControlKind::RadioBox
+                                 ? row.member == FormMember{&MainForm::单选框1}
+                                 : row.tabStop;
+        EXPECT_EQ(got.tabStop, tabStop);
+        EXPECT_EQ(got.face, font.face);
+        EXPECT_EQ(got.height, font.height);
+        EXPECT_EQ(got.weight, font.weight);
+        if (!row.font.isDefaultGui()) {
+            EXPECT_EQ(got.face, row.font.face);
+            EXPECT_EQ(got.height, row.font.pixelHeight);
+            EXPECT_EQ(got.weight, row.font.weight);
+        }
+        EXPECT_EQ(got.text, row.text);
+    }
+}
+
+}  // namespace
+}  // namespace pemvora::app
