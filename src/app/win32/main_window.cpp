@@ -59,8 +59,10 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
                                 platform::win32::widen(kWindowTitle).c_str(), kWindowStyle, at.x,
                                 at.y, width, height, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
-        throw std::runtime_error("cannot create the window: " +
-                                 platform::win32::lastWindowsError().message());
+        // The class is ours and registered: what fails here is the desktop the window would go
+        // on (under wine: no X display; it does not say so but "resource data not found").
+        throw NoDisplayError("cannot show the window, there is no display to show it on (" +
+                             platform::win32::lastWindowsError().message() + ")");
     }
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{})), FALSE);
     white_ = ::CreateSolidBrush(RGB(255, 255, 255));
@@ -159,22 +161,6 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
         chart_ = std::make_unique<ChartView>(child, model<platform::LineChart>(layout));
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
-    if (kind == ControlKind::ComboBox) {
-        // The closed box as high as the layout stores it: its height is the selection field's
-        // item height plus edges of the system's own, so the item height is corrected by what
-        // the box turned out.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            RECT box{};
-            ::GetWindowRect(child, &box);
-            const auto field = static_cast<int>(
-                ::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-            const int excess = static_cast<int>(box.bottom - box.top) - layout.rect.height;
-            if (excess == 0) {
-                break;
-            }
-            ::SendMessageW(child, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - excess);
-        }
-    }
     rows_.emplace(child, &layout);
     byName_.emplace(std::string(layout.name), child);
     std::unique_ptr<ControlView> view;
@@ -202,6 +188,24 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     }
     if (view) {
         views_.emplace(child, std::move(view));
+    }
+    // After the items: adding them sets the item heights afresh.
+    if (kind == ControlKind::ComboBox) {
+        // The closed box as high as the layout stores it: its height is the selection field's
+        // item height plus edges of the system's own, so the item height is corrected by what
+        // the box turned out.
+        auto asked = static_cast<int>(
+            ::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            RECT box{};
+            ::GetWindowRect(child, &box);
+            const int excess = static_cast<int>(box.bottom - box.top) - layout.rect.height;
+            if (excess == 0) {
+                break;
+            }
+            asked -= excess;
+            ::SendMessageW(child, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/main_form.h"
@@ -20,6 +21,12 @@ namespace pemvora::app::win32 {
 // so the ids say the table's order (the z-order, topmost first).
 inline constexpr int kFirstControlId = 1000;
 
+// The main window cannot be made: there is no display for it (wine without an X display).
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The main window as drawn, built from windowControls() over a MainForm with native controls:
 // every control at its place, in its z-order, with its font and colours (WM_CTLCOLORSTATIC and
 // WM_CTLCOLOREDIT), bound both ways to its model control; the window fixed in size and centred
@@ -28,8 +35,8 @@ inline constexpr int kFirstControlId = 1000;
 // window. The form must outlive the window.
 class MainWindow {
 public:
-    // Throws std::runtime_error when the window class cannot be registered or the window not
-    // be made.
+    // Throws NoDisplayError without a display, std::runtime_error when the window class cannot
+    // be registered or the window not be made.
     explicit MainWindow(MainForm& form);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;

@@ -17,6 +17,8 @@ namespace pemvora::app::win32 {
 namespace {
 
 constexpr int kFatalExitCode = 255;
+// A display that cannot be had is a failure of the user's environment, as for other programs.
+constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
     "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
@@ -73,6 +75,9 @@ int programEntry(int argc, char** argv) {
     }
     try {
         return run(dump);
+    } catch (const NoDisplayError& error) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
+        return kNoDisplayExitCode;
     } catch (const std::bad_alloc&) {
         std::fputs("pemvora-meter: out of memory at start-up\n", stderr);
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -41,13 +42,13 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
-// The program's dump, and its exit status.
-std::vector<DumpedControl> dumpOfProgram(int& status) {
+// What pemvora-meter.exe, beside this test, prints with `arguments`, and its exit status.
+std::string runMeter(const std::wstring& arguments, int& status) {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
     const std::wstring program =
         self.substr(0, self.find_last_of(L'\\') + 1) + L"pemvora-meter.exe";
-    std::FILE* pipe = ::_wpopen((L"\"" + program + L"\" --dump-layout").c_str(), L"rb");
+    std::FILE* pipe = ::_wpopen((L"\"" + program + L"\" " + arguments).c_str(), L"rb");
     if (pipe == nullptr) {
         status = -1;
         return {};
@@ -58,6 +59,12 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
         out.append(buffer, n);
     }
     status = ::_pclose(pipe);
+    return out;
+}
+
+// The program's dump, and its exit status.
+std::vector<DumpedControl> dumpOfProgram(int& status) {
+    const std::string out = runMeter(L"--dump-layout", status);
     std::vector<DumpedControl> controls;
     std::istringstream lines(out);
     std::string line;
@@ -138,6 +145,24 @@ MadeFont madeFont(const FontSpec& spec) {
             static_cast<int>(logical.lfWeight), static_cast<int>(metrics.tmHeight)};
 }
 
+// The least height the system gives a drop-down list in the GUI font: a probe list asked for a
+// selection field of one pixel. The port list is as high as the table says unless the system
+// refuses a box that low for its font (wine does with the GUI font linked to Noto Sans CJK).
+int leastComboHeight() {
+    HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    HWND probe = ::CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 50, 200,
+                                   parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(probe, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
+                   FALSE);
+    ::SendMessageW(probe, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"1"));
+    ::SendMessageW(probe, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 1);
+    RECT box{};
+    ::GetWindowRect(probe, &box);
+    ::DestroyWindow(parent);
+    return static_cast<int>(box.bottom - box.top);
+}
+
 TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "wine needs an X display: run the tests through scripts/wine-display.sh";
@@ -145,6 +170,7 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
     const std::vector<DumpedControl> dumped = dumpOfProgram(status);
     EXPECT_EQ(status, 0);
 
+    const int leastCombo = leastComboHeight();
     std::vector<std::pair<int, const ControlLayout*>> expected;  // id and row, in z-order
     const auto rows = windowControls();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -165,9 +191,12 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
         EXPECT_EQ(got.rect.left, row.rect.left);
         EXPECT_EQ(got.rect.top, row.rect.top);
         EXPECT_EQ(got.rect.width, row.rect.width);
-        const int height = row.kind() == ControlKind::EditBox
-                               ? editBoxHeight(row.rect.height, font.textHeight)
-                               : row.rect.height;
+        int height = row.rect.height;
+        if (row.kind() == ControlKind::EditBox) {
+            height = editBoxHeight(row.rect.height, font.textHeight);
+        } else if (row.kind() == ControlKind::ComboBox) {
+            height = std::max(row.rect.height, leastCombo);
+        }
         EXPECT_EQ(got.rect.height, height);
         EXPECT_EQ(got.shown, row.shown);
         // A radio button is a tab stop while it is checked (the system moves WS_TABSTOP to the
