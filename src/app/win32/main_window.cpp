@@ -194,8 +194,8 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
         // The closed box as high as the layout stores it: its height is the selection field's
         // item height plus edges of the system's own, so the item height is corrected by what
         // the box turned out.
-        auto asked = static_cast<int>(
-            ::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+        auto asked =
+            static_cast<int>(::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
         for (int attempt = 0; attempt < 3; ++attempt) {
             RECT box{};
             ::GetWindowRect(child, &box);
