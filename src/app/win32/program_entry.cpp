@@ -5,10 +5,13 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/monitor_run.h"
 #include "app/run_plan.h"
 #include "app/win32/layout_dump.h"
+#include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
 #include "app/win32/window_view.h"
 #include "platform/file_size_limit.h"
@@ -28,6 +31,9 @@ constexpr const char* kUsage =
     "tick 保存记录数据为 to append one line a second to the daily log QUMA<year><month><day>.csv\n"
     "(its tooltip names the file).\n"
     "\n"
+    "Settings come from %APPDATA%\\pemvora\\pemvora.conf, read once at start: reconnect=true in\n"
+    "its [port] section tries a failed or lost port again every 2 s.\n"
+    "\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
@@ -35,7 +41,12 @@ constexpr const char* kUsage =
 
 int run(bool dump) {
     Win32Binding binding;
-    MonitorRun monitorRun(binding, RunPlan{});
+    std::vector<std::string> warnings;
+    RunPlan plan = planFromSettingsFile(userSettingsPath(), warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", warning.c_str());
+    }
+    MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
     int status = 0;
