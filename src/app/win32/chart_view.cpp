@@ -1,6 +1,7 @@
 #include "app/win32/chart_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/number_text.h"
@@ -292,8 +293,8 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
             const double fraction =
                 value >= chart_.verticalMax() ? 1.0 : value / chart_.verticalMax();
             at[static_cast<std::size_t>(p)] = {
-                plot.left + static_cast<int>((p + 0.5) * slot),
-                plot.bottom - static_cast<int>(fraction * plotHeight + 0.5)};
+                plot.left + static_cast<int>(std::lround((p + 0.5) * slot)),
+                plot.bottom - static_cast<int>(std::lround(fraction * plotHeight))};
         }
         HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
         const HGDIOBJ oldPen = ::SelectObject(dc, pen);

@@ -15,17 +15,18 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 // How far a combo box's list drops below its box: all twenty port numbers.
 constexpr int kDroppedListHeight = 20 * 16;
 
-DWORD alignStyle(ControlKind kind, Align align) {
-    const bool edit = kind == ControlKind::EditBox;
+// An edit box's alignment styles have the values of a static's.
+static_assert(ES_LEFT == SS_LEFT && ES_CENTER == SS_CENTER && ES_RIGHT == SS_RIGHT);
+DWORD alignStyle(Align align) {
     switch (align) {
         case Align::Centre:
-            return edit ? ES_CENTER : SS_CENTER;
+            return SS_CENTER;
         case Align::Right:
-            return edit ? ES_RIGHT : SS_RIGHT;
+            return SS_RIGHT;
         case Align::Left:
             break;
     }
-    return edit ? ES_LEFT : SS_LEFT;
+    return SS_LEFT;
 }
 
 }  // namespace
@@ -103,11 +104,11 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     HFONT font = fonts_.font(layout.font);
     switch (kind) {
         case ControlKind::Label:
-            style |= alignStyle(kind, layout.align) | SS_NOPREFIX | SS_CENTERIMAGE;
+            style |= alignStyle(layout.align) | SS_NOPREFIX | SS_CENTERIMAGE;
             break;
         case ControlKind::EditBox: {
             className = L"EDIT";
-            style |= alignStyle(kind, layout.align) | ES_AUTOHSCROLL;
+            style |= alignStyle(layout.align) | ES_AUTOHSCROLL;
             if (!model<platform::EditBox>(layout).acceptsTyping()) {
                 style |= ES_READONLY;
             }

@@ -27,7 +27,7 @@ protected:
         fs::remove_all(dir_, ignored);
     }
     fs::path write(const std::string& text) {
-        const fs::path path = dir_ / L"pemvora.conf";
+        fs::path path = dir_ / L"pemvora.conf";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         return path;
     }
