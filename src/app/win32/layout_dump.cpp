@@ -1,6 +1,7 @@
 #include "app/win32/layout_dump.h"
 
 #include <array>
+#include <string_view>
 
 #include "app/win32/control_views.h"
 #include "platform/win32/wide_text.h"
@@ -21,6 +22,12 @@ std::string dumpLayout(HWND window) {
         if (auto* handle = reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0))) {
             ::GetObjectW(handle, sizeof font, &font);
         }
+        const DWORD kind = style & BS_TYPEMASK;
+        const bool checkable = std::wstring_view(className.data()) == L"Button" &&
+                               (kind == BS_AUTOCHECKBOX || kind == BS_AUTORADIOBUTTON);
+        const LRESULT check = checkable ? ::SendMessageW(child, BM_GETCHECK, 0, 0) : 0;
+        HWND focus = ::GetFocus();
+        const bool focused = focus == child || (focus != nullptr && ::IsChild(child, focus));
         std::string text = windowText(child);
         out += std::to_string(::GetDlgCtrlID(child)) + '\t' +
                platform::win32::narrow(className.data()) + '\t' + std::to_string(box.left) + ' ' +
@@ -30,7 +37,9 @@ std::string dumpLayout(HWND window) {
                ((style & WS_TABSTOP) != 0 ? "tab" : "notab") + '\t' +
                platform::win32::narrow(font.lfFaceName) + '\t' +
                std::to_string(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight) + '\t' +
-               std::to_string(font.lfWeight) + '\t' + text + '\n';
+               std::to_string(font.lfWeight) + '\t' +
+               (checkable ? (check == BST_CHECKED ? "checked" : "unchecked") : "-") + '\t' +
+               (focused ? "focus" : "-") + '\t' + text + '\n';
     }
     return out;
 }

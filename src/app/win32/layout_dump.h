@@ -8,7 +8,9 @@ namespace pemvora::app::win32 {
 
 // Every child of `window` as the system holds it, one line each, in z-order (topmost first):
 // id, class, client rectangle (left top width height), visible and tab-stop flags, the font's
-// face, character height and weight, and the text, tab-separated. Read back through the Win32
+// face, character height and weight, the check state of a check box or radio button ("checked",
+// "unchecked", "-" for other kinds), "focus" on the control with the keyboard focus ("-" on the
+// others), and the text, tab-separated. Read back through the Win32
 // API alone, so that a test compares what the system shows with the layout table.
 std::string dumpLayout(HWND window);
 

@@ -15,6 +15,7 @@
 #include "app/win32/win32_binding.h"
 #include "app/win32/window_view.h"
 #include "platform/file_size_limit.h"
+#include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
 namespace {
@@ -37,9 +38,20 @@ constexpr const char* kUsage =
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
-    "                 rectangle, visibility, tab stop, font, text; topmost first) and exit\n";
+    "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
+    "                 first) and exit\n"
+    "  --dump-layout-at-close FILE\n"
+    "                 write the same into FILE when the window closes\n";
 
-int run(bool dump) {
+// Writes `text` to the file at `path` (UTF-8), whole.
+void writeFile(const std::string& path, const std::string& text) {
+    if (std::FILE* file = ::_wfopen(platform::win32::widen(path).c_str(), L"wb")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+int run(bool dump, const std::string& dumpAtClose) {
     Win32Binding binding;
     std::vector<std::string> warnings;
     RunPlan plan = planFromSettingsFile(userSettingsPath(), warnings);
@@ -49,6 +61,10 @@ int run(bool dump) {
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
+    if (!dumpAtClose.empty()) {
+        view.setBeforeClose(
+            [&view, dumpAtClose] { writeFile(dumpAtClose, dumpLayout(view.window().handle())); });
+    }
     int status = 0;
     if (dump) {
         std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
@@ -67,6 +83,7 @@ int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
     bool dump = false;
+    std::string dumpAtClose;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -81,11 +98,15 @@ int programEntry(int argc, char** argv) {
             dump = true;
             continue;
         }
+        if (arg == "--dump-layout-at-close" && i + 1 < argc) {
+            dumpAtClose = argv[++i];
+            continue;
+        }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dump);
+        return run(dump, dumpAtClose);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

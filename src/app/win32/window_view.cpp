@@ -9,7 +9,12 @@ void WindowView::load(MonitorRun& run) {
     window_->setLogStatus(run.monitor().logStatus);
     // Closing (close box, system menu, Alt+F4, Esc) stops the timers and the port at once, so
     // that nothing queued behind the close (a tick, a byte, a log line) runs.
-    window_->setOnClose([this] { run_->shutDown(); });
+    window_->setOnClose([this] {
+        if (beforeClose_) {
+            beforeClose_();
+        }
+        run_->shutDown();
+    });
 }
 
 void WindowView::show() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/monitor_binding.h"
 #include "app/monitor_run.h"
@@ -19,10 +21,15 @@ public:
     void show() override;
 
     MainWindow& window() { return *window_; }
+    // Runs when the window is about to close, before the run shuts down.
+    void setBeforeClose(std::function<void()> beforeClose) {
+        beforeClose_ = std::move(beforeClose);
+    }
 
 private:
     MonitorRun* run_ = nullptr;
     std::optional<MainWindow> window_;
+    std::function<void()> beforeClose_;
 };
 
 }  // namespace pemvora::app::win32

@@ -26,6 +26,7 @@ struct DumpedControl {
     std::string face;
     int height = 0;
     int weight = 0;
+    bool checked = false;
     std::string text;
 };
 
@@ -73,7 +74,7 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
             line.pop_back();
         }
         const std::vector<std::string> f = split(line, '\t');
-        if (f.size() != 9) {
+        if (f.size() != 11) {
             ADD_FAILURE() << "a dump line of " << f.size() << " fields: " << line;
             continue;
         }
@@ -87,7 +88,8 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
         c.face = f[5];
         c.height = std::stoi(f[6]);
         c.weight = std::stoi(f[7]);
-        c.text = f[8];
+        c.checked = f[8] == "checked";
+        c.text = f[10];
         controls.push_back(c);
     }
     return controls;
@@ -214,6 +216,8 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
             EXPECT_EQ(got.weight, row.font.weight);
         }
         EXPECT_EQ(got.text, row.text);
+        // The range buttons and the record box start as the form holds them.
+        EXPECT_EQ(got.checked, row.member == FormMember{&MainForm::单选框1});
     }
 }
 
