@@ -58,6 +58,8 @@ cp "$build/pemvora" "$build/pemvora-meter" \
     "$build"/bench/{bare_window,captions_window,minimal_window,first_paint_probe} \
     "$build"/bench/{floor_reader,frame_reader,floor_decoder,minimal_decoder,make_capture} \
     "$build"/bench/latency_probe "$bin/"
+# The window's own faces, where it looks for them beside itself.
+cp -r "$build/fonts" "$bin/"
 export XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 end_at_exit "$tmp"
