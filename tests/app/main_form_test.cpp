@@ -425,7 +425,7 @@ TEST(Monitor, AStopConditionStopsTheClockAtTheCutOff) {
     EXPECT_EQ(record.minVolts, 2.9);
     EXPECT_EQ(record.maxAmps, 0.5);
     EXPECT_EQ(record.wattHours, form.瓦时显示框.text());
-    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    const std::string bytes = *files.bytes(testing::joinPath("/opt/pemvora", "QUMA2024315.csv"));
     const std::string atStop = gbkTime("14", "30", "5") + ",2.9000,V,0.5000,A,";
     const std::size_t line = bytes.find(atStop);
     ASSERT_NE(line, std::string::npos);
