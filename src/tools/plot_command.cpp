@@ -7,6 +7,7 @@
 
 #include "recording/qt/recording_painter.h"
 #include "tools/command_line.h"
+#include "tools/progress_line.h"
 #include "tools/recording_options.h"
 
 namespace pemvora::tools {
@@ -128,13 +129,21 @@ int runPlot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
         application = std::make_unique<QGuiApplication>(argc, argv.data());
     }
 
-    const auto report = [err](const std::string& message) {
+    // Over more than a few files, a line on the terminal says which is being read.
+    ProgressLine progress(err, "pemvora plot", isTerminal(err));
+    options.recording.read.onFile = [&progress](std::size_t index, std::size_t count,
+                                                const std::string& path) {
+        progress.file(index, count, path);
+    };
+    const auto report = [err, &progress](const std::string& message) {
+        progress.wipe();
         std::fprintf(err, "pemvora plot: %s\n", message.c_str());
     };
     // Two columns for each pixel across: a few points a pixel column at most.
     const auto columns = static_cast<std::size_t>(options.size.width()) * 2;
     const recording::RecordingPlot plot = recording::readRecordingPlot(
         options.recording.files, options.recording.read, columns, report);
+    progress.wipe();
     if (plot.totals.records == 0) {
         report("nothing to draw: no data lines were read");
         return 1;
