@@ -14,10 +14,9 @@ bool knownSection(std::string_view section) {
 }
 
 bool knownKey(std::string_view section, std::string_view key) {
-    return std::any_of(std::begin(kKnownSettings), std::end(kKnownSettings),
-                       [&](const KnownSetting& known) {
-                           return known.section == section && known.key == key;
-                       });
+    return std::any_of(
+        std::begin(kKnownSettings), std::end(kKnownSettings),
+        [&](const KnownSetting& known) { return known.section == section && known.key == key; });
 }
 
 std::string lower(std::string_view text) {

@@ -38,7 +38,6 @@ std::vector<std::string> unknownSettings(const std::vector<platform::SettingLine
 // false, not 'maybe'"), placed: "FILE:LINE: [port] ...". The line is the one of the section's
 // key that the problem names, else the section's header; without either, "FILE: ...".
 std::string placedProblem(const std::string& problem,
-                          const std::vector<platform::SettingLine>& lines,
-                          const std::string& file);
+                          const std::vector<platform::SettingLine>& lines, const std::string& file);
 
 }  // namespace pemvora::app

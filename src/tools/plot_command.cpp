@@ -148,9 +148,8 @@ int runPlot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
         report("nothing to draw: no data lines were read");
         return 1;
     }
-    if (const std::string problem =
-            recording::qt::writeRecordingPicture(
-                options.output, *recording::pictureFormatOf(options.output), options.size, plot);
+    if (const std::string problem = recording::qt::writeRecordingPicture(
+            options.output, *recording::pictureFormatOf(options.output), options.size, plot);
         !problem.empty()) {
         report(problem);
         return 1;

@@ -36,11 +36,10 @@ TEST(SettingsKeysTest, EachHeaderAndKeyWithItsLine) {
     for (const platform::SettingLine& line : platform::settingLines(kFile)) {
         seen.push_back(std::to_string(line.line) + " [" + line.section + "] " + line.key);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"2 [] colour", "3 [port] ", "4 [port] reconect",
-                                              "5 [port] reconnect", "8 [serial] ",
-                                              "9 [serial] baud", "10 [mqtt] ", "11 [mqtt] url",
-                                              "12 [mqtt] discovery",
-                                              "13 [mqtt] discovery-prefix"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "2 [] colour", "3 [port] ", "4 [port] reconect", "5 [port] reconnect",
+                        "8 [serial] ", "9 [serial] baud", "10 [mqtt] ", "11 [mqtt] url",
+                        "12 [mqtt] discovery", "13 [mqtt] discovery-prefix"}));
 }
 
 TEST(SettingsKeysTest, WhatTheProgramDoesNotKnowIsSaidWithItsLine) {
@@ -78,7 +77,8 @@ TEST(SettingsKeysTest, AValueProblemStandsAtTheLineOfTheKeyItNames) {
 TEST(SettingsKeysTest, TheExampleListsEveryKey) {
     std::ifstream file(PEMVORA_SETTINGS_EXAMPLE);
     ASSERT_TRUE(file) << PEMVORA_SETTINGS_EXAMPLE;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     EXPECT_TRUE(platform::settingLines(text).empty());
     // Its commented keys and headers: ";key=" and ";[section]", without a space after ';'.
     std::string uncommented;

@@ -49,9 +49,10 @@ TEST(E2eRecordingTest, PlotsAndExportsWhatTheMonitorJustLogged) {
 
     // No display: the picture is drawn offscreen, beside the log and named after it. Qt's own
     // notes on its way up (here: no XDG_RUNTIME_DIR) never reach the user.
-    const Finished plot = runToEnd(
-        scene.start({"plot", written.string()}, {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="}),
-        20s);
+    const Finished plot =
+        runToEnd(scene.start({"plot", written.string()},
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="}),
+                 20s);
     ASSERT_EQ(plot.status, 0) << plot.err;
     fs::path picture = written;
     picture.replace_extension(".png");

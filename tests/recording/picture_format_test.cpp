@@ -20,8 +20,8 @@ TEST(PictureFormatTest, TheExtensionNamesTheFormatInAnyCase) {
         {"ramp.jpg", std::nullopt},
         {"ramp.png.bak", std::nullopt},
         {"ramp", std::nullopt},
-        {".png", std::nullopt},           // a hidden file's whole name
-        {"out.png/ramp", std::nullopt},   // the folder's name is not the file's
+        {".png", std::nullopt},          // a hidden file's whole name
+        {"out.png/ramp", std::nullopt},  // the folder's name is not the file's
         {"", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -253,15 +253,14 @@ TEST(PlotCommandTest, WritesThePictureItsNameAsksFor) {
     const testing::TempDirectory dir;
     struct Case {
         const char* name;
-        const char* start;            // the file's first bytes
+        const char* start;             // the file's first bytes
         std::vector<std::string> has;  // and what it holds
     };
     const Case cases[] = {
         {"ramp.PNG", "\x89PNG\r\n", {}},
         {"ramp.svg",
          "<?xml",
-         {"<svg", "viewBox=\"0 0 1600 900\"",
-          "QUMA20261222.csv: 2026-12-22 06:57:49 to 07:07:47"}},
+         {"<svg", "viewBox=\"0 0 1600 900\"", "QUMA20261222.csv: 2026-12-22 06:57:49 to 07:07:47"}},
         // One page of 1600 x 900 pixels at 96 a inch: 1200 x 675 points.
         {"ramp.pdf", "%PDF-", {"/MediaBox [0 0 1200.000000 675.000000]", "/Count 1"}},
     };

@@ -36,11 +36,11 @@ std::string progressOf(std::size_t count, bool terminal) {
 
 TEST(ProgressLineTest, WritesOverItselfOnATerminalForMoreThanAFewFiles) {
     const std::string wipe = "\r\033[K";
-    EXPECT_EQ(progressOf(4, true),
-              wipe + "pemvora export: file 1 of 4: QUMA20261220.csv" + wipe +
-                  "pemvora export: file 2 of 4: QUMA20261221.csv" + wipe + "a message\n" + wipe +
-                  "pemvora export: file 3 of 4: QUMA20261222.csv" + wipe +
-                  "pemvora export: file 4 of 4: QUMA20261223.csv" + wipe);
+    EXPECT_EQ(progressOf(4, true), wipe + "pemvora export: file 1 of 4: QUMA20261220.csv" + wipe +
+                                       "pemvora export: file 2 of 4: QUMA20261221.csv" + wipe +
+                                       "a message\n" + wipe +
+                                       "pemvora export: file 3 of 4: QUMA20261222.csv" + wipe +
+                                       "pemvora export: file 4 of 4: QUMA20261223.csv" + wipe);
     EXPECT_EQ(progressOf(ProgressLine::kFewFiles, true), "a message\n");
     EXPECT_EQ(progressOf(40, false), "a message\n");
 }

@@ -5,11 +5,11 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
-#include <QSaveFile>
-#include <QString>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <QString>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <array>
