@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The installer under wine, in a fresh wine prefix of its own: a silent install (/S) puts the
+# program, the README, the licence, the uninstaller and the Start-menu shortcut where it says; a
+# silent uninstall removes them and leaves a log the user's window wrote. Usage:
+# installer_test.sh SETUP.EXE. Needs an X display even when silent (scripts/wine-display.sh).
+set -euo pipefail
+setup=$1
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/pemvora-installer.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+: "${DISPLAY:?needs an X display: run through scripts/wine-display.sh}"
+finish() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap finish EXIT
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+
+dir="$WINEPREFIX/drive_c/Program Files/Pemvora"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pemvora meter monitor.lnk"
+timeout 120 wine "$setup" /S
+wineserver -w
+failed=0
+for file in pemvora-meter.exe README.txt LICENSE.txt uninstall.exe; do
+    [[ -f $dir/$file ]] || { echo "not installed: $dir/$file" >&2; failed=1; }
+done
+[[ -f $shortcut ]] || { echo "no Start-menu shortcut: $shortcut" >&2; failed=1; }
+cmp -s "$dir/README.txt" "$(dirname "$0")/../../README.md" || { echo "README.txt differs" >&2; failed=1; }
+
+echo "a line" >"$dir/QUMA20261225.csv"
+# The uninstaller copies itself away and runs from there: wait for its copy too.
+timeout 120 wine "$dir/uninstall.exe" /S
+wineserver -w
+for file in pemvora-meter.exe README.txt LICENSE.txt uninstall.exe; do
+    [[ ! -e $dir/$file ]] || { echo "left behind: $dir/$file" >&2; failed=1; }
+done
+[[ ! -e $shortcut ]] || { echo "shortcut left behind" >&2; failed=1; }
+[[ -f $dir/QUMA20261225.csv ]] || { echo "the user's log was removed" >&2; failed=1; }
+((failed == 0)) && echo ok
+exit "$failed"
