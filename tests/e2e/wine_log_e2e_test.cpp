@@ -88,7 +88,7 @@ private:
 // A steady meter's frames for about 17 s at 2400 baud: longer than a ten-second run.
 fs::path writeSteadyCapture(const fs::path& dir) {
     const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
-    const fs::path capture = dir / "steady.bin";
+    fs::path capture = dir / "steady.bin";
     std::ofstream out(capture, std::ios::binary);
     for (int i = 0; i < 300; ++i) {
         out << frame;
@@ -305,6 +305,48 @@ TEST_F(WineLogTest, TheVersionAndTheHelpOfTheWindowsBuild) {
     const Finished mqtt = runWindows({"log", "--port", "5", "--mqtt", "mqtt://localhost"}, 30s);
     EXPECT_EQ(mqtt.status, 2);
     EXPECT_EQ(mqtt.err, "pemvora log: --mqtt: this build of pemvora does not publish to MQTT\n");
+}
+
+// A live line: `pemvora.exe decode COM17` prints each frame as it comes and ends when the meter's
+// line goes away (the replay's end).
+TEST_F(WineLogTest, DecodesALivePortUntilItGoesAway) {
+    const WinePrefix& wine = prefix();
+    const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
+    const fs::path capture = scene.dir() / "short.bin";
+    {
+        std::ofstream out(capture, std::ios::binary);
+        for (int i = 0; i < 170; ++i) {  // 10 s: more than wine takes to start the decoder
+            out << frame;
+        }
+    }
+    fs::path device;
+    const auto sim = startReplay(scene, kWinePort, capture, device);
+    wine.mapPort(kWinePort, device);
+    const Finished decode = runWindows({"decode", "COM17"}, 30s);
+    EXPECT_EQ(decode.status, 0) << decode.err;
+    EXPECT_TRUE(contains(decode.err, "pemvora decode: COM17 went away")) << decode.err;
+    // The frames that came before the line was opened are not read: only whole readings, and
+    // some.
+    const std::string line = "12.345,1.234,15.234,10.004\n";
+    std::size_t lines = 0;
+    for (std::size_t at = decode.out.find(line); at != std::string::npos;
+         at = decode.out.find(line, at + line.size())) {
+        ++lines;
+    }
+    EXPECT_EQ(lines * line.size(), decode.out.size()) << decode.out;
+    EXPECT_GE(lines, 1U) << decode.out;
+}
+
+// `export` gives the bytes of Linux's, from a recorded log.
+TEST_F(WineLogTest, ExportsAsOnLinux) {
+    const fs::path log = windowsDir() / "QUMA20261222.csv";
+    fs::copy_file(PEMVORA_RECORDING_FIXTURE, log);
+    const Finished onLinux = runToEnd(scene.start({"export", log.string()}), 20s);
+    const Finished onWindows = runWindows({"export", "QUMA20261222.csv"}, 30s);
+    ASSERT_EQ(onLinux.status, 0) << onLinux.err;
+    EXPECT_EQ(onWindows.status, 0) << onWindows.err;
+    EXPECT_FALSE(onLinux.out.empty());
+    EXPECT_EQ(onWindows.out, onLinux.out);
 }
 
 }  // namespace
