@@ -22,7 +22,7 @@ shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 timeout 120 wine "$setup" /S
 wineserver -w
 failed=0
-for file in pemvora-meter.exe README.txt LICENSE.txt uninstall.exe; do
+for file in pemvora-meter.exe pemvora.exe README.txt LICENSE.txt uninstall.exe; do
     [[ -f $dir/$file ]] || { echo "not installed: $dir/$file" >&2; failed=1; }
 done
 [[ -f $shortcut ]] || { echo "no Start-menu shortcut: $shortcut" >&2; failed=1; }
@@ -32,7 +32,7 @@ echo "a line" >"$dir/QUMA20261225.csv"
 # The uninstaller copies itself away and runs from there: wait for its copy too.
 timeout 120 wine "$dir/uninstall.exe" /S
 wineserver -w
-for file in pemvora-meter.exe README.txt LICENSE.txt uninstall.exe; do
+for file in pemvora-meter.exe pemvora.exe README.txt LICENSE.txt uninstall.exe; do
     [[ ! -e $dir/$file ]] || { echo "left behind: $dir/$file" >&2; failed=1; }
 done
 [[ ! -e $shortcut ]] || { echo "shortcut left behind" >&2; failed=1; }

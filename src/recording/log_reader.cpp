@@ -1,9 +1,9 @@
 #include "recording/log_reader.h"
 
-#include <filesystem>
 #include <utility>
 
 #include "platform/number_text.h"
+#include "platform/path_text.h"
 #include "platform/sequential_file.h"
 #include "recording/log_name.h"
 
@@ -16,7 +16,7 @@ constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 
 // The file's own name: after the last '/' (or '\\' on Windows).
 std::string fileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return platform::textOf(platform::pathOf(path).filename());
 }
 
 std::string lineText(std::int64_t number) {

@@ -1,10 +1,5 @@
 #include "tools/decode_command.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -15,12 +10,7 @@
 #include "platform/files.h"
 #include "platform/serial_device.h"
 #include "tools/command_line.h"
-#include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
-#ifdef PEMVORA_QT_TOOLS
-#include "platform/qt/qt_serial_device.h"
-#include "tools/core_application.h"
-#endif
+#include "tools/decode_input.h"
 
 namespace pemvora::tools {
 namespace {
@@ -43,9 +33,6 @@ constexpr const char* kUsage =
 constexpr const char* kUsageOptions =
     "  FILE          the capture or the serial device; - or none: standard input\n"
     "  --            what follows is FILE, even when it begins with -\n";
-
-// Milliseconds between looks at the stop flag while the line is quiet.
-constexpr int kQuietPollMs = 200;
 
 // Feeds bytes into a headless monitor and collects a line each time the readout runs.
 class HeadlessDecoder {
@@ -89,71 +76,6 @@ private:
     platform::Notifier::Subscription subscription_;
 };
 
-// Reads a live line until a stop signal or until the device goes away.
-int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) {
-    if (const std::string problem = setRawLine(fd, 2400); !problem.empty()) {
-        std::fprintf(err, "pemvora decode: %s: %s\n", name.c_str(), problem.c_str());
-        ::close(fd);
-        return 2;
-    }
-    // What the driver held from before is stale: start with the bytes that come from now on.
-    ::tcflush(fd, TCIFLUSH);
-    clearStopRequest();
-    catchStopSignals();
-    HeadlessDecoder decoder;
-    std::vector<unsigned char> chunk(256);
-    int status = 0;
-    while (!stopRequested()) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, kQuietPollMs);
-        if (polled == 0 || (polled < 0 && errno == EINTR)) {
-            continue;
-        }
-        const ssize_t n = polled < 0 ? -1 : ::read(fd, chunk.data(), chunk.size());
-        if (n > 0) {
-            decoder.feed(std::span<const unsigned char>(chunk.data(), static_cast<std::size_t>(n)));
-            decoder.writeTo(out);
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        // End of file or EIO: the adapter was pulled or the far end of the pseudo-terminal closed.
-        if (n < 0 && errno != EIO) {
-            std::fprintf(err, "pemvora decode: cannot read %s: %s\n", name.c_str(),
-                         std::strerror(errno));
-            status = 2;
-        } else {
-            std::fprintf(err, "pemvora decode: %s went away\n", name.c_str());
-        }
-        break;
-    }
-    ::close(fd);
-    return status;
-}
-
-#ifdef PEMVORA_QT_TOOLS
-// Opens the line as the monitor opens its port, through the same lock file and exclusive
-// access, so that a line the monitor or another program holds is refused with the lamp's
-// reason (root passes the exclusive access, never the lock), then decodes it.
-int decodeClaimedLine(const std::string& path, std::FILE* out, std::FILE* err) {
-    const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
-    platform::qt::QtSerialDevice line;
-    if (const std::string problem = line.openPath(path, 2400); !problem.empty()) {
-        std::fprintf(err, "pemvora decode: %s\n", problem.c_str());
-        return 2;
-    }
-    // Read here, not on an event loop: the lock holds until `line` closes after the last byte.
-    const int fd = ::dup(line.descriptor());
-    if (fd < 0) {
-        std::fprintf(err, "pemvora decode: cannot read %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
-    return decodeLive(fd, path, out, err);
-}
-#endif
-
 }  // namespace
 
 std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
@@ -184,27 +106,24 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
     }
     const bool fromStdin = !file || *file == "-";
     const std::string name = fromStdin ? std::string("standard input") : *file;
+    HeadlessDecoder decoder;
     if (!fromStdin) {
-        const int fd = ::open(file->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 && ::isatty(fd) != 0) {
-#ifdef PEMVORA_QT_TOOLS
-            ::close(fd);
-            return decodeClaimedLine(*file, out, err);
-#else
-            return decodeLive(fd, name, out, err);
-#endif
+        const BytesSink feed = [&decoder, out](std::span<const unsigned char> bytes) {
+            decoder.feed(bytes);
+            decoder.writeTo(out);
+        };
+        if (const std::optional<int> status = decodeLiveLine(*file, feed, err)) {
+            return *status;
         }
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    } else {
+        readStandardInputAsBytes();
     }
-    std::FILE* in = fromStdin ? stdin : std::fopen(file->c_str(), "rb");
+    std::FILE* in = fromStdin ? stdin : openBytesFile(*file);
     if (in == nullptr) {
         std::fprintf(err, "pemvora decode: cannot open %s: %s\n", name.c_str(),
                      std::strerror(errno));
         return 2;
     }
-    HeadlessDecoder decoder;
     std::vector<unsigned char> chunk(1 << 16);
     int status = 0;
     for (;;) {

@@ -1,8 +1,5 @@
 #include "tools/log_command.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -10,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -17,18 +15,17 @@
 
 #include "app/monitor_run.h"
 #include "app/publishing_setup.h"
-#include "app/qt/qt_binding.h"
 #include "app/run_plan.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
 #include "history/reading_condition.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/path_text.h"
 #include "platform/serial_by_id.h"
 #include "tools/command_line.h"
-#include "tools/core_application.h"
+#include "tools/log_host.h"
 #include "tools/mqtt_arguments.h"
-#include "tools/stop_signals.h"
 
 namespace pemvora::tools {
 namespace {
@@ -37,27 +34,25 @@ constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
-    "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
-    "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
+    "%MQTT%"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
     "handlers and timers and opens port N (1 to 20) as the button 打开串口 does.\n"
     "An option's value follows it (--port 3) or is joined to it (--port=3, -p3).\n"
     "\n"
-    "  -p, --port N  the port to open, as in the window's port list (pemvora ports)\n"
-    "  -d, --device PATH  open the device PATH (a /dev/serial/by-id/... name, say)\n"
+    "  -p, --port N  the port to open, as in the window's port list%PORTS%\n"
+    "  -d, --device PATH  open the device PATH (%DEVICE%)\n"
     "                instead of port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
-    "                folder is writable, otherwise in ~/Documents/Pemvora\n"
+    "                folder is writable, otherwise in %DOCUMENTS%\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
-    "  --reconnect   after a failed open or a lost port, try again every 2 s (port N is\n"
-    "                looked up anew each time, so a COM<N> link follows its adapter)\n"
+    "  --reconnect   after a failed open or a lost port, try again every 2 s%RELOOK%\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
-    "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
+    "                otherwise run until %STOPS%\n"
     "  --start-when COND  start the clock the first time COND holds, instead of at once\n"
     "                as --stopwatch does (so the two do not go together)\n"
     "  --stop-when COND   stop the clock once COND has held, and end the run, for a battery's\n"
@@ -90,17 +85,42 @@ constexpr const char* kUsageEnd =
     "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
     "while it ran. A run that --stop-when ends exits 0 as any other.\n";
 
+constexpr const char* kMqttSynopsis =
+    "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
+    "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n";
+constexpr const char* kRelookUsage =
+    " (port N is\n"
+    "                looked up anew each time, so a COM<N> link follows its adapter)";
+
+// `text` with each %NAME% of `names` made its value.
+std::string filledIn(std::string text,
+                     std::initializer_list<std::pair<const char*, const char*>> names) {
+    for (const auto& [name, value] : names) {
+        const std::string mark = std::string("%") + name + "%";
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+            text.replace(at, mark.size(), value);
+        }
+    }
+    return text;
+}
+
+// The help, with what differs between Linux and Windows.
 std::string usage() {
-    return std::string(kUsage) + kMqttUsage + kHelpOptions + kUsageEnd;
+    const LogHostFacts& facts = logHostFacts();
+    return filledIn(kUsage, {{"MQTT", facts.publishes ? kMqttSynopsis : ""},
+                             {"PORTS", facts.portLinks ? " (pemvora ports)" : ""},
+                             {"RELOOK", facts.portLinks ? kRelookUsage : ""},
+                             {"DEVICE", facts.deviceExample},
+                             {"DOCUMENTS", facts.documentsFolder},
+                             {"STOPS", facts.stopRequests}}) +
+           (facts.publishes ? kMqttUsage : "") + kHelpOptions + kUsageEnd;
 }
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
-// How often the stop flag is looked at when the signal handler has no pipe to wake the loop.
-constexpr int kStopPollMs = 100;
 // The end of --for is inclusive: a tick of 时钟2 due exactly then still writes its line.
 constexpr int kEndGraceMs = 200;
-// Longest --for a Qt timer can hold, in seconds (about 23 days).
+// Longest --for a timer of Qt or Windows can hold, in seconds (about 23 days).
 constexpr double kMaxSeconds = 2'000'000;
 
 struct Options {
@@ -202,8 +222,29 @@ CommandLine commandLine(Options& options) {
         }
         return {};
     });
-    options.mqtt.addTo(line);
+    if (logHostFacts().publishes) {
+        options.mqtt.addTo(line);
+    }
     return line;
+}
+
+// In a build that cannot publish, why the first MQTT option of `args` (up to a "--") is
+// refused, in one line; empty when none is given or the build publishes.
+std::string mqttOptionRefused(std::span<const std::string> args) {
+    if (logHostFacts().publishes) {
+        return {};
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        if (name.starts_with("--mqtt") || name == "--no-discovery" ||
+            name == "--discovery-prefix") {
+            return name + ": this build of pemvora does not publish to MQTT";
+        }
+    }
+    return {};
 }
 
 void say(std::FILE* err, const std::string& line) {
@@ -299,8 +340,9 @@ private:
 // asked for, unless the log is to go on.
 class ClockReporter {
 public:
-    ClockReporter(app::Monitor& monitor, bool keepLogging, std::FILE* err)
+    ClockReporter(app::Monitor& monitor, LogHost& host, bool keepLogging, std::FILE* err)
         : monitor_(monitor),
+          host_(host),
           keepLogging_(keepLogging),
           err_(err),
           subscription_(monitor.clockChanged.subscribe([this] { update(); })) {}
@@ -326,11 +368,12 @@ private:
                       " Ah");
         if (conditions.stoppedByCondition() && !keepLogging_) {
             endedRun_ = true;
-            QCoreApplication::quit();
+            host_.stop();
         }
     }
 
     app::Monitor& monitor_;
+    LogHost& host_;
     bool keepLogging_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
@@ -339,7 +382,7 @@ private:
 
 // Writes `text` and a line end as the whole of `path`; false when it cannot.
 bool writeWholeFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::pathOf(path), std::ios::binary | std::ios::trunc);
     file << text << '\n';
     file.close();
     return !file.fail();
@@ -369,16 +412,12 @@ private:
 };
 
 int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* err) {
-    const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
-
-    clearStopRequest();
-    catchStopSignals();
+    const std::unique_ptr<LogHost> host = makeLogHost();
 
     // The window's run, less the window.
-    app::qt::QtBinding binding;
-    app::MonitorRun monitorRun(binding, std::move(plan));
+    app::MonitorRun monitorRun(host->binding(), std::move(plan));
     app::Monitor& monitor = monitorRun.monitor();
-    ClockReporter clockReporter(monitor, options.keepLogging, err);
+    ClockReporter clockReporter(monitor, *host, options.keepLogging, err);
     PortReporter reporter(monitorRun,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
@@ -390,41 +429,15 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
         say(err, "recording into " + monitorRun.dailyLogPath());
     }
 
-    // A stop signal wakes the event loop through the handler's pipe: a timer that looked for it
-    // every 100 ms was a third of the logger's wake-ups with a streaming meter. Without the pipe
-    // (no descriptor left at start), the timer it is.
-    std::optional<QSocketNotifier> stopNotifier;
-    QTimer stopPoll;
-    const auto stopNow = [&stopNotifier, &stopPoll] {
-        if (stopRequested()) {
-            if (stopNotifier) {
-                stopNotifier->setEnabled(false);
-            }
-            stopPoll.stop();
-            QCoreApplication::quit();
-        }
-    };
-    if (stopSignalDescriptor() >= 0) {
-        stopNotifier.emplace(stopSignalDescriptor(), QSocketNotifier::Read);
-        QObject::connect(&*stopNotifier, &QSocketNotifier::activated, stopNow);
-    } else {
-        QObject::connect(&stopPoll, &QTimer::timeout, stopNow);
-        stopPoll.start(kStopPollMs);
-    }
-    QTimer end;
-    end.setSingleShot(true);
-    end.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::quit(); });
-    if (options.seconds) {
-        end.start(static_cast<int>(std::llround(*options.seconds * 1000)) + kEndGraceMs);
-    }
-
     const auto started = std::chrono::steady_clock::now();
-    QCoreApplication::exec();
+    host->runUntilStopped(
+        options.seconds ? std::optional<int>(
+                              static_cast<int>(std::llround(*options.seconds * 1000)) + kEndGraceMs)
+                        : std::nullopt);
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
     const std::string endedBy =
-        clockReporter.endedRun() ? "--stop-when" : (stopRequested() ? "a signal" : "--for");
+        clockReporter.endedRun() ? "--stop-when" : (host->stopWasAsked() ? "a signal" : "--for");
     monitor.stopClock(endedBy);
     monitorRun.shutDown();
     say(err, "stopped");
@@ -445,6 +458,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
 }  // namespace
 
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    if (const std::string refused = mqttOptionRefused(args); !refused.empty()) {
+        std::fprintf(err, "pemvora log: %s\n", refused.c_str());
+        return 2;
+    }
     Options options;
     const CommandLine line = commandLine(options);
     if (const std::optional<int> status = line.parse(args, out, err)) {
@@ -455,7 +472,8 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     if (options.logDirectory) {
         std::error_code ec;
         const std::string dir =
-            std::filesystem::absolute(*options.logDirectory, ec).lexically_normal().string();
+            platform::textOf(std::filesystem::absolute(platform::pathOf(*options.logDirectory), ec)
+                                 .lexically_normal());
         if (const std::string problem = platform::prepareLogDirectory(dir); !problem.empty()) {
             std::fprintf(err, "pemvora log: --log-dir %s: %s\n", dir.c_str(), problem.c_str());
             return 2;
@@ -479,9 +497,8 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     plan.stopWhen = options.stopWhen;
     if (const auto mqtt = options.mqtt.options()) {
         plan.publishing.emplace();
-        const std::string problem =
-            app::preparePublishing(*mqtt, std::getenv(app::kPasswordVariable),
-                                   app::qt::QtBinding::hostName(), *plan.publishing);
+        const std::string problem = app::preparePublishing(
+            *mqtt, std::getenv(app::kPasswordVariable), logHostName(), *plan.publishing);
         if (!problem.empty()) {
             return line.refuse(err, problem);
         }

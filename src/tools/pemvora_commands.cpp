@@ -4,17 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "tools/click_point_command.h"
 #include "tools/command_line.h"
 #include "tools/decode_command.h"
 #include "tools/export_command.h"
-#ifdef PEMVORA_QT_TOOLS
+#if defined(PEMVORA_QT_TOOLS) || defined(PEMVORA_WIN32_TOOLS)
 #include "tools/log_command.h"
+#endif
+#ifdef PEMVORA_QT_TOOLS
 #include "tools/plot_command.h"
 #include "tools/screenshot_command.h"
 #include "tools/system_ports.h"
 #endif
+#ifndef PEMVORA_WIN32_TOOLS
+#include "tools/click_point_command.h"
 #include "tools/sim_command.h"
+#endif
 
 namespace pemvora::tools {
 namespace {
@@ -25,14 +29,24 @@ constexpr const char* kUsage =
     "Tools for the Pemvora voltage, current and power meter.\n"
     "\n"
     "commands:\n"
+#ifdef PEMVORA_WIN32_TOOLS
+    "  decode [FILE | COMn]\n"
+    "                  print the readings of a captured raw byte stream, or of port n\n"
+    "  log -p N | -d NAME [--record] [--stopwatch] [--reconnect]\n"
+    "      [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "                  the monitor without a window: open port N, log the readings\n"
+#else
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
+#endif
 #ifdef PEMVORA_QT_TOOLS
     "  log -p N | -d PATH [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--mqtt URL ...]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
     "                  publish them to an MQTT broker\n"
 #endif
+#ifndef PEMVORA_WIN32_TOOLS
     "  sim -p N        a virtual meter on a pseudo-terminal, found as port N\n"
+#endif
 #ifdef PEMVORA_QT_TOOLS
     "  plot FILE...    a picture of daily logs (PNG, SVG or PDF)\n"
     "  ports [--json]  the serial ports as the monitor numbers them: device, what stands\n"
@@ -42,8 +56,10 @@ constexpr const char* kUsage =
 #ifdef PEMVORA_QT_TOOLS
     "  screenshot FILE save a picture of the X display as PNG\n"
 #endif
+#ifndef PEMVORA_WIN32_TOOLS
     "  click-point CONTROL\n"
     "                  where to click a control of the window, for scripts\n"
+#endif
     "\n"
     "  -h, --help      print this help and exit ('pemvora help COMMAND' or\n"
     "                  'pemvora COMMAND --help': a command's own)\n"
@@ -54,9 +70,11 @@ constexpr const char* kUsage =
 
 using Command = int (*)(std::span<const std::string>, std::FILE*, std::FILE*);
 
+#ifndef PEMVORA_WIN32_TOOLS
 int runSimHere(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     return runSim(args, out, err);
 }
+#endif
 
 struct NamedCommand {
     const char* name;
@@ -66,14 +84,16 @@ struct NamedCommand {
 constexpr NamedCommand kCommands[] = {
     {"decode", runDecode},
 #ifdef PEMVORA_QT_TOOLS
-    {"log", runLog},
-    {"plot", runPlot},
-    {"ports", runSystemPorts},
-    {"screenshot", runScreenshot},
+    {"log", runLog},           {"plot", runPlot},
+    {"ports", runSystemPorts}, {"screenshot", runScreenshot},
 #endif
+#ifdef PEMVORA_WIN32_TOOLS
+    {"log", runLog},
+#else
     {"sim", runSimHere},
-    {"export", runExport},
     {"click-point", runClickPoint},
+#endif
+    {"export", runExport},
 };
 
 Command findCommand(const std::string& name) {

@@ -28,5 +28,22 @@ TEST(Utf8ToGbk, UnknownCharactersBecomeQuestionMarks) {
     EXPECT_EQ(utf8ToGbk(""), "");
 }
 
+// Where code page 936 and glibc's GBK part: the encoding gives glibc's bytes on every system.
+TEST(Utf8ToGbk, GivesTheSameBytesOnEverySystem) {
+    const struct {
+        const char* utf8;
+        const char* gbk;
+    } cases[] = {
+        {"µA", "3F 41"},         // no best fit to μ
+        {"\uE000", "3F"},        // the Private Use Area is no user-defined row
+        {"€", "80"},             // in both
+        {"😀😀", "3F 3F"},         // one "?" a character, not one a UTF-16 unit
+        {"\xED\xA0\x80", "3F"},  // a surrogate in UTF-8 is broken UTF-8
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hexText(utf8ToGbk(c.utf8)), c.gbk) << c.utf8;
+    }
+}
+
 }  // namespace
 }  // namespace pemvora::platform

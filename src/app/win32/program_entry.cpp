@@ -15,6 +15,7 @@
 #include "app/win32/win32_binding.h"
 #include "app/win32/window_view.h"
 #include "platform/file_size_limit.h"
+#include "platform/win32/event_loop.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -52,7 +53,8 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 int run(bool dump, const std::string& dumpAtClose) {
-    Win32Binding binding;
+    platform::win32::EventLoop loop;
+    Win32Binding binding(loop);
     std::vector<std::string> warnings;
     RunPlan plan = planFromSettingsFile(userSettingsPath(), warnings);
     for (const std::string& warning : warnings) {

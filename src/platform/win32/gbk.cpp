@@ -60,10 +60,10 @@ std::int32_t decode(std::string_view text, std::size_t length) {
 }  // namespace
 
 // Code page 936 is Windows' GBK. Windows would give "??" for a character beyond the BMP (one
-// "?" per UTF-16 unit) and would "best-fit" some characters GBK lacks to a look-alike (µ to μ);
-// Linux gives one "?" for each. Characters past the BMP (none of which GBK has) and broken
-// sequences are therefore made "?" here first, one per character, and best fit is refused, so
-// that the bytes are those of Linux.
+// "?" per UTF-16 unit), would "best-fit" some characters GBK lacks to a look-alike (µ to μ), and
+// gives the Private Use Area bytes of its own; Linux gives one "?" for each. Those characters
+// and broken sequences are therefore made "?" here first, one per character, and best fit is
+// refused, so that the bytes are those of Linux.
 std::string utf8ToGbk(std::string_view utf8) {
     std::wstring wide;
     wide.reserve(utf8.size());
@@ -71,13 +71,16 @@ std::string utf8ToGbk(std::string_view utf8) {
     while (pos < utf8.size()) {
         const std::size_t length = sequenceLength(static_cast<unsigned char>(utf8[pos]));
         const std::int32_t point = decode(utf8.substr(pos), length);
-        if (point >= 0 && point <= 0xFFFF) {
+        // Code page 936 maps the Private Use Area into GBK's user-defined rows; glibc's GBK,
+        // like GBK itself, has none of it.
+        const bool privateUse = point >= 0xE000 && point <= 0xF8FF;
+        if (point >= 0 && point <= 0xFFFF && !privateUse) {
             wide.push_back(static_cast<wchar_t>(point));
             pos += length;
             continue;
         }
         wide.push_back(L'?');
-        if (point > 0xFFFF) {
+        if (point > 0xFFFF || privateUse) {
             pos += length;
             continue;
         }

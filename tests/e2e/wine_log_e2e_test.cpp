@@ -1,0 +1,353 @@
+// pemvora.exe, the Windows build, under wine against `pemvora sim` on a pseudo-terminal that a
+// wine prefix of the test's own maps as a COM port: its daily log and summary against the Linux
+// build's from the same capture.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "daily_log.h"
+#include "process.h"
+#include "scene.h"
+
+namespace pemvora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A high port on purpose: wine maps COM1 to COM4 to this machine's own serial lines.
+constexpr int kWinePort = 17;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A wine prefix in a folder of its own, made fresh (about 15 s) and removed with its server.
+class WinePrefix {
+public:
+    WinePrefix() {
+        std::string pattern = (fs::temp_directory_path() / "pemvora-wine-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("no folder for a wine prefix");
+        }
+        dir_ = pattern;
+        if (const Finished boot = run(PEMVORA_WINEBOOT, {"-i"}, 120s); boot.status != 0) {
+            throw std::runtime_error("wineboot failed: " + boot.err);
+        }
+        run(PEMVORA_WINESERVER, {"-w"}, 60s);
+    }
+    ~WinePrefix() {
+        run(PEMVORA_WINESERVER, {"-k"}, 30s);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    [[nodiscard]] std::vector<std::string> environment() const {
+        return {"WINEPREFIX=" + dir_.string(), "WINEDEBUG=-all",
+                "WINEDLLOVERRIDES=mscoree,mshtml="};
+    }
+
+    // COM<port> of this prefix reaches `device` from now on.
+    void mapPort(int port, const fs::path& device) const {
+        const fs::path link = dir_ / "dosdevices" / ("com" + std::to_string(port));
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        fs::create_symlink(device, link);
+    }
+
+    // `wine PROGRAM ARGS...` started in `directory`.
+    [[nodiscard]] std::unique_ptr<Process> start(const fs::path& program,
+                                                 std::vector<std::string> args,
+                                                 const fs::path& directory) const {
+        args.insert(args.begin(), program.string());
+        return std::make_unique<Process>(PEMVORA_WINE, args, directory, environment());
+    }
+
+private:
+    Finished run(const char* program, const std::vector<std::string>& args,
+                 std::chrono::milliseconds timeout) const {
+        return runToEnd(std::make_unique<Process>(program, args, dir_, environment()), timeout);
+    }
+
+    fs::path dir_;
+};
+
+// A steady meter's frames for about 17 s at 2400 baud: longer than a ten-second run.
+fs::path writeSteadyCapture(const fs::path& dir) {
+    const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
+    fs::path capture = dir / "steady.bin";
+    std::ofstream out(capture, std::ios::binary);
+    for (int i = 0; i < 300; ++i) {
+        out << frame;
+    }
+    return capture;
+}
+
+// `pemvora sim` replaying `capture` as port `port`, once its link stands in the scene; the
+// device the link leads to.
+std::unique_ptr<Process> startReplay(const Scene& scene, int port, const fs::path& capture,
+                                     fs::path& device) {
+    auto sim = scene.start({"sim", "--port", std::to_string(port), "--replay", capture.string()});
+    const fs::path link = scene.dir() / ("COM" + std::to_string(port));
+    // The link leads through /proc/<pid>/fd/<n> to the /dev/pts/<n> it is, once this sim made
+    // it (a link an earlier sim left leads nowhere).
+    const bool linked = waitUntil(
+        [&] {
+            std::error_code ec;
+            device = fs::canonical(link, ec);
+            return !ec;
+        },
+        5s);
+    if (!linked) {
+        throw std::runtime_error("pemvora sim made no link " + link.string() + ": " +
+                                 sim->errors());
+    }
+    return sim;
+}
+
+// The data lines of the one daily log in `dir`, each without its first field, the time of
+// day; the header checked on the way.
+std::vector<std::string> readingsOf(const fs::path& dir) {
+    const std::vector<DailyLog> logs = readDailyLogs(dir);
+    EXPECT_EQ(logs.size(), 1U) << dir;
+    if (logs.empty()) {
+        return {};
+    }
+    EXPECT_EQ(lineEndProblem(logs[0].bytes), "") << logs[0].path;
+    EXPECT_EQ(logs[0].lines.at(0), kGbkHeader);
+    std::vector<std::string> readings;
+    for (std::size_t i = 1; i < logs[0].lines.size(); ++i) {
+        const std::string& line = logs[0].lines[i];
+        readings.push_back(line.substr(line.find(',')));
+    }
+    return readings;
+}
+
+// The fields of a summary that do not depend on how many frames and ticks fell into the run:
+// the losses and the readings' ranges.
+std::string agreeingPart(const std::string& json) {
+    std::string part;
+    for (const char* key : {"\"lines_lost\":", "\"port_lost\":", "\"port_reopened\":",
+                            "\"voltage\":", "\"current\":"}) {
+        const std::size_t at = json.find(key);
+        if (at == std::string::npos) {
+            return "(no " + std::string(key) + " in " + json + ")";
+        }
+        // A number runs to the next comma; an object ({"min":...}) to its brace.
+        const std::size_t value = at + std::string_view(key).size();
+        const std::size_t end =
+            json[value] == '{' ? json.find('}', value) + 1 : json.find_first_of(",}", value);
+        part += json.substr(at, end - at) + ";";
+    }
+    return part;
+}
+
+class WineLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(PEMVORA_WINDOWS_PROGRAM)) {
+            GTEST_SKIP() << "no Windows build at " << PEMVORA_WINDOWS_PROGRAM
+                         << " (cmake --build --preset windows)";
+        }
+        fs::create_directory(windowsDir());
+        fs::copy_file(PEMVORA_WINDOWS_PROGRAM, windowsDir() / "pemvora.exe");
+    }
+
+    [[nodiscard]] fs::path windowsDir() const { return scene.dir() / "windows"; }
+
+    // `pemvora.exe ARGS...` under wine, beside its copy, to its end.
+    Finished runWindows(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+        return runToEnd(prefix().start(windowsDir() / "pemvora.exe", args, windowsDir()), timeout);
+    }
+
+    const WinePrefix& prefix() {
+        if (!prefix_) {
+            prefix_ = std::make_unique<WinePrefix>();
+        }
+        return *prefix_;
+    }
+
+    Scene scene;
+
+private:
+    std::unique_ptr<WinePrefix> prefix_;
+};
+
+TEST_F(WineLogTest, TheDailyLogAndSummaryAreThoseOfLinux) {
+    const fs::path capture = writeSteadyCapture(scene.dir());
+    const std::vector<std::string> run{"log",      "--port",      std::to_string(kWinePort),
+                                       "--record", "--stopwatch", "--for",
+                                       "10",       "--summary"};
+
+    fs::path device;
+    const fs::path linuxLogs = scene.dir() / "linux";
+    fs::create_directory(linuxLogs);
+    std::vector<std::string> linuxRun = run;
+    linuxRun.insert(linuxRun.end(),
+                    {(linuxLogs / "summary.json").string(), "--log-dir", linuxLogs.string()});
+    Finished onLinux;
+    {
+        const auto sim = startReplay(scene, kWinePort, capture, device);
+        onLinux = runToEnd(scene.start(linuxRun), 20s);
+    }
+    ASSERT_EQ(onLinux.status, 0) << onLinux.err;
+
+    std::vector<std::string> windowsRun = run;
+    windowsRun.emplace_back("summary.json");
+    Finished onWindows;
+    {
+        const WinePrefix& wine = prefix();  // first: its making outlasts a replay
+        const auto sim = startReplay(scene, kWinePort, capture, device);
+        wine.mapPort(kWinePort, device);
+        onWindows = runWindows(windowsRun, 40s);
+    }
+    ASSERT_EQ(onWindows.status, 0) << onWindows.err;
+    EXPECT_TRUE(contains(onWindows.err, "pemvora log: port 17 opened: COM17")) << onWindows.err;
+    EXPECT_TRUE(contains(onWindows.err, "pemvora log: recording into ")) << onWindows.err;
+
+    // The log beside the .exe, its name, header, lines, CR LF and GBK as on Linux; the lines
+    // of both runs alike but for the time of day.
+    const std::vector<std::string> linux = readingsOf(linuxLogs);
+    const std::vector<std::string> windows = readingsOf(windowsDir());
+    ASSERT_TRUE(fs::exists(windowsDir() / todaysLogName()));
+    ASSERT_GE(linux.size(), 9U);
+    ASSERT_GE(windows.size(), 9U);
+    ASSERT_LE(windows.size(), 10U);
+    for (std::size_t i = 0; i < std::min(linux.size(), windows.size()); ++i) {
+        EXPECT_EQ(windows[i], linux[i]) << "line " << i + 2;
+    }
+    EXPECT_EQ(agreeingPart(readFile(windowsDir() / "summary.json")),
+              agreeingPart(readFile(linuxLogs / "summary.json")));
+}
+
+// What the user gets wrong is said as on Linux, with the same exit code: each row runs on both
+// builds.
+TEST_F(WineLogTest, BadInputIsRefusedAsOnLinux) {
+    const fs::path aFile = scene.dir() / "not a folder";
+    std::ofstream(aFile) << "x";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // on both, in the same words
+    } cases[] = {
+        {"a port past 20",
+         {"log", "--port", "21"},
+         2,
+         "pemvora log: --port needs a port number from 1 to 20, not '21'\n"},
+        {"a port that is not there",
+         {"log", "--port", "18", "--for", "1.5"},
+         1,
+         "pemvora log: port 18 failed: no such device: COM18"},
+        {"a log folder that is a file",
+         {"log", "--port", "18", "--log-dir", aFile.string()},
+         2,
+         ": is a file, not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        const Finished onLinux = runToEnd(scene.start(c.args), 20s);
+        const Finished onWindows = runWindows(c.args, 30s);
+        EXPECT_EQ(onLinux.status, c.status) << c.name << ": " << onLinux.err;
+        EXPECT_EQ(onWindows.status, c.status) << c.name << ": " << onWindows.err;
+        EXPECT_TRUE(contains(onLinux.err, c.said)) << c.name << ": " << onLinux.err;
+        EXPECT_TRUE(contains(onWindows.err, c.said)) << c.name << ": " << onWindows.err;
+    }
+}
+
+// A port another program holds: Windows refuses the second open itself. Wine lets a second
+// program open the port, so there the second logger may read it too; both are allowed here,
+// and only the refusal's words are checked.
+TEST_F(WineLogTest, APortHeldByAnotherProgramIsRefusedOnWindows) {
+    const WinePrefix& wine = prefix();
+    fs::path device;
+    const auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir()), device);
+    wine.mapPort(kWinePort, device);
+    const auto holder = wine.start(windowsDir() / "pemvora.exe",
+                                   {"log", "--port", "17", "--for", "6"}, windowsDir());
+    ASSERT_TRUE(waitUntil([&] { return contains(holder->errors(), " opened: COM17"); }, 20s))
+        << holder->errors();
+    const Finished second = runWindows({"log", "--port", "17", "--for", "1"}, 20s);
+    if (second.status == 1) {
+        EXPECT_TRUE(contains(second.err, "port 17 failed: in use by another program: COM17"))
+            << second.err;
+    } else {
+        EXPECT_EQ(second.status, 0) << second.err;  // wine's second open
+        EXPECT_TRUE(contains(second.err, "port 17 opened: COM17")) << second.err;
+    }
+    EXPECT_EQ(holder->wait(20s), 0) << holder->errors();
+}
+
+TEST_F(WineLogTest, TheVersionAndTheHelpOfTheWindowsBuild) {
+    const Finished version = runWindows({"--version"}, 30s);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "pemvora " PEMVORA_VERSION_TEXT "\n");
+    const Finished help = runWindows({"--help"}, 30s);
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"decode", "log", "export"}) {
+        EXPECT_TRUE(contains(help.out, std::string("\n  ") + command + " ")) << command;
+    }
+    for (const char* absent : {"sim", "plot", "screenshot", "--mqtt"}) {
+        EXPECT_FALSE(contains(help.out, absent)) << absent;
+    }
+    const Finished mqtt = runWindows({"log", "--port", "5", "--mqtt", "mqtt://localhost"}, 30s);
+    EXPECT_EQ(mqtt.status, 2);
+    EXPECT_EQ(mqtt.err, "pemvora log: --mqtt: this build of pemvora does not publish to MQTT\n");
+}
+
+// A live line: `pemvora.exe decode COM17` prints each frame as it comes and ends when the meter's
+// line goes away (the replay's end).
+TEST_F(WineLogTest, DecodesALivePortUntilItGoesAway) {
+    const WinePrefix& wine = prefix();
+    const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
+    const fs::path capture = scene.dir() / "short.bin";
+    {
+        std::ofstream out(capture, std::ios::binary);
+        for (int i = 0; i < 170; ++i) {  // 10 s: more than wine takes to start the decoder
+            out << frame;
+        }
+    }
+    fs::path device;
+    const auto sim = startReplay(scene, kWinePort, capture, device);
+    wine.mapPort(kWinePort, device);
+    const Finished decode = runWindows({"decode", "COM17"}, 30s);
+    EXPECT_EQ(decode.status, 0) << decode.err;
+    EXPECT_TRUE(contains(decode.err, "pemvora decode: COM17 went away")) << decode.err;
+    // The frames that came before the line was opened are not read: only whole readings, and
+    // some.
+    const std::string line = "12.345,1.234,15.234,10.004\n";
+    std::size_t lines = 0;
+    for (std::size_t at = decode.out.find(line); at != std::string::npos;
+         at = decode.out.find(line, at + line.size())) {
+        ++lines;
+    }
+    EXPECT_EQ(lines * line.size(), decode.out.size()) << decode.out;
+    EXPECT_GE(lines, 1U) << decode.out;
+}
+
+// `export` gives the bytes of Linux's, from a recorded log.
+TEST_F(WineLogTest, ExportsAsOnLinux) {
+    const fs::path log = windowsDir() / "QUMA20261222.csv";
+    fs::copy_file(PEMVORA_RECORDING_FIXTURE, log);
+    const Finished onLinux = runToEnd(scene.start({"export", log.string()}), 20s);
+    const Finished onWindows = runWindows({"export", "QUMA20261222.csv"}, 30s);
+    ASSERT_EQ(onLinux.status, 0) << onLinux.err;
+    EXPECT_EQ(onWindows.status, 0) << onWindows.err;
+    EXPECT_FALSE(onLinux.out.empty());
+    EXPECT_EQ(onWindows.out, onLinux.out);
+}
+
+}  // namespace
+}  // namespace pemvora::e2e
