@@ -38,12 +38,9 @@
 namespace pemvora::platform::qt {
 namespace {
 
-using testing::application;
 using testing::kPatienceMs;
 using testing::QtSerialDeviceTest;
 namespace fs = std::filesystem;
-using platform::PseudoTerminal;
-using testing::hexBytes;
 
 // The lock file QSerialPort takes for `device`, as this user's opens would find it.
 std::string lockFileOf(const std::string& device) {
