@@ -77,6 +77,9 @@ public:
 
     // The device path the open line uses, or the one last tried.
     [[nodiscard]] const std::string& devicePath() const { return serial_.devicePath(); }
+    // The name the reconnect's tries open, once the port has been open (see
+    // QtSerialDevice::stablePath).
+    [[nodiscard]] const std::string& stableDevicePath() const { return serial_.stablePath(); }
 
     Monitor& monitor() { return monitor_; }
     [[nodiscard]] const platform::Clock& clock() const { return clock_; }
