@@ -2,72 +2,97 @@
 # Builds everything and runs every test: the normal build in build/ with the source gates
 # (clang-format, clang-tidy), the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/, a short libFuzzer run of every fuzz target, then
-# the whole suite of the normal build. Both suites also replay each fuzz target's seeds. Prints
-# the time of each stage at the end. Uses as many jobs as `nproc` allows: `taskset -c 0-3
-# scripts/test.sh` runs it as on 4 cores.
+# the whole suite of the normal build. Both suites also replay each fuzz target's seeds.
+#
+# Every stage runs, even after one has failed; the end prints each stage's wall time and result,
+# and the script exits non-zero when any stage failed. Uses as many jobs as `nproc` allows
+# (`taskset -c 0-3 scripts/test.sh` runs it as on 4 cores); the suites run three tests per core,
+# since most of their time is spent waiting on real processes and clocks.
+#
+# A new stage is one line at the end: `stage "what it is" command arguments...`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+test_jobs=$((jobs * 3))
 
-stage_times=""
-stage_start=$SECONDS
-# stage_done NAME: the wall time since the previous stage ended, under NAME.
-stage_done() {
-    stage_times+=$(printf '  %-34s %5d s' "$1" $((SECONDS - stage_start)))$'\n'
-    stage_start=$SECONDS
+report=""
+failed=0
+# stage NAME COMMAND...: runs COMMAND in a subshell of its own (with `set -e`, so a function
+# ends at its first failing command), and notes its wall time and result under NAME.
+stage() {
+    local name=$1
+    shift
+    local start=$SECONDS status=0 result=passed
+    echo "== $name" >&2
+    set +e
+    (
+        set -e
+        "$@"
+    )
+    status=$?
+    set -e
+    if ((status != 0)); then
+        result="FAILED (exit $status)"
+        failed=1
+        echo "== $name: $result" >&2
+    fi
+    report+=$(printf '  %-34s %5d s  %s' "$name" $((SECONDS - start)) "$result")$'\n'
 }
 
-scripts/ensure-deps.sh
-stage_done "dependencies"
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs"
+}
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-stage_done "default build"
-scripts/lint.sh
-stage_done "clang-format and clang-tidy"
+suite() {
+    ctest --preset "$1" -j "$test_jobs" --timeout 300
+}
 
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-stage_done "sanitize build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset sanitize -j "$jobs" --timeout 300
-stage_done "sanitize tests"
+sanitize_suite() {
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize
+}
 
 # Every fuzz target runs for 20 s, all at once, on inputs grown from its checked-in seeds (a copy:
 # libFuzzer adds what it finds). An input that breaks an invariant is kept as
 # build-fuzz/NAME-crash-*, to replay with build-fuzz/fuzz/NAME_fuzz FILE.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-stage_done "fuzz build"
-corpora=$(mktemp -d)
-trap 'rm -rf "$corpora"' EXIT
-declare -A fuzzing
-for program in build-fuzz/fuzz/*_fuzz; do
-    [[ -f $program && -x $program ]] || continue
-    name=$(basename "$program" _fuzz)
-    mkdir "$corpora/$name"
-    cp "fuzz/corpus/$name"/* "$corpora/$name"/
-    "$program" -max_total_time=20 -seed=1 -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/$name-" "$corpora/$name" 2>"build-fuzz/$name-fuzz.log" &
-    fuzzing[$name]=$!
-done
-fuzz_failed=0
-for name in "${!fuzzing[@]}"; do
-    if wait "${fuzzing[$name]}"; then
-        printf '%s: ' "$name"
-        grep -E '^stat::number_of_executed_units' "build-fuzz/$name-fuzz.log"
-    else
-        tail -n 40 "build-fuzz/$name-fuzz.log" >&2
-        echo "fuzz target $name failed (its log: build-fuzz/$name-fuzz.log)" >&2
-        fuzz_failed=1
-    fi
-done
-((fuzz_failed == 0))
-stage_done "fuzz run"
+fuzz_run() {
+    corpora=$(mktemp -d)
+    trap 'rm -rf "$corpora"' EXIT
+    declare -A fuzzing
+    for program in build-fuzz/fuzz/*_fuzz; do
+        [[ -f $program && -x $program ]] || continue
+        name=$(basename "$program" _fuzz)
+        mkdir "$corpora/$name"
+        cp "fuzz/corpus/$name"/* "$corpora/$name"/
+        "$program" -max_total_time=20 -seed=1 -print_final_stats=1 \
+            -artifact_prefix="build-fuzz/$name-" "$corpora/$name" 2>"build-fuzz/$name-fuzz.log" &
+        fuzzing[$name]=$!
+    done
+    ((${#fuzzing[@]} > 0)) || { echo "no fuzz target was built" >&2; return 1; }
+    fuzz_failed=0
+    for name in "${!fuzzing[@]}"; do
+        if wait "${fuzzing[$name]}"; then
+            printf '%s: ' "$name"
+            grep -E '^stat::number_of_executed_units' "build-fuzz/$name-fuzz.log"
+        else
+            tail -n 40 "build-fuzz/$name-fuzz.log" >&2
+            echo "fuzz target $name failed (its log: build-fuzz/$name-fuzz.log)" >&2
+            fuzz_failed=1
+        fi
+    done
+    ((fuzz_failed == 0))
+}
 
-ctest --preset default -j "$jobs" --timeout 300
-stage_done "default tests"
+stage "dependencies" scripts/ensure-deps.sh
+stage "default build" build default
+stage "clang-format and clang-tidy" scripts/lint.sh
+stage "sanitize build" build sanitize
+stage "sanitize tests" sanitize_suite
+stage "fuzz build" build fuzz
+stage "fuzz run" fuzz_run
+stage "default tests" suite default
 
-echo "scripts/test.sh: every stage passed, with $jobs jobs:"
-printf '%s' "$stage_times"
-printf '  %-34s %5d s\n' "total" "$SECONDS"
+echo "scripts/test.sh, with $jobs build jobs and $test_jobs test jobs:"
+printf '%s' "$report"
+printf '  %-34s %5d s  %s\n' "total" "$SECONDS" "$( ((failed)) && echo "SOME STAGE FAILED" || echo "every stage passed")"
+exit "$failed"

@@ -346,7 +346,8 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record"});
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(waitUntil([&] { return !dataLinesOf(readDailyLogs(scene.dir())).empty(); }, 10s))
+        << "no line logged";
     log->signal(GetParam());
     const Finished end = runToEnd(std::move(log), 3s);
     EXPECT_EQ(end.status, 0) << end.err;

@@ -64,9 +64,9 @@ TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfter
     EXPECT_EQ(monitor.form.曲线图控件1.nameOf(0), "电压");
     EXPECT_TRUE(program.window().isVisible());
 
-    // Once the event loop runs, 时钟2 ticks a second after it was created.
-    QTest::qWait(1400);
-    ASSERT_FALSE(log.entries.empty());
+    // Once the event loop runs, 时钟2 ticks a second after it was created (however late a busy
+    // machine lets it).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.entries.empty(); }, 10000));
     EXPECT_EQ(log.entries.front(), "时钟2 after set-up");
 
     // Closing the window (Esc) stops the timers at once: no tick follows.

@@ -3,16 +3,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTest>
-#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -384,8 +384,61 @@ TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
     EXPECT_EQ(device->failureReports(), reports);
 }
 
-// A second reader of the same line (root passes the exclusive-open flag) takes bytes from
-// under the monitor, whose wake-ups then find nothing to read. That is no loss of the line.
+// Another reader of the same line, in this process: when the event loop is about to tell the
+// monitor's device that its line is readable, it takes every byte waiting there first, so the
+// wake-up finds the line empty, as when a second program (root passes the exclusive-open flag)
+// reads the same tty.
+class ByteThief : public QObject {
+public:
+    explicit ByteThief(int fd) : fd_(fd) {
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        struct stat line {};
+        ::fstat(fd_, &line);
+        line_ = line.st_rdev;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ByteThief() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ByteThief(const ByteThief&) = delete;
+    ByteThief& operator=(const ByteThief&) = delete;
+
+    bool armed = false;
+    std::size_t taken = 0;
+    int wakeUpsRobbed = 0;
+
+    // How many bytes wait to be read on the line.
+    [[nodiscard]] int waiting() const {
+        int count = 0;
+        return ::ioctl(fd_, FIONREAD, &count) == 0 ? count : -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* notifier = qobject_cast<QSocketNotifier*>(watched);
+        if (!armed || event->type() != QEvent::SockAct || notifier == nullptr ||
+            notifier->type() != QSocketNotifier::Read || !readsThisLine(notifier)) {
+            return false;
+        }
+        char bytes[64];
+        ssize_t got = 0;
+        while ((got = ::read(fd_, bytes, sizeof bytes)) > 0) {
+            taken += static_cast<std::size_t>(got);
+        }
+        ++wakeUpsRobbed;
+        return false;  // the device still gets its wake-up
+    }
+
+private:
+    bool readsThisLine(const QSocketNotifier* notifier) const {
+        struct stat other {};
+        return ::fstat(static_cast<int>(notifier->socket()), &other) == 0 &&
+               S_ISCHR(other.st_mode) && other.st_rdev == line_;
+    }
+
+    int fd_;
+    dev_t line_ = 0;
+};
+
+// A wake-up whose read finds nothing is no loss of the line, and the device reads on after it.
 TEST_F(QtSerialDeviceTest, ASecondReaderTakingTheBytesDoesNotLoseTheLine) {
     const auto device = makeDevice();
     SerialPort port;
@@ -396,33 +449,34 @@ TEST_F(QtSerialDeviceTest, ASecondReaderTakingTheBytesDoesNotLoseTheLine) {
     port.setBaudRate(2400);
     ASSERT_TRUE(port.start());
 
-    std::atomic<bool> stop{false};
-    std::atomic<std::size_t> taken{0};
-    const int other = meter.slaveDescriptor();
-    ::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK);
-    std::thread thief([&] {
-        char byte = 0;
-        while (!stop) {
-            pollfd ready{other, POLLIN, 0};
-            if (::poll(&ready, 1, 5) > 0 && ::read(other, &byte, 1) == 1) {
-                ++taken;
-            }
-        }
-    });
-    for (int frame = 0; frame < 60 && port.isOpen(); ++frame) {
+    ByteThief thief(meter.slaveDescriptor());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
         send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
-        QTest::qWait(5);
+        // The whole frame is on the line before the event loop looks at it: waited for
+        // without running the loop, which would hand the device the bytes already there.
+        const auto patience =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (thief.waiting() < 14 && std::chrono::steady_clock::now() < patience) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(thief.waiting(), 14);
+        thief.armed = true;
+        const int reports = device->failureReports();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return device->failureReports() > reports; }, kPatienceMs))
+            << "the device was never woken for the stolen frame";
+        thief.armed = false;
+        EXPECT_TRUE(port.isOpen()) << port.failureReason();
+        EXPECT_EQ(thief.taken, 14U * static_cast<std::size_t>(round));
+        EXPECT_EQ(received, 0U);
     }
-    stop = true;
-    thief.join();
-    EXPECT_TRUE(port.isOpen()) << port.failureReason();
-    EXPECT_GT(taken.load(), 0U) << "the other reader took nothing";
-    EXPECT_GT(device->failureReports(), 0) << "no wake-up found the line empty";
+    EXPECT_EQ(thief.wakeUpsRobbed, 3);
 
     // The monitor still reads the line once it has it to itself.
-    const std::size_t before = received;
     send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received == before + 14; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received == 14; }, kPatienceMs));
+    EXPECT_TRUE(port.isOpen()) << port.failureReason();
 }
 
 TEST_F(QtSerialDeviceTest, BytesQueuedBeforeAStopAreNeverDelivered) {
