@@ -26,13 +26,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/qt/meter_program.h"
-#include "app/qt/monitor_runtime.h"
+#include "app/monitor_run.h"
+#include "app/qt/qt_binding.h"
+#include "app/qt/window_view.h"
 #include "platform/port_resolution.h"
 #include "tools/stop_signals.h"
 #include "tools/terminal_line.h"
@@ -162,11 +164,13 @@ int main(int argc, char** argv) {
     fs::create_symlink(line.slavePath(), link);
 
     QApplication application(argc, argv);
-    pemvora::app::qt::MonitorRuntime runtime;
-    std::unique_ptr<pemvora::app::qt::MeterProgram> window;
-    pemvora::app::Monitor& monitor = runtime.monitor();
+    pemvora::app::qt::QtBinding binding;
+    pemvora::app::MonitorRun run(binding, {});
+    std::optional<pemvora::app::qt::WindowView> window;
+    pemvora::app::Monitor& monitor = run.monitor();
     if (mode == "ticking") {
-        window = std::make_unique<pemvora::app::qt::MeterProgram>(runtime);
+        window.emplace(binding);
+        run.start(&*window);
     } else {
         monitor.initMainWindow();
     }
@@ -199,9 +203,9 @@ int main(int argc, char** argv) {
     QApplication::exec();
     stop = true;
     feeder.join();
-    runtime.shutDown();
+    run.shutDown();
     if (window) {
-        window->exit();
+        run.exit();
     }
     fs::remove(link);
     return report(sent, shown, mode, periodMs);

@@ -25,6 +25,18 @@ struct LinkEvent {
     int retryInSeconds = 0;
 };
 
+// Everything a connection to one broker needs. The password is held in memory only.
+struct BrokerConnection {
+    std::string host;
+    int port = 1883;
+    bool tls = false;
+    std::string caFile;  // mqtts: a private CA; empty: the system's CA store
+    std::string user;
+    std::string password;
+    std::string clientId;
+    Message will;  // sent by the broker when the connection dies without a goodbye
+};
+
 // Where the monitor's messages go: an MQTT client, or a fake in tests. Called on the event loop's
 // thread; never waits for the network.
 class Publisher {

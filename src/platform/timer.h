@@ -49,4 +49,14 @@ private:
     std::uint64_t generation_ = 0;
 };
 
+// Keeps one Timer ticking by its period on an event loop while it lives: a QTimer, a Win32
+// timer. Destroying it stops the ticks.
+class TimerDriver {
+public:
+    TimerDriver() = default;
+    TimerDriver(const TimerDriver&) = delete;
+    TimerDriver& operator=(const TimerDriver&) = delete;
+    virtual ~TimerDriver() = default;
+};
+
 }  // namespace pemvora::platform

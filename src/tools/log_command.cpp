@@ -15,8 +15,10 @@
 #include <system_error>
 #include <utility>
 
-#include "app/qt/monitor_runtime.h"
-#include "app/qt/publishing_setup.h"
+#include "app/monitor_run.h"
+#include "app/publishing_setup.h"
+#include "app/qt/qt_binding.h"
+#include "app/run_plan.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
 #include "platform/files.h"
@@ -169,11 +171,11 @@ void say(std::FILE* err, const std::string& line) {
 class PortReporter {
 public:
     // `portName` names the port in the reports ("port 3").
-    PortReporter(app::qt::MonitorRuntime& runtime, std::string portName, std::FILE* err)
-        : runtime_(runtime),
+    PortReporter(app::MonitorRun& run, std::string portName, std::FILE* err)
+        : run_(run),
           portName_(std::move(portName)),
           err_(err),
-          subscription_(runtime.monitor().form.端口1.changed.subscribe([this] { update(); })) {}
+          subscription_(run.monitor().form.端口1.changed.subscribe([this] { update(); })) {}
 
     [[nodiscard]] bool everOpened() const { return everOpened_; }
 
@@ -181,12 +183,12 @@ private:
     enum class State { Closed, Opened, Failed, Lost };
 
     void update() {
-        const platform::SerialPort& port = runtime_.monitor().form.端口1;
+        const platform::SerialPort& port = run_.monitor().form.端口1;
         if (port.isOpen()) {
             if (state_ != State::Opened) {
                 state_ = State::Opened;
                 say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
-                              runtime_.devicePath());
+                              run_.binding().devicePath());
                 everOpened_ = true;
                 reportStablePath();
             }
@@ -210,14 +212,14 @@ private:
     // The name a loss waits for, when it says more than the device's path: a by-id name or a
     // COM<n> link. Said again only when it changes.
     void reportStablePath() {
-        const std::string& stable = runtime_.stableDevicePath();
-        if (stable != runtime_.devicePath() && stable != saidStablePath_) {
+        const std::string stable = run_.binding().stableDevicePath();
+        if (stable != run_.binding().devicePath() && stable != saidStablePath_) {
             saidStablePath_ = stable;
             say(err_, portName_ + " is " + stable);
         }
     }
 
-    app::qt::MonitorRuntime& runtime_;
+    app::MonitorRun& run_;
     std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
@@ -231,14 +233,14 @@ private:
 // again; the status keeps the counts.
 class LogLossReporter {
 public:
-    LogLossReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
-        : runtime_(runtime),
+    LogLossReporter(app::MonitorRun& run, std::FILE* err)
+        : run_(run),
           err_(err),
-          subscription_(runtime.monitor().logStatus.changed.subscribe([this] { update(); })) {}
+          subscription_(run.monitor().logStatus.changed.subscribe([this] { update(); })) {}
 
 private:
     void update() {
-        const history::LogStatus& status = runtime_.monitor().logStatus;
+        const history::LogStatus& status = run_.monitor().logStatus;
         if (status.losing() == reportedLosing_) {
             return;  // a new reason within the same loss
         }
@@ -248,12 +250,12 @@ private:
             return;
         }
         const std::int64_t lost = status.lossLines();
-        say(err_, "log written again from " + platform::dateTimeText(runtime_.clock().now()) +
+        say(err_, "log written again from " + platform::dateTimeText(run_.binding().clock().now()) +
                       " on, after " + platform::intToText(lost) +
                       (lost == 1 ? " line lost" : " lines lost"));
     }
 
-    app::qt::MonitorRuntime& runtime_;
+    app::MonitorRun& run_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
     bool reportedLosing_ = false;
@@ -270,21 +272,21 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
 // Reports each change of the broker link.
 class BrokerReporter {
 public:
-    BrokerReporter(app::qt::MonitorRuntime& runtime, std::FILE* err)
-        : runtime_(runtime),
+    BrokerReporter(app::MonitorRun& run, std::FILE* err)
+        : run_(run),
           err_(err),
-          subscription_(runtime.publishingChanged.subscribe([this] { update(); })) {}
+          subscription_(run.publishingChanged.subscribe([this] { update(); })) {}
 
 private:
     void update() {
-        const std::string status = runtime_.publishingStatus();
+        const std::string status = run_.publishingStatus();
         if (status != said_) {
             said_ = status;
             say(err_, "mqtt: " + status);
         }
     }
 
-    app::qt::MonitorRuntime& runtime_;
+    app::MonitorRun& run_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
     std::string said_;
@@ -295,45 +297,25 @@ void usageError(std::FILE* err, const std::string& problem) {
     std::fprintf(err, kUsage, kMqttUsage);
 }
 
-int run(const Options& options, const std::optional<app::qt::PublishingSetup>& publishing,
-        std::FILE* out, std::FILE* err) {
+int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
 
     clearStopRequest();
     catchStopSignals();
 
-    // The window's start-up, less the window.
-    app::qt::MonitorRuntime runtime;
-    app::Monitor& monitor = runtime.monitor();
-    if (options.logDirectory) {
-        runtime.setLogDirectory(*options.logDirectory);
-    }
-    runtime.pinDevice(options.device);
-    if (options.reconnect) {
-        runtime.enableReconnect();
-    }
-    PortReporter reporter(runtime,
+    // The window's run, less the window.
+    app::qt::QtBinding binding;
+    app::MonitorRun monitorRun(binding, std::move(plan));
+    app::Monitor& monitor = monitorRun.monitor();
+    PortReporter reporter(monitorRun,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
                           err);
-    const LogLossReporter lossReporter(runtime, err);
-    BrokerReporter brokerReporter(runtime, err);
-    runtime.start();
-
-    if (publishing) {
-        runtime.enablePublishing(*publishing);
-    }
-    monitor.form.串口号.select(
-        static_cast<std::size_t>(std::max(options.port, kFirstPort) - kFirstPort));
-    monitor.form.按钮1.click();
+    const LogLossReporter lossReporter(monitorRun, err);
+    BrokerReporter brokerReporter(monitorRun, err);
+    monitorRun.start();
     if (options.record) {
-        monitor.form.记录数据选择框.setChecked(1);
-    }
-    if (options.stopwatch) {
-        monitor.form.按钮2.click();
-    }
-    if (options.record) {
-        say(err, "recording into " + runtime.dailyLogPath());
+        say(err, "recording into " + monitorRun.dailyLogPath());
     }
 
     // A stop signal wakes the event loop through the handler's pipe: a timer that looked for it
@@ -369,10 +351,10 @@ int run(const Options& options, const std::optional<app::qt::PublishingSetup>& p
     QCoreApplication::exec();
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
-    runtime.shutDown();
+    monitorRun.shutDown();
     say(err, "stopped");
     const app::RunSummary summary = app::summarizeRun(monitor, ran.count());
-    runtime.exit();
+    monitorRun.exit();
     for (const std::string& line : app::summaryLines(summary)) {
         say(err, line);
     }
@@ -415,17 +397,24 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
                      options.summaryFile->c_str());
         return 2;
     }
-    std::optional<app::qt::PublishingSetup> publishing;
+    app::RunPlan plan;
+    plan.logDirectory = options.logDirectory.value_or("");
+    plan.device = options.device;
+    plan.openPort = std::max(options.port, kFirstPort);
+    plan.reconnect = options.reconnect;
+    plan.record = options.record;
+    plan.stopwatch = options.stopwatch;
     if (const auto mqtt = options.mqtt.options()) {
-        publishing.emplace();
+        plan.publishing.emplace();
         const std::string problem =
-            app::qt::preparePublishing(*mqtt, std::getenv(app::qt::kPasswordVariable), *publishing);
+            app::preparePublishing(*mqtt, std::getenv(app::kPasswordVariable),
+                                   app::qt::QtBinding::hostName(), *plan.publishing);
         if (!problem.empty()) {
             usageError(err, problem);
             return 2;
         }
     }
-    return run(options, publishing, out, err);
+    return run(options, std::move(plan), out, err);
 }
 
 }  // namespace pemvora::tools

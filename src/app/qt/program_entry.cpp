@@ -11,16 +11,19 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
-#include "app/qt/meter_program.h"
-#include "app/qt/monitor_runtime.h"
-#include "app/qt/publishing_setup.h"
+#include "app/monitor_run.h"
+#include "app/publishing_setup.h"
+#include "app/qt/qt_binding.h"
+#include "app/qt/window_view.h"
+#include "app/run_plan.h"
 #include "app/window_settings.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/qt_settings.h"
-#include "platform/qt/visual_style.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -59,39 +62,25 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
     }
 }
 
-// The user's settings file, read once: reconnecting a failed or lost port when its [port]
-// section says reconnect=true, publishing to a broker when it has an [mqtt] section. A file
-// that does not parse is said once on standard error and left out whole; a section that does
-// not parse is said once and left out alone, the other still applies. The [mqtt] section's
-// problem also stands in the lamp's tooltip.
-void applySettings(MonitorRuntime& runtime) {
+// The window's run from the user's settings file, read once: reconnecting a failed or lost port
+// when its [port] section says reconnect=true, publishing to a broker when it has an [mqtt]
+// section. A file that does not parse is said once on standard error and left out whole; a
+// section that does not parse is said once and left out alone, the other still applies. The
+// [mqtt] section's problem also stands in the lamp's tooltip.
+RunPlan planFromSettings() {
     std::string problem;
     const auto settings = platform::qt::readSettingsFile(platform::qt::userSettingsPath(), problem);
     if (!problem.empty()) {
         std::fprintf(stderr, "pemvora-meter: %s; starting without it\n", problem.c_str());
-        return;
+        return {};
     }
-    WindowSettings wanted = windowSettingsFrom(*settings);
-    if (!wanted.portProblem.empty()) {
-        std::fprintf(stderr, "pemvora-meter: %s; a lost port stays closed\n",
-                     wanted.portProblem.c_str());
+    std::vector<std::string> warnings;
+    RunPlan plan = windowRunPlan(windowSettingsFrom(*settings), std::getenv(kPasswordVariable),
+                                 QtBinding::hostName(), warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", warning.c_str());
     }
-    if (wanted.port.reconnect) {
-        runtime.enableReconnect();
-    }
-    problem = std::move(wanted.mqttProblem);
-    PublishingSetup setup;
-    if (wanted.mqtt && problem.empty()) {
-        problem = preparePublishing(*wanted.mqtt, std::getenv(kPasswordVariable), setup);
-    }
-    if (!problem.empty()) {
-        std::fprintf(stderr, "pemvora-meter: %s; publishing nothing\n", problem.c_str());
-        runtime.reportPublishingProblem(problem);
-        return;
-    }
-    if (wanted.mqtt) {
-        runtime.enablePublishing(std::move(setup));
-    }
+    return plan;
 }
 
 int run(int argc, char** argv) {
@@ -105,11 +94,12 @@ int run(int argc, char** argv) {
     // wherever it was started; the daily log's folder is a full path of its own.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    MonitorRuntime runtime([](int scheme) { platform::qt::setVisualStyle(scheme); });
-    applySettings(runtime);
-    MeterProgram program(runtime);
+    QtBinding binding;
+    MonitorRun monitorRun(binding, planFromSettings());
+    WindowView view(binding);
+    monitorRun.start(&view);
     QApplication::exec();
-    program.exit();
+    monitorRun.exit();
     return 0;
 }
 

@@ -11,17 +11,7 @@
 
 namespace pemvora::platform::mqtt {
 
-// Everything a connection to one broker needs. The password is held in memory only.
-struct BrokerConnection {
-    std::string host;
-    int port = 1883;
-    bool tls = false;
-    std::string caFile;  // mqtts: a private CA; empty: the system's CA store
-    std::string user;
-    std::string password;
-    std::string clientId;
-    Message will;  // sent by the broker when the connection dies without a goodbye
-};
+using platform::BrokerConnection;
 
 // A Publisher on libmosquitto. The network lives on a thread of its own: it connects, waits for
 // the broker's answer, reconnects after a failure with a growing delay (1, 2, 4 ... up to 60 s),

@@ -13,7 +13,7 @@ namespace pemvora::platform::qt {
 // period it already has, so that write does not delay the next tick). Ticks come one whole
 // period apart (a precise timer: a coarse one may drift by 5 %). The control must outlive the
 // driver.
-class QtTimerDriver : public QObject {
+class QtTimerDriver : public QObject, public platform::TimerDriver {
 public:
     explicit QtTimerDriver(platform::Timer& timer, QObject* parent = nullptr);
 

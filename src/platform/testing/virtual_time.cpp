@@ -15,6 +15,23 @@ void VirtualTime::drive(platform::Timer& timer) {
     arm(index);
 }
 
+class VirtualTime::Driver final : public platform::TimerDriver {
+public:
+    explicit Driver(Driven& driven) : driven_(driven) {}
+    ~Driver() override {
+        driven_.subscription.reset();
+        driven_.timer = nullptr;
+    }
+
+private:
+    Driven& driven_;
+};
+
+std::unique_ptr<platform::TimerDriver> VirtualTime::driver(platform::Timer& timer) {
+    drive(timer);
+    return std::make_unique<Driver>(*timers_.back());
+}
+
 void VirtualTime::arm(std::size_t index) {
     const platform::Timer& timer = *timers_[index]->timer;
     if (timer.period() > 0) {
@@ -40,6 +57,9 @@ void VirtualTime::advance(std::int64_t ms) {
             moveTo(entry.due);
             entry.action();
             continue;
+        }
+        if (timers_[entry.timer]->timer == nullptr) {
+            continue;  // its driver is gone
         }
         platform::Timer& timer = *timers_[entry.timer]->timer;
         if (timer.generation() != entry.generation) {

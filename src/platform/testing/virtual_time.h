@@ -26,6 +26,9 @@ public:
 
     // Ticks `timer` once per period from now on, as a QTimer would. The timer must outlive this.
     void drive(platform::Timer& timer);
+    // The same, until the returned driver is destroyed, as a binding's driver would; the driver
+    // must go before this.
+    std::unique_ptr<platform::TimerDriver> driver(platform::Timer& timer);
 
     // Runs `action` `delayMs` from now.
     void post(std::int64_t delayMs, std::function<void()> action);
@@ -47,10 +50,12 @@ private:
         }
     };
     struct Driven {
-        platform::Timer* timer;
+        platform::Timer* timer;  // nullptr once its driver is gone
         platform::Notifier::Subscription subscription;
     };
     static constexpr std::size_t kNoTimer = static_cast<std::size_t>(-1);
+
+    class Driver;
 
     void arm(std::size_t index);
     void moveTo(std::int64_t ms);

@@ -1,17 +1,15 @@
-#include "app/qt/publishing_setup.h"
+#include "app/publishing_setup.h"
 
-#include <QSysInfo>
 #include <cstdio>
 #include <memory>
 
-#include "platform/qt/qt_conversions.h"
 #include "platform/secret_file.h"
 
-namespace pemvora::app::qt {
+namespace pemvora::app {
 
 std::string preparePublishing(const publish::MqttOptions& options, const char* environmentPassword,
-                              PublishingSetup& setup) {
-    PublishingSetup prepared{options, {}, platform::qt::toStdString(QSysInfo::machineHostName())};
+                              const std::string& hostName, PublishingSetup& setup) {
+    PublishingSetup prepared{options, {}, hostName};
     if (!options.passwordFile.empty()) {
         std::string why;
         const auto password = platform::readSecretFile(options.passwordFile, why);
@@ -39,4 +37,4 @@ std::string preparePublishing(const publish::MqttOptions& options, const char* e
     return {};
 }
 
-}  // namespace pemvora::app::qt
+}  // namespace pemvora::app

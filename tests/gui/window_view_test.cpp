@@ -1,4 +1,4 @@
-#include "app/qt/meter_program.h"
+#include "app/qt/window_view.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -52,17 +52,19 @@ private:
     Monitor& monitor_;
 };
 
-TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfterTheExit) {
+TEST(WindowView, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfterTheExit) {
     testing::guiApp();
-    MonitorRuntime runtime;
-    Monitor& monitor = runtime.monitor();
+    QtBinding binding;
+    MonitorRun run(binding, {});
+    Monitor& monitor = run.monitor();
     HandlerLog log(monitor);
 
-    MeterProgram program(runtime);
+    WindowView view(binding);
+    run.start(&view);
     // Loading the window delivered no event, and the created handler has run.
     EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(monitor.form.曲线图控件1.nameOf(0), "电压");
-    EXPECT_TRUE(program.window().isVisible());
+    EXPECT_TRUE(view.window().isVisible());
 
     // Once the event loop runs, 时钟2 ticks a second after it was created (however late a busy
     // machine lets it).
@@ -70,33 +72,35 @@ TEST(MeterProgram, TheCreatedHandlerRunsBeforeAnyOtherHandlerAndNothingRunsAfter
     EXPECT_EQ(log.entries.front(), "时钟2 after set-up");
 
     // Closing the window (Esc) stops the timers at once: no tick follows.
-    QTest::keyClick(&program.window(), Qt::Key_Escape);
-    EXPECT_FALSE(program.window().isVisible());
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    EXPECT_FALSE(view.window().isVisible());
     log.entries.clear();
     QTest::qWait(1400);
     EXPECT_TRUE(log.entries.empty());
 
-    program.exit();
+    run.exit();
     EXPECT_TRUE(monitor.chartGlobals.curveColors.empty());  // the global arrays are released
 }
 
 // The record box's tooltip names the daily log the program writes: beside this test's
 // executable, whose folder is writable, under today's name.
-TEST(MeterProgram, RecordBoxToolTipIsTheDailyLogInUse) {
+TEST(WindowView, RecordBoxToolTipIsTheDailyLogInUse) {
     testing::guiApp();
-    MonitorRuntime runtime;
-    MeterProgram program(runtime);
-    const QString tip = program.window().control("记录数据选择框")->toolTip();
-    EXPECT_EQ(tip.toStdString(), runtime.dailyLogPath());
+    QtBinding binding;
+    MonitorRun run(binding, {});
+    WindowView view(binding);
+    run.start(&view);
+    const QString tip = view.window().control("记录数据选择框")->toolTip();
+    EXPECT_EQ(tip.toStdString(), run.dailyLogPath());
     EXPECT_TRUE(
         tip.startsWith(QString::fromStdString(platform::executableDirectory().string() + "/QUMA")))
         << tip.toStdString();
-    runtime.setLogDirectory("/srv/meter/com1");
+    binding.setLogDirectory("/srv/meter/com1");
     QHelpEvent show(QEvent::ToolTip, QPoint(2, 2), QPoint(2, 2));
-    QApplication::sendEvent(program.window().control("记录数据选择框"), &show);
+    QApplication::sendEvent(view.window().control("记录数据选择框"), &show);
     EXPECT_TRUE(
-        program.window().control("记录数据选择框")->toolTip().startsWith("/srv/meter/com1/QUMA"));
-    program.exit();
+        view.window().control("记录数据选择框")->toolTip().startsWith("/srv/meter/com1/QUMA"));
+    run.exit();
 }
 
 }  // namespace

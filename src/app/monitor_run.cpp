@@ -1,0 +1,135 @@
+#include "app/monitor_run.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "history/housekeeping.h"
+#include "publish/topics.h"
+
+namespace pemvora::app {
+
+MonitorRun::MonitorRun(MonitorBinding& binding, RunPlan plan)
+    : binding_(binding),
+      plan_(std::move(plan)),
+      monitor_(Services{binding.clock(), binding.serial(), binding.files(), [this](int scheme) {
+                            if (view_ != nullptr) {
+                                view_->setVisualStyle(scheme);
+                            }
+                        }}) {}
+
+MonitorRun::~MonitorRun() {
+    shutDown();
+}
+
+void MonitorRun::start(MonitorView* view) {
+    view_ = view;
+    if (!plan_.logDirectory.empty()) {
+        binding_.setLogDirectory(plan_.logDirectory);
+    }
+    binding_.pinDevice(plan_.device);
+    monitor_.portReconnect().setEnabled(plan_.reconnect);
+
+    monitor_.createGlobals();
+    MainForm& form = monitor_.form;
+    for (platform::Timer* timer :
+         {&form.时钟1, &form.时钟2, &form.时钟3, &monitor_.portReconnect().timer()}) {
+        timers_.push_back(binding_.driveTimer(*timer));
+    }
+    if (view_ != nullptr) {
+        view_->load(*this);
+    }
+    monitor_.initMainWindow();
+
+    if (plan_.publishing) {
+        // The default id names the port read: without an id of its own and a port opened here,
+        // the client waits for the user's first open of the port.
+        if (!plan_.publishing->options.id.empty() || plan_.openPort) {
+            connectBroker(plan_.openPort.value_or(form.端口1.portNumber()));
+        } else {
+            portSubscription_ = form.端口1.changed.subscribe([this] {
+                if (!client_ && monitor_.form.端口1.isOpen()) {
+                    connectBroker(monitor_.form.端口1.portNumber());
+                }
+            });
+        }
+        publishingChanged.notify();
+    }
+    if (plan_.openPort) {
+        form.串口号.select(static_cast<std::size_t>(*plan_.openPort - 1));
+        form.按钮1.click();
+    }
+    if (plan_.record) {
+        form.记录数据选择框.setChecked(1);
+    }
+    if (plan_.stopwatch) {
+        form.按钮2.click();
+    }
+    if (view_ != nullptr) {
+        view_->show();
+    }
+}
+
+void MonitorRun::connectBroker(int portNumber) {
+    const PublishingSetup& setup = *plan_.publishing;
+    const publish::MqttOptions& options = setup.options;
+    const publish::Topics topics{
+        options.id.empty() ? publish::defaultMqttId(setup.hostName, portNumber) : options.id,
+        options.discoveryPrefix};
+    client_ = binding_.connect(
+        platform::BrokerConnection{.host = options.broker.host,
+                                   .port = options.broker.port,
+                                   .tls = options.broker.tls,
+                                   .caFile = options.caFile,
+                                   .user = options.broker.user,
+                                   .password = setup.password,
+                                   .clientId = "pemvora-" + topics.id,
+                                   .will = publish::MeterPublication::availabilityWill(topics)},
+        [this](const platform::LinkEvent& event) {
+            if (publication_) {
+                publication_->onLink(event);
+            }
+        });
+    publication_ = std::make_unique<publish::MeterPublication>(
+        monitor_.publicationControls(), monitor_.historyGlobals.stopwatchRunning, binding_.clock(),
+        *client_, publish::PublicationSettings{topics, options.discovery, options.broker.text()});
+    statusSubscription_ = publication_->changed.subscribe([this] { publishingChanged.notify(); });
+    monitor_.setPublication(publication_.get());
+    publishingChanged.notify();
+}
+
+void MonitorRun::shutDown() {
+    stopped_ = true;
+    timers_.clear();
+    monitor_.form.端口1.stop();
+    // After the port, so that the broker's last word from us is "offline".
+    portSubscription_.reset();
+    monitor_.setPublication(nullptr);
+    statusSubscription_.reset();
+    client_.reset();
+    publication_.reset();
+}
+
+void MonitorRun::exit() {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    shutDown();
+    monitor_.releaseGlobals();
+}
+
+std::string MonitorRun::publishingStatus() const {
+    if (publication_) {
+        return publication_->linkStatus();
+    }
+    if (plan_.publishing && !stopped_) {
+        return "publishing to " + plan_.publishing->options.broker.text() + " once the port opens";
+    }
+    return plan_.publishingProblem;
+}
+
+std::string MonitorRun::dailyLogPath() const {
+    return history::dailyLogPath(binding_.clock(), binding_.files());
+}
+
+}  // namespace pemvora::app

@@ -1,0 +1,244 @@
+#include "app/monitor_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/testing/fake_files.h"
+#include "platform/testing/fake_serial_device.h"
+#include "platform/testing/hex.h"
+#include "platform/testing/virtual_time.h"
+#include "publish/broker_url.h"
+
+namespace pemvora::app {
+namespace {
+
+// What the broker clients of a run were told, kept past their end.
+struct ClientRecord {
+    platform::BrokerConnection connection;
+    std::function<void(const platform::LinkEvent&)> onLink;
+    std::vector<platform::Message> sent;
+    bool ended = false;
+};
+
+class RecordingClient final : public platform::Publisher {
+public:
+    explicit RecordingClient(ClientRecord& record) : record_(record) {}
+    ~RecordingClient() override { record_.ended = true; }
+    bool publish(const platform::Message& message) override {
+        record_.sent.push_back(message);
+        return true;
+    }
+
+private:
+    ClientRecord& record_;
+};
+
+// A binding on virtual time, a fake device and files, and clients that record what they hear.
+class FakeBinding final : public MonitorBinding {
+public:
+    explicit FakeBinding(const platform::LocalTime& start) : time(start) {}
+
+    [[nodiscard]] const platform::Clock& clock() const override { return time.clock(); }
+    platform::Files& files() override { return logFiles; }
+    platform::SerialDevice& serial() override { return device; }
+    void setLogDirectory(std::string dir) override { logDirectory = std::move(dir); }
+    void pinDevice(std::string devicePath) override { pinned = std::move(devicePath); }
+    [[nodiscard]] std::string devicePath() const override { return pinned; }
+    std::unique_ptr<platform::TimerDriver> driveTimer(platform::Timer& timer) override {
+        return time.driver(timer);
+    }
+    std::unique_ptr<platform::Publisher> connect(
+        const platform::BrokerConnection& connection,
+        std::function<void(const platform::LinkEvent&)> onLink) override {
+        clients.push_back(std::make_unique<ClientRecord>());
+        clients.back()->connection = connection;
+        clients.back()->onLink = std::move(onLink);
+        return std::make_unique<RecordingClient>(*clients.back());
+    }
+
+    testing::VirtualTime time;
+    testing::FakeSerialDevice device;
+    testing::FakeFiles logFiles{"/opt/pemvora"};
+    std::string logDirectory;
+    std::string pinned;
+    std::vector<std::unique_ptr<ClientRecord>> clients;
+};
+
+// A window that notes each step of the start-up it takes part in.
+class NotingView final : public MonitorView {
+public:
+    explicit NotingView(std::vector<std::string>& steps) : steps_(steps) {}
+    void load(MonitorRun& run) override {
+        steps_.push_back(run.monitor().chartGlobals.curveColors.empty() ? "load before set-up"
+                                                                        : "load after set-up");
+    }
+    void setVisualStyle(int scheme) override {
+        steps_.push_back("style " + std::to_string(scheme));
+    }
+    void show() override { steps_.push_back("show"); }
+
+private:
+    std::vector<std::string>& steps_;
+};
+
+constexpr const char* kFrame = "A1 07 00 10 01 02 03 04 05 00 01 02 03 04";
+
+PublishingSetup localBroker(std::string id = {}) {
+    PublishingSetup setup;
+    EXPECT_EQ(publish::parseBrokerUrl("mqtt://127.0.0.1:1883", setup.options.broker), "");
+    setup.options.id = std::move(id);
+    setup.hostName = "benchpc";
+    return setup;
+}
+
+std::vector<std::string> availabilities(const ClientRecord& client) {
+    std::vector<std::string> said;
+    for (const platform::Message& message : client.sent) {
+        if (message.topic == "pemvora/benchpc-com3/availability") {
+            said.push_back(message.payload);
+        }
+    }
+    return said;
+}
+
+TEST(MonitorRun, StartsInOneOrderAndCarriesOutThePlan) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.logDirectory = "/srv/meter";
+    plan.device = "/dev/serial/by-id/usb-meter";
+    plan.openPort = 3;
+    plan.reconnect = true;
+    plan.record = true;
+    plan.stopwatch = true;
+    MonitorRun run(binding, plan);
+    std::vector<std::string> steps;
+    NotingView view(steps);
+    run.start(&view);
+
+    // The window is built before the created handler sets up the chart and styles it, and goes
+    // on screen last.
+    EXPECT_EQ(steps, (std::vector<std::string>{"load before set-up", "style 1", "show"}));
+    EXPECT_EQ(binding.logDirectory, "/srv/meter");
+    EXPECT_EQ(binding.pinned, "/dev/serial/by-id/usb-meter");
+    EXPECT_TRUE(run.monitor().portReconnect().enabled());
+    const MainForm& form = run.monitor().form;
+    EXPECT_EQ(form.串口号.text(), "3");
+    EXPECT_TRUE(binding.device.isOpen());
+    EXPECT_EQ(binding.device.openedPort(), 3);
+    EXPECT_EQ(form.记录数据选择框.checked(), 1);
+    EXPECT_EQ(run.monitor().historyGlobals.stopwatchRunning, 1);
+
+    // Nothing ticks before the event loop runs; then each timer a whole period on.
+    binding.device.deliver(testing::hexBytes(kFrame));
+    binding.time.advance(999);
+    EXPECT_EQ(form.秒数.text(), "0");
+    binding.time.advance(1);
+    EXPECT_EQ(form.秒数.text(), "1");
+    EXPECT_TRUE(binding.logFiles.exists("/opt/pemvora/QUMA2024315.csv"));
+    EXPECT_EQ(form.电压显示框.text(), "12.345");
+}
+
+TEST(MonitorRun, AfterShutDownNoTimerTicksAndThePortIsClosed) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.openPort = 1;
+    plan.stopwatch = true;
+    plan.record = true;
+    MonitorRun run(binding, plan);
+    run.start();
+    binding.time.advance(2000);
+    const MainForm& form = run.monitor().form;
+    ASSERT_EQ(form.秒数.text(), "2");
+    const auto log = binding.logFiles.bytes("/opt/pemvora/QUMA2024315.csv");
+
+    run.shutDown();
+    EXPECT_FALSE(binding.device.isOpen());
+    binding.time.advance(5000);
+    EXPECT_EQ(form.秒数.text(), "2");
+    EXPECT_EQ(binding.logFiles.bytes("/opt/pemvora/QUMA2024315.csv"), log);
+
+    run.exit();
+    EXPECT_TRUE(run.monitor().chartGlobals.curveColors.empty());
+    run.exit();  // harmless twice
+}
+
+// The broker's client is made at start-up, named after the port the plan opens, and ends at
+// shutdown once the broker has heard the meter go offline.
+TEST(MonitorRun, TheBrokerClientLivesFromStartUpToShutDown) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.openPort = 3;
+    plan.publishing = localBroker();
+    MonitorRun run(binding, plan);
+    std::vector<std::string> statuses;
+    const auto subscription =
+        run.publishingChanged.subscribe([&] { statuses.push_back(run.publishingStatus()); });
+    run.start();
+
+    ASSERT_EQ(binding.clients.size(), 1U);
+    ClientRecord& client = *binding.clients.front();
+    EXPECT_EQ(client.connection.host, "127.0.0.1");
+    EXPECT_EQ(client.connection.clientId, "pemvora-benchpc-com3");
+    EXPECT_EQ(client.connection.will.topic, "pemvora/benchpc-com3/availability");
+    EXPECT_EQ(client.connection.will.payload, "offline");
+    EXPECT_EQ(run.publishingStatus(), "connecting to mqtt://127.0.0.1:1883");
+
+    client.onLink(platform::LinkEvent{platform::LinkState::Connected, "", 0});
+    EXPECT_EQ(run.publishingStatus(), "connected to mqtt://127.0.0.1:1883 as pemvora/benchpc-com3");
+    EXPECT_EQ(statuses.back(), run.publishingStatus());
+    binding.time.post(500, [&] { binding.device.deliver(testing::hexBytes(kFrame)); });
+    binding.time.advance(1000);
+    EXPECT_EQ(availabilities(client), (std::vector<std::string>{"offline", "online"}));
+    EXPECT_FALSE(client.ended);
+
+    run.shutDown();
+    EXPECT_TRUE(client.ended);
+    EXPECT_EQ(availabilities(client), (std::vector<std::string>{"offline", "online", "offline"}));
+    EXPECT_EQ(binding.clients.size(), 1U);
+}
+
+// The window's default id names the port the user opens, so without an id of its own its client
+// waits for the first open; with one it connects at start-up.
+TEST(MonitorRun, TheWindowsClientWithoutAnIdWaitsForThePortItNames) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.publishing = localBroker();
+    MonitorRun run(binding, plan);
+    run.start();
+    EXPECT_TRUE(binding.clients.empty());
+    EXPECT_EQ(run.publishingStatus(), "publishing to mqtt://127.0.0.1:1883 once the port opens");
+
+    MainForm& form = run.monitor().form;
+    form.串口号.select(2);
+    form.按钮1.click();
+    ASSERT_EQ(binding.clients.size(), 1U);
+    EXPECT_EQ(binding.clients.front()->connection.clientId, "pemvora-benchpc-com3");
+    form.按钮4.click();
+    form.按钮1.click();
+    EXPECT_EQ(binding.clients.size(), 1U);
+
+    FakeBinding named({2024, 3, 15, 14, 30, 0});
+    plan.publishing = localBroker("bench");
+    MonitorRun namedRun(named, plan);
+    namedRun.start();
+    ASSERT_EQ(named.clients.size(), 1U);
+    EXPECT_EQ(named.clients.front()->connection.clientId, "pemvora-bench");
+}
+
+TEST(MonitorRun, APublishingProblemStandsInTheStatus) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.publishingProblem = "the password file /etc/pw cannot be used: Permission denied";
+    MonitorRun run(binding, plan);
+    run.start();
+    EXPECT_TRUE(binding.clients.empty());
+    EXPECT_EQ(run.publishingStatus(), plan.publishingProblem);
+}
+
+}  // namespace
+}  // namespace pemvora::app
