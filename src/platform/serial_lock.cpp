@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -89,6 +92,19 @@ std::string holderText(const SerialLock& lock) {
     return "(" + (lock.program.empty() ? "" : lock.program + ", ") + "pid " + intToText(lock.pid);
 }
 
+// "/LCK..pts_9" for /dev/pts/9: the device's path without "/dev/", each "/" made "_".
+std::string lockFileName(std::string_view device) {
+    constexpr std::string_view kDevices = "/dev/";
+    if (device.starts_with(kDevices)) {
+        device.remove_prefix(kDevices.size());
+    }
+    std::string name = "/LCK..";
+    for (const char c : device) {
+        name += c == '/' ? '_' : c;
+    }
+    return name;
+}
+
 }  // namespace
 
 bool serialLockHeld(const std::string& path) {
@@ -107,23 +123,40 @@ std::vector<std::string> serialLockFolders(const std::string& tempFolder) {
 }
 
 std::string serialLockPath(const std::string& device, const std::vector<std::string>& folders) {
-    constexpr std::string_view kDevices = "/dev/";
-    std::string name =
-        device.starts_with(kDevices) ? device.substr(kDevices.size()) : std::string(device);
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
     for (const std::string& folder : folders) {
-        std::string path = folder;
-        path += "/LCK..";
-        path += name;
+        std::string path = folder + lockFileName(device);
         struct stat info {};
         if (::access(folder.c_str(), R_OK) == 0 &&
             (::stat(path.c_str(), &info) == 0 || ::access(folder.c_str(), W_OK) == 0)) {
             return path;
         }
+    }
+    return {};
+}
+
+std::string lockFolderProblem(const std::string& device, const std::vector<std::string>& folders) {
+    const auto problem = [](const std::string& folder, const char* what) {
+        const int error = errno;
+        std::error_code ignored;
+        std::string shown = std::filesystem::canonical(folder, ignored).string();
+        std::string reason = std::strerror(error);
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        return std::string("cannot ") + what + " the lock folder " +
+               (shown.empty() ? folder : shown) + " (" + reason + ")";
+    };
+    for (const std::string& folder : folders) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        if (::access(folder.c_str(), R_OK) != 0) {
+            return problem(folder, "read");
+        }
+        if (::stat((folder + lockFileName(device)).c_str(), &info) != 0 &&
+            ::access(folder.c_str(), W_OK) != 0) {
+            return problem(folder, "write");
+        }
+        return {};
     }
     return {};
 }

@@ -24,6 +24,13 @@ std::vector<std::string> serialLockFolders(const std::string& tempFolder);
 // text when no folder will do.
 std::string serialLockPath(const std::string& device, const std::vector<std::string>& folders);
 
+// Why the lock of `device` cannot be taken where every program looks for it: the system's lock
+// folder (the first of `folders` that exists; /var/lock, a link to /run/lock on Debian) does
+// not hold it already and refuses this user (a read-only mount, say, as a service under
+// ProtectSystem=strict sees it), so the lock goes to a later folder or nowhere. The empty text
+// when it can be taken there, or when there is no such folder.
+std::string lockFolderProblem(const std::string& device, const std::vector<std::string>& folders);
+
 // What a lock file says of its holder.
 struct SerialLock {
     std::int64_t pid = 0;

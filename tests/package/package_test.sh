@@ -41,6 +41,62 @@ done
 lintian --allow-root --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian"; }
 
+# The maintainer scripts as dpkg runs them, on a machine that runs systemd with instance 1 of
+# the logger enabled: in a mount namespace of the test's own, /run/systemd/system and
+# /etc/systemd/system are scratch folders, and systemctl and deb-systemd-invoke are stubs that
+# note what they are asked.
+control="$scratch/control"
+dpkg-deb -e "$deb" "$control"
+for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] || fail "the package has no $script"
+done
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+    stubs="$scratch/stubs"
+    mkdir "$stubs"
+    for stub in systemctl deb-systemd-invoke; do
+        printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$stub" "$scratch/calls" >"$stubs/$stub"
+        chmod +x "$stubs/$stub"
+    done
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    PATH="$stubs:$PATH" unshare --mount --propagation private -- sh -ec '
+        control=$1 calls=$2
+        mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system
+        mount -t tmpfs tmpfs /etc/systemd/system
+        mkdir /etc/systemd/system/multi-user.target.wants
+        ln -s /usr/lib/systemd/system/pemvora-log@.service \
+            /etc/systemd/system/multi-user.target.wants/pemvora-log@1.service
+        for step in "postinst configure" "postinst configure 0.9.0" "prerm remove" \
+            "postrm remove"; do
+            echo "-- $step" >>"$calls"
+            set -- $step
+            script=$1
+            shift
+            "$control/$script" "$@"
+        done
+        echo "-- no systemd running" >>"$calls"
+        rmdir /run/systemd/system
+        "$control/prerm" remove
+        "$control/postrm" remove' sh "$control" "$scratch/calls" 2>"$scratch/scripts.err" ||
+        { cat "$scratch/scripts.err" >&2; fail "a maintainer script failed"; }
+    asked=$(cat "$scratch/calls")
+    expected="-- postinst configure
+systemctl --system daemon-reload
+-- postinst configure 0.9.0
+systemctl --system daemon-reload
+deb-systemd-invoke try-restart pemvora-log@*.service
+-- prerm remove
+deb-systemd-invoke stop pemvora-log@*.service
+systemctl --no-reload disable pemvora-log@1.service
+-- postrm remove
+systemctl --system daemon-reload
+-- no systemd running
+systemctl --no-reload disable pemvora-log@1.service"
+    [ "$asked" = "$expected" ] || fail "the maintainer scripts asked:
+$asked
+instead of:
+$expected"
+fi
+
 # The manual pages as man shows them: no warnings from groff, the right program named.
 tree="$scratch/tree"
 dpkg-deb -x "$deb" "$tree"

@@ -158,6 +158,59 @@ TEST_F(SerialLockTest, TheFirstFolderThatHoldsTheLockOrMayTakeItIsChosen) {
     }
 }
 
+// Only the system's folder (the first that exists) counts: a lock taken further down the list,
+// in /tmp say, keeps off no other program that looks there first.
+TEST_F(SerialLockTest, ALockFolderThatRefusesTheUserIsAProblemOnlyWhenItIsTheSystemsOwn) {
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    for (const char* name : {"closed", "closed with lock", "unreadable"}) {
+        fs::create_directory(dir / name);
+    }
+    write("closed with lock/LCK..pts_9", "1\n");
+    fs::create_directory(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
+    fs::permissions(dir / "closed", readOnly);
+    fs::permissions(dir / "closed with lock", readOnly);
+    fs::permissions(dir / "unreadable", fs::perms::owner_all | fs::perms::others_exec);
+    write("a file", "");
+    const auto in = [&](const char* name) { return (dir / name).string(); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> folders;
+        const char* device;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"writable", {in("open"), in("closed")}, "/dev/pts/8", ""},
+        {"missing folders and files are skipped",
+         {in("missing"), in("a file"), in("open"), in("closed")},
+         "/dev/pts/8",
+         ""},
+        {"read-only",
+         {in("closed"), in("open")},
+         "/dev/pts/8",
+         "cannot write the lock folder " + in("closed") + " (permission denied)"},
+        {"read-only, but the lock is there",
+         {in("closed with lock"), in("open")},
+         "/dev/pts/9",
+         ""},
+        {"unreadable",
+         {in("unreadable"), in("open")},
+         "/dev/pts/8",
+         "cannot read the lock folder " + in("unreadable") + " (permission denied)"},
+        {"no folder at all", {in("missing")}, "/dev/pts/8", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testing::runAsNobody([&] { return lockFolderProblem(c.device, c.folders); }),
+                  c.problem)
+            << c.name;
+    }
+    for (const char* name : {"closed", "closed with lock", "unreadable"}) {
+        fs::permissions(dir / name, fs::perms::owner_all);  // so that it can be removed
+    }
+}
+
 TEST_F(SerialLockTest, ALockFileIsReadLineByLine) {
     struct Case {
         const char* name;

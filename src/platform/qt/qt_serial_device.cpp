@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -105,6 +106,12 @@ bool lineFailed(int fd) {
     return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// The lock folders QSerialPort looks in, for this user.
+std::vector<std::string> lockFolders() {
+    return serialLockFolders(
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString());
+}
+
 }  // namespace
 
 PortSearch systemPortSearch() {
@@ -115,7 +122,11 @@ PortSearch systemPortSearch() {
     return search;
 }
 
-QtSerialDevice::QtSerialDevice(std::function<PortSearch()> search) : search_(std::move(search)) {
+QtSerialDevice::QtSerialDevice(std::function<PortSearch()> search)
+    : onWarning([](const std::string& warning) {
+          std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning.c_str());
+      }),
+      search_(std::move(search)) {
     QObject::connect(&port_, &QSerialPort::readyRead, &context_, [this] { readAvailable(); });
     QObject::connect(&port_, &QSerialPort::errorOccurred, &context_,
                      [this](QSerialPort::SerialPortError error) { handleError(error); });
@@ -180,6 +191,11 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
         port_.clearError();
         return openFailure(error, baudRate);
     }
+    if (const std::string problem = lockFolderProblem(devicePath_, lockFolders());
+        !problem.empty() && onWarning) {
+        onWarning("the lock of " + devicePath_ + " is not where other programs look for it: " +
+                  problem + "; they may open the line too");
+    }
     // A pseudo-terminal has no RTS line: its refusal is no failure. DTR stays as the driver
     // left it.
     port_.setRequestToSend(true);
@@ -206,12 +222,19 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
         case QSerialPort::PermissionError: {
             // The access check above passed, so what refused is the lock file: say whose it
             // is, or that its holder has ended and left a file this user may not remove.
-            const std::string lockPath = serialLockPath(
-                devicePath_,
-                serialLockFolders(
-                    QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString()));
-            std::string reason = lockRefusalReason(devicePath_, lockPath, thisLockPlace());
-            return reason.empty() ? "in use by another program: " + devicePath_ : reason;
+            const std::vector<std::string> folders = lockFolders();
+            const std::string lockPath = serialLockPath(devicePath_, folders);
+            if (std::string reason = lockRefusalReason(devicePath_, lockPath, thisLockPlace());
+                !reason.empty()) {
+                return reason;
+            }
+            // No folder would take the lock at all.
+            if (lockPath.empty()) {
+                const std::string problem = lockFolderProblem(devicePath_, folders);
+                return "cannot lock " + devicePath_ + ": " +
+                       (problem.empty() ? "no lock folder may be written" : problem);
+            }
+            return "in use by another program: " + devicePath_;
         }
         case QSerialPort::UnsupportedOperationError:
             return "invalid baud rate " + intToText(baudRate) + " for " + devicePath_;

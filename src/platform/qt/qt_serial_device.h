@@ -71,6 +71,11 @@ public:
     // that check a dead line is not polled on.
     [[nodiscard]] int failureReports() const { return failureReports_; }
 
+    // Raised when a line opens without its lock where other programs look for it (see
+    // lockFolderProblem), so that nothing keeps them off it; by default the text goes to
+    // standard error.
+    std::function<void(const std::string& warning)> onWarning;
+
 private:
     void readAvailable();
     void handleError(QSerialPort::SerialPortError error);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +16,12 @@
 #include <QTest>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +274,76 @@ TEST_F(QtSerialDeviceTest, AKilledHoldersLockTheUserMayNotRemoveIsNamedToRemove)
     ASSERT_EQ(::ioctl(meter.slaveDescriptor(), TIOCNXCL), 0);
     EXPECT_EQ(testing::runAsNobody(openAsNobody), "");
     EXPECT_FALSE(fs::exists(lockPath));
+}
+
+// What `run` returns in a child process of a mount namespace of its own, in which /run/lock is
+// mounted read-only, as a service under ProtectSystem=strict sees it; nullopt, with why in
+// `skipped`, where no such namespace can be made.
+std::optional<std::string> withReadOnlyRunLock(const std::function<std::string()>& run,
+                                               std::string& skipped) {
+    int result[2];
+    if (::pipe(result) != 0) {
+        skipped = "no pipe";
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) != 0) {
+            text = std::string("!no mount namespace: ") + std::strerror(errno);
+        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   ::mount("/run/lock", "/run/lock", nullptr, MS_BIND, nullptr) != 0 ||
+                   ::mount(nullptr, "/run/lock", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                           nullptr) != 0) {
+            text = std::string("!cannot mount /run/lock read-only: ") + std::strerror(errno);
+        } else {
+            text = run();
+        }
+        [[maybe_unused]] const ssize_t sent = ::write(result[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(result[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (text.starts_with("!")) {
+        skipped = text.substr(1);
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Where the system's lock folder is read-only, Qt takes the lock in a folder of its own list
+// that other programs need not look in (/tmp); the open goes on, and says so.
+TEST_F(QtSerialDeviceTest, ALockFolderThatCannotBeWrittenIsSaidNotSkipped) {
+    if (!fs::is_directory("/run/lock") || fs::canonical("/var/lock") != "/run/lock") {
+        GTEST_SKIP() << "this system's lock folder is not /run/lock";
+    }
+    std::string skipped;
+    const std::optional<std::string> said = withReadOnlyRunLock(
+        [this] {
+            const auto device = makeDevice();
+            std::string warnings;
+            device->onWarning = [&](const std::string& warning) { warnings += warning + "\n"; };
+            const std::string failure = device->open(7, 2400);
+            device->close();
+            return failure + "|" + warnings;
+        },
+        skipped);
+    if (!said) {
+        GTEST_SKIP() << skipped;
+    }
+    const std::string device = fs::canonical(meter.slavePath()).string();
+    EXPECT_EQ(*said, "|the lock of " + device +
+                         " is not where other programs look for it: cannot write the lock folder "
+                         "/run/lock (read-only file system); they may open the line too\n");
 }
 
 TEST_F(QtSerialDeviceTest, AMissingDeviceNamesWhatWasTried) {
