@@ -23,6 +23,7 @@
 #include "history/log_status.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/serial_by_id.h"
 #include "tools/command_line.h"
 #include "tools/core_application.h"
 #include "tools/mqtt_arguments.h"
@@ -412,6 +413,13 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
         if (!problem.empty()) {
             usageError(err, problem);
             return 2;
+        }
+        // Two loggers of one machine, each on a device of its own, would otherwise share the
+        // id of port 1, and with it one broker session that each takes from the other.
+        if (!options.device.empty() && plan.publishing->options.id.empty()) {
+            const std::string byId = platform::serialByIdName(options.device);
+            plan.publishing->options.id = publish::deviceMqttId(
+                plan.publishing->hostName, byId.empty() ? options.device : byId);
         }
     }
     return run(options, std::move(plan), out, err);
