@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "publish/mqtt_options.h"
+#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -24,16 +23,12 @@ inline constexpr const char* kMqttUsage =
     "  --mqtt-password-file FILE  the password of USER, on the file's first line; else\n"
     "                the environment variable PEMVORA_MQTT_PASSWORD (never an argument)\n";
 
-// Collects the MQTT options from a command line, one option at a time.
+// The MQTT options of a command line.
 class MqttArguments {
 public:
-    // When args[i] is an MQTT option, takes it and its value (moving i to the value) and returns
-    // true; `problem` then says what is wrong with it, or is empty. Returns false for any other
-    // argument.
-    bool take(std::span<const std::string> args, std::size_t& i, std::string& problem);
-
-    // After the whole command line: what is wrong with the combination, or the empty text.
-    [[nodiscard]] std::string check() const;
+    // Adds the options to `line`, and the check that the ones besides --mqtt come with it.
+    // The object must outlive the reading of the line.
+    void addTo(CommandLine& line);
 
     // The options, when --mqtt was given.
     [[nodiscard]] std::optional<publish::MqttOptions> options() const;
