@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "daily_log.h"
+#include "platform/terminal_line.h"
 #include "scene.h"
-#include "tools/terminal_line.h"
 
 namespace pemvora::e2e {
 namespace {
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, E2eLogReconnectTest, ::testing::Bool(),
 TEST(E2eLogTest, ReconnectWaitsForTheMetersOwnLinkAndNeverOpensAnotherDevice) {
     const Scene scene;
     auto first = scene.startSim(1);
-    tools::PseudoTerminal other;
+    platform::PseudoTerminal other;
     ASSERT_EQ(other.open(), "");
     const fs::path userFolder = scene.dir() / "run" / "pemvora";
     fs::create_directory(userFolder);

@@ -18,13 +18,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/qt/qt_serial_device.h"
-#include "tools/terminal_line.h"
+#include "platform/terminal_line.h"
 
 namespace pemvora::platform::qt {
 namespace {
 
 namespace fs = std::filesystem;
-using tools::PseudoTerminal;
+using platform::PseudoTerminal;
 
 QCoreApplication& application() {
     static int argc = 1;
