@@ -67,11 +67,12 @@ constexpr const char* kUsage =
     "                satisfy it, and a lost port pauses the hold time.\n";
 constexpr const char* kUsageEnd =
     "\n"
-    "Each change of the port's state goes to standard error: opened (with the device),\n"
-    "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
-    "the readings fall to 0 and the log and the clock go on. While lines of the log are lost\n"
-    "(the file cannot be created, opened or written) a line with the reason goes to standard\n"
-    "error, and another once a line is written again; the timers go on all the while.\n"
+    "Each change of the port's state goes to standard error: opened (with the device, and\n"
+    "the by-id name or link a loss waits for: 'port 1 is ...'), failed or lost (with the\n"
+    "reason), reopened. A lost port stays closed unless --reconnect; the readings fall to 0\n"
+    "and the log and the clock go on. While lines of the log are lost (the file cannot be\n"
+    "created, opened or written) a line with the reason goes to standard error, and another\n"
+    "once a line is written again; the timers go on all the while.\n"
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
@@ -89,8 +90,10 @@ constexpr const char* kMqttSynopsis =
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n";
 constexpr const char* kRelookUsage =
-    " (port N is\n"
-    "                looked up anew each time, so a COM<N> link follows its adapter)";
+    "; once the\n"
+    "                port has been open, only its own device: the /dev/serial/by-id/ name\n"
+    "                of a USB adapter, else the COM<N> link (wherever it leads then) or\n"
+    "                the device it was reached by, never the next serial port present";
 
 // `text` with each %NAME% of `names` made its value.
 std::string filledIn(std::string text,
@@ -277,6 +280,7 @@ private:
                 say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
                               run_.binding().devicePath());
                 everOpened_ = true;
+                reportStablePath();
             }
             return;
         }
@@ -295,10 +299,21 @@ private:
         say(err_, portName_ + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
+    // The name a loss waits for, when it says more than the device's path: a by-id name or a
+    // COM<n> link. Said again only when it changes.
+    void reportStablePath() {
+        const std::string stable = run_.binding().stableDevicePath();
+        if (stable != run_.binding().devicePath() && stable != saidStablePath_) {
+            saidStablePath_ = stable;
+            say(err_, portName_ + " is " + stable);
+        }
+    }
+
     app::MonitorRun& run_;
     std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
+    std::string saidStablePath_;
     State state_ = State::Closed;
     std::string reason_;
     bool everOpened_ = false;
