@@ -235,7 +235,7 @@ private:
             return;
         }
         const std::int64_t lost = status.lossLines();
-        say(err_, "log written again from " + platform::dateTimeText(run_.binding().clock().now()) +
+        say(err_, "log written again from " + platform::dateTimeText(status.writtenAgainAt()) +
                       " on, after " + platform::intToText(lost) +
                       (lost == 1 ? " line lost" : " lines lost"));
     }

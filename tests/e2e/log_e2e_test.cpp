@@ -161,6 +161,20 @@ int secondOfDay(const std::string& line) {
     return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
+// "log written again from 2024-12-22 14:30:09 on" in `errors` names the time of `lines`' first
+// data line: a second that is in the file.
+void expectWrittenAgainAtTheFirstLine(const std::string& errors,
+                                      const std::vector<std::string>& lines) {
+    const std::string said = "pemvora log: log written again from ";
+    const std::size_t at = errors.find(said);
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_FALSE(lines.empty());
+    const std::string time = errors.substr(at + said.size() + 11, 8);  // after the date
+    const int second = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+                       std::stoi(time.substr(6, 2));
+    EXPECT_EQ(second, secondOfDay(lines.front())) << errors << lines.front();
+}
+
 double secondOfDay(std::chrono::system_clock::time_point when) {
     const std::time_t whole = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
@@ -367,6 +381,32 @@ TEST(E2eLogTest, LogPathTakenByAFolderIsReportedAndOnlyThoseTicksAreLost) {
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+    expectWrittenAgainAtTheFirstLine(end.err, lines);
+}
+
+// The log folder moved away in the middle of a recording: the tick that makes it again, with
+// the new file's header, has lost its line, and says so; the next line ends the loss.
+TEST(E2eLogTest, ALogFolderMovedAwayIsReportedAsALoss) {
+    const Scene scene;
+    const fs::path folder = scene.dir() / "logs";
+    const auto sim = scene.startSim(1);
+    auto log = scene.start(
+        {"log", "--port", "1", "--record", "--log-dir", folder.string(), "--for", "30"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return fs::is_directory(folder) && !dataLinesOf(readDailyLogs(folder)).empty(); },
+        10s))
+        << log->errors();
+    fs::rename(folder, scene.dir() / "moved");
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "written again"); }, 10s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 10s);
+    EXPECT_EQ(end.status, 1) << end.err;
+    EXPECT_TRUE(contains(end.err, " on: the log folder " + folder.string() +
+                                      " was gone: made again, with a new QUMA"))
+        << end.err;
+    EXPECT_TRUE(contains(end.err, " on, after 1 line lost\n")) << end.err;
+    expectWrittenAgainAtTheFirstLine(end.err, dataLinesOf(readDailyLogs(folder)));
 }
 
 // The whole run blocked: the loss is reported and never ends, the exit code says so.
