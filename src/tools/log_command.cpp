@@ -333,7 +333,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     }
 
     const auto started = std::chrono::steady_clock::now();
-    QCoreApplication::exec();
+    // A port that failed to open, with nothing to try it again, leaves nothing to wait for.
+    if (options.reconnect || reporter.everOpened()) {
+        QCoreApplication::exec();
+    }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
     monitorRun.shutDown();

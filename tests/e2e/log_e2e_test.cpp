@@ -99,16 +99,15 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     if (c.linkTo != nullptr) {
         fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
-    const Finished log = runToEnd(
-        scene.start({"log", "--port", std::to_string(c.port), "--record", "--for", "1.5"}), 10s);
+    // Without --for or --reconnect: nothing is left to wait for, so it ends at once.
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record"}), 10s);
     EXPECT_EQ(log.status, 1) << log.err;
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
     EXPECT_FALSE(contains(log.err, " opened: ")) << log.err;
-    // The record box was ticked all the same: the log holds the readings of a closed port.
-    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
-    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'Z'));
+    EXPECT_TRUE(contains(log.err, "pemvora log: stopped\npemvora log: ran ")) << log.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
