@@ -1,6 +1,7 @@
 #include "tools/export_command.h"
 
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
 #include "platform/time_zone.h"
 #include "recording/csv_export.h"
 #include "tools/recording_options.h"
@@ -44,7 +45,7 @@ int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err)
             return 0;
         }
         if (!takeRecordingArg(args, i, parsed, problem)) {
-            problem = "unknown option '" + args[i] + "'";
+            problem = "unknown option " + platform::quotedValue(args[i]);
         }
     }
     if (problem.empty() && parsed.files.empty()) {

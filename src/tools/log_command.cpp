@@ -23,6 +23,7 @@
 #include "history/log_status.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/core_application.h"
 #include "tools/mqtt_arguments.h"
@@ -120,7 +121,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
         }
         if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
             flag != "--summary") {
-            return "unknown option '" + flag + "'";
+            return "unknown option " + platform::quotedValue(flag);
         }
         if (i + 1 >= args.size()) {
             return "missing value after " + flag;
@@ -141,12 +142,14 @@ std::string parse(std::span<const std::string> args, Options& options) {
         } else if (flag == "--port") {
             if (!parseInt(value, options.port) || options.port < kFirstPort ||
                 options.port > kLastPort) {
-                return "--port needs a port number from 1 to 20, not '" + value + "'";
+                return "--port needs a port number from 1 to 20, not " +
+                       platform::quotedValue(value);
             }
         } else {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds from 0 to 2000000, not '" + value + "'";
+                return "--for needs a number of seconds from 0 to 2000000, not " +
+                       platform::quotedValue(value);
             }
             options.seconds = seconds;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text_ops.h"
 #include "recording/qt/recording_painter.h"
 #include "tools/command_line.h"
 #include "tools/recording_options.h"
@@ -64,7 +65,7 @@ std::string parse(std::span<const std::string> args, Options& options) {
         const std::string& arg = args[i];
         if (arg != "-o" && arg != "--size") {
             if (!takeRecordingArg(args, i, options.recording, problem)) {
-                problem = "unknown option '" + arg + "'";
+                problem = "unknown option " + platform::quotedValue(arg);
             }
             continue;
         }

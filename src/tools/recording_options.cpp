@@ -1,4 +1,5 @@
 #include "tools/recording_options.h"
+#include "platform/text_ops.h"
 
 namespace pemvora::tools {
 
@@ -24,13 +25,14 @@ bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, Recordi
     if (arg == "--date") {
         parsed.read.firstDate = recording::parseIsoDate(value);
         if (!parsed.read.firstDate) {
-            problem = "--date needs a date such as 2024-11-05, not '" + value + "'";
+            problem = "--date needs a date such as 2024-11-05, not " + platform::quotedValue(value);
         }
         return true;
     }
     const std::optional<int> second = recording::parseTimeOfDay(value);
     if (!second) {
-        problem = arg + " needs a time of day such as 14:30 or 14:30:05, not '" + value + "'";
+        problem = arg + " needs a time of day such as 14:30 or 14:30:05, not " +
+                  platform::quotedValue(value);
     } else if (arg == "--from") {
         parsed.read.window.from = *second;
     } else {

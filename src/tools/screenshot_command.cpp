@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
@@ -70,21 +71,23 @@ std::string parse(std::span<const std::string> args, Options& options) {
             if (arg == "--rect") {
                 options.rect = parseRect(value);
                 if (!options.rect) {
-                    return "--rect needs X,Y,W,H with W and H at least 1, not '" + value + "'";
+                    return "--rect needs X,Y,W,H with W and H at least 1, not " +
+                           platform::quotedValue(value);
                 }
             } else {
                 double seconds = 0;
                 if (!parseSeconds(value, seconds) || seconds < 0.01) {
-                    return "--every needs a number of seconds of 0.01 or more, not '" + value + "'";
+                    return "--every needs a number of seconds of 0.01 or more, not " +
+                           platform::quotedValue(value);
                 }
                 options.every = seconds;
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
+            return "unknown option " + platform::quotedValue(arg);
         } else if (options.file.empty()) {
             options.file = arg;
         } else {
-            return "only one FILE, not also '" + arg + "'";
+            return "only one FILE, not also " + platform::quotedValue(arg);
         }
     }
     if (options.file.empty()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/port_resolution.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
@@ -69,12 +70,13 @@ std::string parse(std::span<const std::string> args, Options& options) {
         const std::string& value = args[++i];
         if (flag == "--port") {
             if (!parseInt(value, options.port) || options.port < 1) {
-                return "--port needs a port number of 1 or more, not '" + value + "'";
+                return "--port needs a port number of 1 or more, not " +
+                       platform::quotedValue(value);
             }
         } else if (flag == "--scenario") {
             const std::optional<Scenario> scenario = scenarioNamed(value);
             if (!scenario) {
-                return "unknown scenario '" + value + "'";
+                return "unknown scenario " + platform::quotedValue(value);
             }
             options.scenario = *scenario;
             options.scenarioName = value;
@@ -84,11 +86,11 @@ std::string parse(std::span<const std::string> args, Options& options) {
         } else if (flag == "--for") {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds, not '" + value + "'";
+                return "--for needs a number of seconds, not " + platform::quotedValue(value);
             }
             options.seconds = seconds;
         } else {
-            return "unknown option '" + flag + "'";
+            return "unknown option " + platform::quotedValue(flag);
         }
     }
     if (options.port == 0) {
