@@ -130,8 +130,14 @@ void MeterFrameAssembler::decode(const std::string& frame) {
     }
 
     ++tally_.decoded;
-    tally_.volts.add(platform::textToNumber(controls_.电压显示框.text()));
-    tally_.amps.add(platform::textToNumber(controls_.电流显示框.text()));
+    const auto decimalsOf = [](const std::string& shown) {
+        const std::size_t point = shown.find('.');
+        return point == std::string::npos ? 0 : static_cast<int>(shown.size() - point - 1);
+    };
+    tally_.volts.add(platform::textToNumber(controls_.电压显示框.text()),
+                     decimalsOf(controls_.电压显示框.text()));
+    tally_.amps.add(platform::textToNumber(controls_.电流显示框.text()),
+                    decimalsOf(controls_.电流显示框.text()));
 
     showPowerAndResistance(ReadoutControls{.电压显示框 = controls_.电压显示框,
                                            .电流显示框 = controls_.电流显示框,
