@@ -97,9 +97,15 @@ instead of:
 $expected"
 fi
 
-# The manual pages as man shows them: no warnings from groff, the right program named.
 tree="$scratch/tree"
 dpkg-deb -x "$deb" "$tree"
+
+# The desktop entry as desktop-file-validate reads it: no error, no hint.
+desktop="$tree/usr/share/applications/pemvora-meter.desktop"
+desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 && [ ! -s "$scratch/desktop.log" ] ||
+    { cat "$scratch/desktop.log" >&2; fail "desktop-file-validate"; }
+
+# The manual pages as man shows them: no warnings from groff, the right program named.
 for page in pemvora pemvora-meter; do
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")
     [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about $page.1"; }
