@@ -9,11 +9,8 @@
 namespace pemvora::meter {
 
 std::string powerText(float watts) {
-    const double p = watts;
-    // 100000 and above, and not-a-number (an infinite voltage typed in times a zero current),
-    // overflow the box.
-    return platform::isBelow(p, platform::kOverloadWatts) ? platform::ladderText(p)
-                                                          : std::string(platform::kOverloadText);
+    return platform::overloadsPowerBox(watts) ? std::string(platform::kOverloadText)
+                                              : platform::ladderText(watts);
 }
 
 std::string resistanceText(float ohms) {
@@ -29,7 +26,8 @@ std::string resistanceText(float ohms) {
 void showPowerAndResistance(const ReadoutControls& controls) {
     const double volts = platform::textToNumber(controls.电压显示框.text());
     const double amps = platform::textToNumber(controls.电流显示框.text());
-    controls.功率显示框.setText(powerText(static_cast<float>(volts * amps)));
+    controls.功率显示框.setText(
+        powerText(platform::boxWatts(controls.电压显示框.text(), controls.电流显示框.text())));
     controls.电阻显示框.setText(resistanceText(static_cast<float>(volts / amps)));
 }
 
