@@ -125,18 +125,15 @@ int main(int argc, char** argv) {
     }
     const pemvora::publish::Topics topics{"jitter-com1", "homeassistant"};
     std::unique_ptr<pemvora::platform::mqtt::MosquittoPublisher> client;
-    std::unique_ptr<pemvora::publish::MeterPublication> publication;
     int linkEvents = 0;
     if (port != 0) {
         client = std::make_unique<pemvora::platform::mqtt::MosquittoPublisher>(
             brokerAt(port, topics), [&](const pemvora::platform::LinkEvent& event) {
                 ++linkEvents;
-                publication->onLink(event);
+                monitor.publication()->onLink(event);
             });
-        publication = std::make_unique<pemvora::publish::MeterPublication>(
-            monitor.publicationControls(), monitor.historyGlobals.stopwatchRunning, clock, *client,
-            pemvora::publish::PublicationSettings{topics, true, "mqtt://127.0.0.1"});
-        monitor.setPublication(publication.get());
+        monitor.publishTo(*client,
+                          pemvora::publish::PublicationSettings{topics, true, "mqtt://127.0.0.1"});
     }
 
     std::vector<Clock::time_point> ticks;
@@ -154,7 +151,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(seconds * 1000, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     monitor.form.端口1.stop();
-    monitor.setPublication(nullptr);
+    monitor.stopPublishing();
     client.reset();
 
     std::vector<double> deviations;

@@ -1,5 +1,7 @@
 #include "app/monitor.h"
 
+#include <utility>
+
 #include "chart/sampling.h"
 
 namespace pemvora::app {
@@ -72,19 +74,20 @@ void Monitor::initMainWindow() {
     chart::setUpChartCurves(chartControls_, chartGlobals);
 }
 
-publish::PublicationControls Monitor::publicationControls() {
-    return publish::PublicationControls{.端口1 = form.端口1,
-                                        .串口数据更新时间 = form.串口数据更新时间,
-                                        .电压显示框 = form.电压显示框,
-                                        .电流显示框 = form.电流显示框,
-                                        .功率显示框 = form.功率显示框,
-                                        .电阻显示框 = form.电阻显示框,
-                                        .瓦时显示框 = form.瓦时显示框,
-                                        .安时显示框 = form.安时显示框,
-                                        .天数 = form.天数,
-                                        .小时 = form.小时,
-                                        .分钟 = form.分钟,
-                                        .秒数 = form.秒数};
+void Monitor::publishTo(platform::Publisher& publisher, publish::PublicationSettings settings) {
+    publication_.emplace(publish::PublicationControls{.端口1 = form.端口1,
+                                                      .电压显示框 = form.电压显示框,
+                                                      .电流显示框 = form.电流显示框,
+                                                      .功率显示框 = form.功率显示框,
+                                                      .电阻显示框 = form.电阻显示框,
+                                                      .瓦时显示框 = form.瓦时显示框,
+                                                      .安时显示框 = form.安时显示框,
+                                                      .天数 = form.天数,
+                                                      .小时 = form.小时,
+                                                      .分钟 = form.分钟,
+                                                      .秒数 = form.秒数},
+                         watchdogGlobals, historyGlobals.stopwatchRunning, services_.clock,
+                         publisher, std::move(settings));
 }
 
 // Every event of the form and the handler it runs.
@@ -96,9 +99,9 @@ void Monitor::bindEvents() {
     form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {
-        history::housekeepingTick(housekeepingControls_, services_.clock, services_.files,
-                                  logStatus);
-        if (publication_ != nullptr) {
+        history::housekeepingTick(housekeepingControls_, watchdogGlobals, services_.clock,
+                                  services_.files, logStatus);
+        if (publication_) {
             publication_->tick();
         }
     };
@@ -118,6 +121,15 @@ void Monitor::bindEvents() {
         portReconnect_.afterLoss();
     };
     portReconnect_.timer().onTick = [this] { portReconnect_.retry(); };
+    // Opened, closed or lost, by whichever handler.
+    portChanges_ = form.端口1.changed.subscribe([this] {
+        if (!form.端口1.isOpen()) {
+            history::forgetReadings(form.串口数据更新时间, watchdogGlobals);
+        }
+        if (publication_) {
+            publication_->portChanged();
+        }
+    });
 }
 
 }  // namespace pemvora::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "app/main_form.h"
 #include "chart/curves.h"
@@ -12,6 +13,8 @@
 #include "meter/port_reconnect.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/notifier.h"
+#include "platform/publisher.h"
 #include "platform/serial_device.h"
 #include "publish/meter_publication.h"
 
@@ -56,16 +59,21 @@ public:
     // The frames the decoder has taken so far.
     [[nodiscard]] const meter::FrameTally& frameTally() const { return frameAssembler_.tally(); }
 
-    // The publication that 时钟2's tick feeds after the housekeeping, or nullptr for none. It
-    // must outlive its use here: set it back to nullptr before destroying it.
-    void setPublication(publish::MeterPublication* publication) { publication_ = publication; }
-
-    // What a publication reads of the form and the globals.
-    [[nodiscard]] publish::PublicationControls publicationControls();
+    // From now on the readings go to `publisher` as `settings` say: the publication is bound
+    // to 时钟2's tick and 端口1's changes as every other subsystem is. The publisher must
+    // outlive it: stopPublishing() before destroying the publisher.
+    void publishTo(platform::Publisher& publisher, publish::PublicationSettings settings);
+    void stopPublishing() { publication_.reset(); }
+    // The publication, or nullptr while nothing is published.
+    publish::MeterPublication* publication() { return publication_ ? &*publication_ : nullptr; }
+    [[nodiscard]] const publish::MeterPublication* publication() const {
+        return publication_ ? &*publication_ : nullptr;
+    }
 
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
+    history::WatchdogGlobals watchdogGlobals;
     chart::ChartGlobals chartGlobals;
     // The daily log's lines written and lost, for the window and the headless logger.
     history::LogStatus logStatus;
@@ -80,7 +88,8 @@ private:
     history::StopwatchControls stopwatchControls_;
     history::HousekeepingControls housekeepingControls_;
     chart::ChartControls chartControls_;
-    publish::MeterPublication* publication_ = nullptr;
+    std::optional<publish::MeterPublication> publication_;
+    platform::Notifier::Subscription portChanges_;
 };
 
 }  // namespace pemvora::app

@@ -85,15 +85,14 @@ void MonitorRun::connectBroker(int portNumber) {
                                    .clientId = "pemvora-" + topics.id,
                                    .will = publish::MeterPublication::availabilityWill(topics)},
         [this](const platform::LinkEvent& event) {
-            if (publication_) {
-                publication_->onLink(event);
+            if (publish::MeterPublication* publication = monitor_.publication()) {
+                publication->onLink(event);
             }
         });
-    publication_ = std::make_unique<publish::MeterPublication>(
-        monitor_.publicationControls(), monitor_.historyGlobals.stopwatchRunning, binding_.clock(),
+    monitor_.publishTo(
         *client_, publish::PublicationSettings{topics, options.discovery, options.broker.text()});
-    statusSubscription_ = publication_->changed.subscribe([this] { publishingChanged.notify(); });
-    monitor_.setPublication(publication_.get());
+    statusSubscription_ =
+        monitor_.publication()->changed.subscribe([this] { publishingChanged.notify(); });
     publishingChanged.notify();
 }
 
@@ -103,10 +102,10 @@ void MonitorRun::shutDown() {
     monitor_.form.端口1.stop();
     // After the port, so that the broker's last word from us is "offline".
     portSubscription_.reset();
-    monitor_.setPublication(nullptr);
     statusSubscription_.reset();
+    // The goodbye may still report on the link: to nobody, once the publication is gone.
+    monitor_.stopPublishing();
     client_.reset();
-    publication_.reset();
 }
 
 void MonitorRun::exit() {
@@ -119,8 +118,8 @@ void MonitorRun::exit() {
 }
 
 std::string MonitorRun::publishingStatus() const {
-    if (publication_) {
-        return publication_->linkStatus();
+    if (const publish::MeterPublication* publication = monitor_.publication()) {
+        return publication->linkStatus();
     }
     if (plan_.publishing && !stopped_) {
         return "publishing to " + plan_.publishing->options.broker.text() + " once the port opens";

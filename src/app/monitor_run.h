@@ -62,9 +62,8 @@ private:
     MonitorView* view_ = nullptr;
     Monitor monitor_;
     std::vector<std::unique_ptr<platform::TimerDriver>> timers_;
-    // The broker's client and what it is told, while the plan publishes.
+    // The broker's client, while the plan publishes.
     std::unique_ptr<platform::Publisher> client_;
-    std::unique_ptr<publish::MeterPublication> publication_;
     platform::Notifier::Subscription portSubscription_;
     platform::Notifier::Subscription statusSubscription_;
     bool stopped_ = false;

@@ -14,11 +14,20 @@ constexpr std::int64_t kSecondsPerHour = 3600;
 // Readings stay on screen while the last good frame is at most this many seconds old.
 constexpr std::int64_t kStaleAfterSeconds = 2;
 
-void watchdog(const HousekeepingControls& controls, const platform::LocalTime& now) {
-    if (readingsFresh(controls.串口数据更新时间.text(), now)) {
-        return;
+void judgeReadings(const HousekeepingControls& controls, const platform::LocalTime& now,
+                   WatchdogGlobals& globals) {
+    const std::string stamp = controls.串口数据更新时间.text();
+    const bool recent = readingsFresh(stamp, now);
+    if (!recent) {
+        platform::showZeroReadings(controls);
     }
-    platform::showZeroReadings(controls);
+    const bool newFrame = !globals.staleStamp || stamp != *globals.staleStamp;
+    globals.readingsFresh = recent && newFrame;
+    if (globals.readingsFresh) {
+        globals.staleStamp.reset();
+    } else if (!recent) {
+        globals.staleStamp = stamp;
+    }
 }
 
 std::string dataLine(const HousekeepingControls& controls, const platform::LocalTime& now) {
@@ -123,12 +132,17 @@ std::string dailyLogPath(const platform::Clock& clock, const platform::Files& fi
     return logPath(clock.now(), files);
 }
 
-void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
-                      platform::Files& files, LogStatus& status) {
+void forgetReadings(const platform::EditBox& dataStamp, WatchdogGlobals& watchdog) {
+    watchdog.readingsFresh = false;
+    watchdog.staleStamp = dataStamp.text();
+}
+
+void housekeepingTick(const HousekeepingControls& controls, WatchdogGlobals& watchdog,
+                      const platform::Clock& clock, platform::Files& files, LogStatus& status) {
     // One reading of the clock for the whole tick, so that the watchdog, the file's date and
     // the line's time of day agree even when the tick straddles midnight.
     const platform::LocalTime now = clock.now();
-    watchdog(controls, now);
+    judgeReadings(controls, now, watchdog);
     if (controls.记录数据选择框.checked() != 1) {
         status.nothingLost();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ struct HousekeepingControls {
     const platform::CheckBox& 记录数据选择框;  // 1: one log line per tick
 };
 
+// The watchdog's verdict, for those that follow it (the broker's availability).
+struct WatchdogGlobals {
+    // True while the readings on screen come from the meter: a frame decoded within the last
+    // 2 seconds (readingsFresh), and since the readings last went stale or the port last closed.
+    bool readingsFresh = false;
+    // The data stamp the readings went stale with. The stamp holds minute and second only, so
+    // an hour of silence would make it look fresh again for the watchdog's seconds; only a new
+    // stamp, a decoded frame, is.
+    std::optional<std::string> staleStamp;
+};
+
 // The first line of every daily log, as UTF-8; the file holds it in GBK (67 bytes).
 inline constexpr const char* kLogHeader =
     "时间(H:M:S),电压(V),,电流(A),,功率(W),,电阻(R),,瓦时(Wh),,安时(Ah),";
@@ -43,10 +55,14 @@ std::string dailyLogPath(const platform::Clock& clock, const platform::Files& fi
 // works across the top of an hour. The watchdog clears the readings once they are not.
 bool readingsFresh(std::string_view dataStamp, const platform::LocalTime& now);
 
+// The port closed or was lost: the readings from before say nothing of the port opened again,
+// so the verdict is stale until the next frame.
+void forgetReadings(const platform::EditBox& dataStamp, WatchdogGlobals& watchdog);
+
 // Tick of 时钟2, once a second for the life of the window.
 //
 // Watchdog: when the readings are no longer fresh (see readingsFresh), the four live readings
-// become "0".
+// become "0"; its verdict goes into `watchdog`.
 //
 // Log, while the record box is ticked: appends one data line (time of day, the six boxes with
 // their units) in GBK with CR LF to the daily log. The tick that finds no file creates it and
@@ -55,7 +71,7 @@ bool readingsFresh(std::string_view dataStamp, const platform::LocalTime& now);
 // that stands in it changes (but for the torn part of a line that an append-only file keeps);
 // the next tick tries again. The file is open only within the tick.
 // Each tick tells `status` whether its line was written or lost, and why.
-void housekeepingTick(const HousekeepingControls& controls, const platform::Clock& clock,
-                      platform::Files& files, LogStatus& status);
+void housekeepingTick(const HousekeepingControls& controls, WatchdogGlobals& watchdog,
+                      const platform::Clock& clock, platform::Files& files, LogStatus& status);
 
 }  // namespace pemvora::history

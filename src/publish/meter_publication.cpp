@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "history/housekeeping.h"
 #include "platform/number_text.h"
 #include "publish/discovery.h"
 #include "publish/state_message.h"
@@ -22,15 +21,16 @@ std::int64_t elapsedSeconds(const PublicationControls& c) {
 }  // namespace
 
 MeterPublication::MeterPublication(const PublicationControls& controls,
+                                   const history::WatchdogGlobals& watchdog,
                                    const std::int32_t& stopwatchRunning,
                                    const platform::Clock& clock, platform::Publisher& publisher,
                                    PublicationSettings settings)
     : controls_(controls),
+      watchdog_(watchdog),
       stopwatchRunning_(stopwatchRunning),
       clock_(clock),
       publisher_(publisher),
       settings_(std::move(settings)),
-      portSubscription_(controls.端口1.changed.subscribe([this] { updateAvailability(); })),
       linkStatus_("connecting to " + settings_.broker) {}
 
 platform::Message MeterPublication::availabilityWill(const Topics& topics) {
@@ -95,28 +95,8 @@ void MeterPublication::onLink(const platform::LinkEvent& event) {
     }
 }
 
-bool MeterPublication::readingsFresh() {
-    const std::string& stamp = controls_.串口数据更新时间.text();
-    if (staleStamp_ && stamp == *staleStamp_) {
-        return false;
-    }
-    staleStamp_.reset();
-    if (history::readingsFresh(stamp, clock_.now())) {
-        return true;
-    }
-    // The stamp holds minute and second only, so an hour of silence would make it look fresh
-    // again for the watchdog's three seconds; only a new stamp, a decoded frame, is.
-    staleStamp_ = stamp;
-    return false;
-}
-
 void MeterPublication::updateAvailability() {
-    const bool open = controls_.端口1.isOpen();
-    if (!open) {
-        // Readings from before a close or a loss say nothing of the port opened again.
-        staleStamp_ = controls_.串口数据更新时间.text();
-    }
-    const bool online = open && readingsFresh();
+    const bool online = controls_.端口1.isOpen() && watchdog_.readingsFresh;
     if (!connected_ || (availabilitySent_ && online == online_)) {
         return;
     }

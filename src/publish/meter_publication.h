@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "history/housekeeping.h"
 #include "platform/clock.h"
 #include "platform/edit_box.h"
 #include "platform/notifier.h"
@@ -15,8 +15,7 @@ namespace pemvora::publish {
 
 // The controls the publication reads; it writes none.
 struct PublicationControls {
-    platform::SerialPort& 端口1;                // watched for open, close and loss
-    const platform::EditBox& 串口数据更新时间;  // data stamp, for the readings' freshness
+    const platform::SerialPort& 端口1;
     const platform::EditBox& 电压显示框;
     const platform::EditBox& 电流显示框;
     const platform::EditBox& 功率显示框;
@@ -38,24 +37,28 @@ struct PublicationSettings {
 
 // What the monitor tells a broker about one meter:
 // - <base>/state once per tick of 时钟2 while the port is open (stateJson of the boxes);
-// - <base>/availability, retained: online while the port is open and its readings are fresh,
-//   offline once the watchdog zeroes them or the port closes or is lost (and, as the
-//   connection's last will, when the program dies: availabilityWill);
+// - <base>/availability, retained: online while the port is open and the watchdog's verdict is
+//   fresh, offline once it is not or the port closes or is lost (and, as the connection's last
+//   will, when the program dies: availabilityWill);
 // - the discovery configs, retained, on every connection and whenever the elapsed-time clock
 //   starts or stops (the totals' state class follows it).
 // A state that finds no connection is dropped and counted; the count is reported with the
 // next connection. The display and the daily log never wait for any of it.
 class MeterPublication {
 public:
-    // `stopwatchRunning` is the stopwatch's global: 1 while the elapsed-time clock runs.
-    MeterPublication(const PublicationControls& controls, const std::int32_t& stopwatchRunning,
-                     const platform::Clock& clock, platform::Publisher& publisher,
-                     PublicationSettings settings);
+    // `watchdog` is the watchdog's verdict, `stopwatchRunning` the stopwatch's global: 1 while
+    // the elapsed-time clock runs.
+    MeterPublication(const PublicationControls& controls, const history::WatchdogGlobals& watchdog,
+                     const std::int32_t& stopwatchRunning, const platform::Clock& clock,
+                     platform::Publisher& publisher, PublicationSettings settings);
     MeterPublication(const MeterPublication&) = delete;
     MeterPublication& operator=(const MeterPublication&) = delete;
 
     // Tick of 时钟2, after the housekeeping tick's watchdog.
     void tick();
+
+    // A change of 端口1's state (opened, closed, lost), after the watchdog heard of it.
+    void portChanged() { updateAvailability(); }
 
     // A change of the broker connection.
     void onLink(const platform::LinkEvent& event);
@@ -70,26 +73,22 @@ public:
     [[nodiscard]] static platform::Message availabilityWill(const Topics& topics);
 
 private:
-    // Whether the readings are fresh: a frame decoded within the watchdog's time, and since the
-    // readings last went stale.
-    bool readingsFresh();
     void updateAvailability();
     void publishDiscovery();
     void setLinkStatus(std::string status);
 
     PublicationControls controls_;
+    const history::WatchdogGlobals& watchdog_;
     const std::int32_t& stopwatchRunning_;
     const platform::Clock& clock_;
     platform::Publisher& publisher_;
     PublicationSettings settings_;
-    platform::Notifier::Subscription portSubscription_;
     std::string linkStatus_;
     bool connected_ = false;
     // The availability the broker holds for us; unknown until sent on this connection.
     bool availabilitySent_ = false;
     bool online_ = false;
-    std::optional<std::string> staleStamp_;  // the data stamp the readings went stale with
-    std::int32_t discoveryStopwatch_ = 0;    // the stopwatch state the configs last sent tell
+    std::int32_t discoveryStopwatch_ = 0;  // the stopwatch state the configs last sent tell
     std::uint64_t droppedStates_ = 0;
 };
 

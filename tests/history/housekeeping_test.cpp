@@ -59,7 +59,7 @@ protected:
             if (meterSending) {
                 freshStamp();
             }
-            housekeepingTick(controls, time.clock(), files, status);
+            housekeepingTick(controls, watchdog, time.clock(), files, status);
         };
         time.drive(housekeeping);
         showReadings("12.345", "1.234", "15.234", "10.004");
@@ -107,6 +107,7 @@ protected:
                                   .瓦时显示框 = wattHours,
                                   .安时显示框 = ampHours,
                                   .记录数据选择框 = record};
+    WatchdogGlobals watchdog;
     LogStatus status;
 };
 
@@ -226,6 +227,37 @@ TEST_F(MidnightTest, TheFirstTickOfTheNewDateWritesTheHeaderOnly) {
               bytesOf(kHeaderHex) + logLine("0时0分1秒"));
 }
 
+// The stamp holds minute and second only: a meter silent for a whole hour, or a port opened
+// again within the seconds of its last frame, must not look fresh until a new frame comes.
+TEST_F(HousekeepingTest, TheVerdictStaysStaleUntilANewFrameAfterSilenceOrAClose) {
+    tick();
+    EXPECT_TRUE(watchdog.readingsFresh);
+    meterSending = false;
+    int freshTicks = 0;
+    const auto judge = housekeeping.onTick;
+    housekeeping.onTick = [&] {
+        judge();
+        freshTicks += watchdog.readingsFresh ? 1 : 0;
+    };
+    time.advance(std::int64_t{3600} * 1000);
+    EXPECT_EQ(freshTicks, 2) << "the two seconds after the last frame, then never again";
+    EXPECT_EQ(readings(), (std::vector<std::string>{"0", "0", "0", "0"}));
+    meterSending = true;
+    tick();
+    EXPECT_TRUE(watchdog.readingsFresh);
+
+    showReadings("12.345", "1.234", "15.234", "10.004");
+    forgetReadings(stamp, watchdog);  // the port closes
+    EXPECT_FALSE(watchdog.readingsFresh);
+    meterSending = false;
+    tick();
+    EXPECT_FALSE(watchdog.readingsFresh) << "the readings from before the close";
+    EXPECT_EQ(readings()[0], "12.345") << "on screen, though, they stay for the watchdog's time";
+    meterSending = true;
+    tick();
+    EXPECT_TRUE(watchdog.readingsFresh);
+}
+
 // The watchdog: one tick at `now` with the stamp `stamp`.
 struct WatchdogCase {
     const char* name;
@@ -255,6 +287,7 @@ TEST_P(WatchdogTest, ClearsTheFourReadingsFromThreeSecondsOn) {
     platform::EditBox ampHours{"0.1250"};
     const platform::CheckBox record{0};
     LogStatus status;
+    WatchdogGlobals watchdog;
     housekeepingTick(HousekeepingControls{.串口数据更新时间 = stamp,
                                           .电压显示框 = voltage,
                                           .电流显示框 = current,
@@ -263,7 +296,8 @@ TEST_P(WatchdogTest, ClearsTheFourReadingsFromThreeSecondsOn) {
                                           .瓦时显示框 = wattHours,
                                           .安时显示框 = ampHours,
                                           .记录数据选择框 = record},
-                     clock, files, status);
+                     watchdog, clock, files, status);
+    EXPECT_EQ(watchdog.readingsFresh, !c.cleared) << "the verdict the publication follows";
     const std::vector<std::string> readings{voltage.text(), current.text(), power.text(),
                                             resistance.text()};
     if (c.cleared) {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_publisher.h"
-#include "platform/number_text.h"
 #include "platform/testing/fake_clock.h"
+#include "platform/testing/fake_publisher.h"
 #include "platform/testing/fake_serial_device.h"
 
 namespace pemvora::publish {
@@ -22,6 +21,15 @@ protected:
         clock.setUtcOffset(28800);
         port.attach(device);
         port.setPortNumber(1);
+        // As the event table binds it: the watchdog hears of a close or a loss first.
+        portChanges = port.changed.subscribe([this] {
+            if (!port.isOpen()) {
+                history::forgetReadings(stamp, watchdog);
+            }
+            if (publication_) {
+                publication_->portChanged();
+            }
+        });
     }
 
     // The publication, built once the test has chosen its settings.
@@ -29,7 +37,6 @@ protected:
         if (!publication_) {
             publication_ = std::make_unique<MeterPublication>(
                 PublicationControls{.端口1 = port,
-                                    .串口数据更新时间 = stamp,
                                     .电压显示框 = volts,
                                     .电流显示框 = amps,
                                     .功率显示框 = watts,
@@ -40,18 +47,15 @@ protected:
                                     .小时 = hours,
                                     .分钟 = minutes,
                                     .秒数 = seconds},
-                stopwatchRunning, clock, publisher,
+                watchdog, stopwatchRunning, clock, publisher,
                 PublicationSettings{Topics{"bench-com1", "homeassistant"}, discovery,
                                     "mqtt://127.0.0.1:1883"});
         }
         return *publication_;
     }
 
-    // A byte arrived just now: the readings are fresh.
-    void freshStamp() {
-        const platform::LocalTime now = clock.now();
-        stamp.setText(platform::intToText(now.minute * 60 + now.second));
-    }
+    // The watchdog's verdict at its last tick.
+    void freshReadings(bool fresh = true) { watchdog.readingsFresh = fresh; }
 
     void connect() {
         publisher.connected = true;
@@ -76,14 +80,17 @@ protected:
     testing::FakeClock clock;
     testing::FakeSerialDevice device;
     platform::SerialPort port;
-    platform::EditBox stamp, volts{"12.345"}, amps{"1.234"}, watts{"15.234"}, ohms{"10.004"},
-        wattHours{"0.1234"}, ampHours{"0.0100"}, days{"0"}, hours{"1"}, minutes{"0"}, seconds{"5"};
+    platform::EditBox stamp{"1805"}, volts{"12.345"}, amps{"1.234"}, watts{"15.234"},
+        ohms{"10.004"}, wattHours{"0.1234"}, ampHours{"0.0100"}, days{"0"}, hours{"1"},
+        minutes{"0"}, seconds{"5"};
+    history::WatchdogGlobals watchdog;
     std::int32_t stopwatchRunning = 0;
     bool discovery = true;
-    FakePublisher publisher;
+    testing::FakePublisher publisher;
 
 private:
     std::unique_ptr<MeterPublication> publication_;
+    platform::Notifier::Subscription portChanges;
 };
 
 TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
@@ -91,7 +98,7 @@ TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
     tick();
     EXPECT_TRUE(publisher.on(kState).empty()) << "port closed: no state";
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     tick();
     ohms.setText("-OVLD-");
     seconds.setText("6");
@@ -110,24 +117,52 @@ TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
     EXPECT_EQ(publisher.on(kState).size(), 2u);
 }
 
+// The elapsed time goes out in seconds, days included: a clock past one day.
+TEST_F(MeterPublicationTest, TheElapsedTimeCountsTheClocksDays) {
+    struct Case {
+        const char* days;
+        const char* hours;
+        const char* minutes;
+        const char* seconds;
+        const char* elapsed;
+    };
+    const Case cases[] = {
+        {"1", "0", "0", "0", "\"elapsed\":86400}"},
+        {"2", "3", "4", "5", "\"elapsed\":183845}"},
+        {"99", "23", "59", "59", "\"elapsed\":8639999}"},
+    };
+    connect();
+    ASSERT_TRUE(port.start());
+    for (const Case& c : cases) {
+        days.setText(c.days);
+        hours.setText(c.hours);
+        minutes.setText(c.minutes);
+        seconds.setText(c.seconds);
+        tick();
+        const std::string state = publisher.on(kState).back().payload;
+        EXPECT_NE(state.find(c.elapsed), std::string::npos) << c.days << " days: " << state;
+    }
+}
+
 TEST_F(MeterPublicationTest, AvailabilityFollowsFreshnessAndThePort) {
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     connect();
     EXPECT_EQ(availabilities(), (std::vector<std::string>{"online"}));
     tick();
     tick();
     EXPECT_EQ(availabilities().size(), 1u) << "unchanged: not sent again";
-    tick();  // the stamp is 3 s old: the watchdog zeroes the readings
+    freshReadings(false);  // the stamp is 3 s old: the watchdog zeroes the readings
+    tick();
     EXPECT_EQ(availabilities(), (std::vector<std::string>{"online", "offline"}));
     tick();
-    freshStamp();
+    freshReadings();
     tick();
     EXPECT_EQ(availabilities().back(), "online");
     device.vanish();
     EXPECT_EQ(availabilities().back(), "offline") << "at the loss, without waiting for a tick";
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     tick();
     EXPECT_EQ(availabilities().back(), "online");
     port.stop();
@@ -135,38 +170,9 @@ TEST_F(MeterPublicationTest, AvailabilityFollowsFreshnessAndThePort) {
                                                           "online", "offline"}));
 }
 
-// The data stamp holds minute and second only: a meter silent for a whole hour, or a port
-// opened again an hour after its last frame, must not look fresh for the watchdog's seconds.
-TEST_F(MeterPublicationTest, OnlyANewFrameBringsTheMeterOnlineAgain) {
-    ASSERT_TRUE(port.start());
-    freshStamp();
-    connect();
-    for (int s = 0; s < 3; ++s) {
-        tick();
-    }
-    ASSERT_EQ(availabilities(), (std::vector<std::string>{"online", "offline"}));
-    clock.advanceSeconds(3600 - 4);
-    for (int s = 0; s < 4; ++s) {
-        tick();  // the stamp's minute and second come round again
-    }
-    EXPECT_EQ(availabilities().size(), 2u) << "still silent: still offline";
-    freshStamp();
-    tick();
-    EXPECT_EQ(availabilities().back(), "online");
-
-    port.stop();
-    clock.advanceSeconds(3600 - 1);
-    ASSERT_TRUE(port.start());
-    tick();
-    EXPECT_EQ(availabilities().back(), "offline") << "no frame since the port opened again";
-    freshStamp();
-    tick();
-    EXPECT_EQ(availabilities().back(), "online");
-}
-
 TEST_F(MeterPublicationTest, StatesWithoutAConnectionAreCountedAndTheCountReported) {
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     tick();
     tick();
     EXPECT_TRUE(publisher.sent.empty());
@@ -193,7 +199,7 @@ TEST_F(MeterPublicationTest, StatesWithoutAConnectionAreCountedAndTheCountReport
 
 TEST_F(MeterPublicationTest, EveryConnectionResendsTheRetainedMessages) {
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     connect();
     std::size_t retained = 0;
     for (const platform::Message& m : publisher.sent) {
@@ -231,7 +237,7 @@ TEST_F(MeterPublicationTest, TheTotalsStateClassFollowsTheStopwatch) {
 TEST_F(MeterPublicationTest, WithoutDiscoveryOnlyStateAndAvailability) {
     discovery = false;
     ASSERT_TRUE(port.start());
-    freshStamp();
+    freshReadings();
     connect();
     stopwatchRunning = 1;
     tick();

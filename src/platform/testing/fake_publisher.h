@@ -5,7 +5,7 @@
 
 #include "platform/publisher.h"
 
-namespace pemvora::publish {
+namespace pemvora::testing {
 
 // A broker connection under the test's control: it keeps what it was handed while `connected`,
 // and refuses everything otherwise.
@@ -34,4 +34,4 @@ public:
     std::vector<platform::Message> sent;
 };
 
-}  // namespace pemvora::publish
+}  // namespace pemvora::testing
