@@ -86,8 +86,7 @@ void Monitor::publishTo(platform::Publisher& publisher, publish::PublicationSett
                                                       .小时 = form.小时,
                                                       .分钟 = form.分钟,
                                                       .秒数 = form.秒数},
-                         watchdogGlobals, historyGlobals.stopwatchRunning, services_.clock,
-                         publisher, std::move(settings));
+                         watchdogGlobals, services_.clock, publisher, std::move(settings));
 }
 
 // Every event of the form and the handler it runs.

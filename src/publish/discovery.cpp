@@ -13,7 +13,10 @@ struct Quantity {
     const char* name;  // as Home Assistant shows the sensor
     const char* unit;
     const char* deviceClass;  // nullptr: Home Assistant has none for it
-    bool total;               // grows while the elapsed-time clock runs
+    // A total only grows (its fall to 0 when the clock is reset is a new cycle). Home
+    // Assistant refuses `measurement` with the energy class, and keeps long-term statistics of
+    // totals only with `total_increasing`.
+    bool total;
 };
 
 constexpr std::array<Quantity, 6> kQuantities{{
@@ -29,27 +32,47 @@ std::string field(const char* name, const std::string& value) {
     return std::string(",\"") + name + "\":" + value;
 }
 
+// An entity id's object part as Home Assistant accepts it: lower-case letters, digits and
+// single underscores, none at either end ("pemvora_benchpc_com3_voltage").
+std::string entitySlug(const std::string& text) {
+    std::string slug;
+    for (const char c : text) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (kept || upper) {
+            slug += upper ? static_cast<char>(c - 'A' + 'a') : c;
+        } else if (!slug.empty() && slug.back() != '_') {
+            slug += '_';
+        }
+    }
+    if (!slug.empty() && slug.back() == '_') {
+        slug.pop_back();
+    }
+    return slug;
+}
+
 }  // namespace
 
-std::vector<platform::Message> discoveryConfigs(const Topics& topics, bool stopwatchRunning) {
+std::vector<platform::Message> discoveryConfigs(const Topics& topics) {
     const std::string node = "pemvora_" + topics.id;
-    const std::string device = "{\"identifiers\":[" + jsonString(node) +
-                               "],\"name\":" + jsonString("Pemvora meter " + topics.id) +
-                               ",\"manufacturer\":\"Pemvora\",\"model\":\"LCD1602 panel meter\"}";
+    const std::string device =
+        "{\"identifiers\":[" + jsonString(node) +
+        "],\"name\":" + jsonString("Pemvora meter " + topics.id) +
+        ",\"manufacturer\":\"Pemvora\",\"model\":\"LCD1602 panel meter\",\"sw_version\":" +
+        jsonString(PEMVORA_VERSION) + "}";
     std::vector<platform::Message> configs;
     for (const Quantity& q : kQuantities) {
         const std::string uniqueId = node + "_" + q.key;
         std::string json = "{\"name\":" + jsonString(q.name);
         json += field("unique_id", jsonString(uniqueId));
-        json += field("object_id", jsonString(uniqueId));
+        json += field("default_entity_id", jsonString("sensor." + entitySlug(uniqueId)));
         json += field("state_topic", jsonString(topics.state()));
         json += field("value_template", jsonString(std::string("{{ value_json.") + q.key + " }}"));
         json += field("unit_of_measurement", jsonString(q.unit));
         if (q.deviceClass != nullptr) {
             json += field("device_class", jsonString(q.deviceClass));
         }
-        json += field("state_class",
-                      jsonString(q.total && stopwatchRunning ? "total_increasing" : "measurement"));
+        json += field("state_class", jsonString(q.total ? "total_increasing" : "measurement"));
         json += field("availability_topic", jsonString(topics.availability()));
         json += field("device", device);
         json += "}";

@@ -11,9 +11,9 @@ namespace pemvora::publish {
 // power W, resistance Ω, energy Wh, charge Ah) under
 // <prefix>/sensor/pemvora_<id>/<quantity>/config, each with its unit, device class where Home
 // Assistant has one, state class, value template into the state message, the availability
-// topic and the same device block, so the meter shows as one device with six sensors. Energy
-// and charge are `total_increasing` while the elapsed-time clock runs (they only grow then),
-// `measurement` otherwise.
-std::vector<platform::Message> discoveryConfigs(const Topics& topics, bool stopwatchRunning);
+// topic, the entity id it should get (sensor.pemvora_<id>_<quantity>) and the same device
+// block with the program's version, so the meter shows as one device with six sensors.
+// Energy and charge are `total_increasing`, the others `measurement`.
+std::vector<platform::Message> discoveryConfigs(const Topics& topics);
 
 }  // namespace pemvora::publish

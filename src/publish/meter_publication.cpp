@@ -22,12 +22,10 @@ std::int64_t elapsedSeconds(const PublicationControls& c) {
 
 MeterPublication::MeterPublication(const PublicationControls& controls,
                                    const history::WatchdogGlobals& watchdog,
-                                   const std::int32_t& stopwatchRunning,
                                    const platform::Clock& clock, platform::Publisher& publisher,
                                    PublicationSettings settings)
     : controls_(controls),
       watchdog_(watchdog),
-      stopwatchRunning_(stopwatchRunning),
       clock_(clock),
       publisher_(publisher),
       settings_(std::move(settings)),
@@ -39,9 +37,6 @@ platform::Message MeterPublication::availabilityWill(const Topics& topics) {
 
 void MeterPublication::tick() {
     updateAvailability();
-    if (connected_ && settings_.discovery && stopwatchRunning_ != discoveryStopwatch_) {
-        publishDiscovery();
-    }
     if (!controls_.端口1.isOpen()) {
         return;
     }
@@ -109,9 +104,7 @@ void MeterPublication::updateAvailability() {
 }
 
 void MeterPublication::publishDiscovery() {
-    discoveryStopwatch_ = stopwatchRunning_;
-    for (const platform::Message& config :
-         discoveryConfigs(settings_.topics, stopwatchRunning_ == 1)) {
+    for (const platform::Message& config : discoveryConfigs(settings_.topics)) {
         publisher_.publish(config);
     }
 }

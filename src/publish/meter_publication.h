@@ -40,17 +40,15 @@ struct PublicationSettings {
 // - <base>/availability, retained: online while the port is open and the watchdog's verdict is
 //   fresh, offline once it is not or the port closes or is lost (and, as the connection's last
 //   will, when the program dies: availabilityWill);
-// - the discovery configs, retained, on every connection and whenever the elapsed-time clock
-//   starts or stops (the totals' state class follows it).
+// - the discovery configs, retained, on every connection.
 // A state that finds no connection is dropped and counted; the count is reported with the
 // next connection. The display and the daily log never wait for any of it.
 class MeterPublication {
 public:
-    // `watchdog` is the watchdog's verdict, `stopwatchRunning` the stopwatch's global: 1 while
-    // the elapsed-time clock runs.
+    // `watchdog` is the watchdog's verdict.
     MeterPublication(const PublicationControls& controls, const history::WatchdogGlobals& watchdog,
-                     const std::int32_t& stopwatchRunning, const platform::Clock& clock,
-                     platform::Publisher& publisher, PublicationSettings settings);
+                     const platform::Clock& clock, platform::Publisher& publisher,
+                     PublicationSettings settings);
     MeterPublication(const MeterPublication&) = delete;
     MeterPublication& operator=(const MeterPublication&) = delete;
 
@@ -79,7 +77,6 @@ private:
 
     PublicationControls controls_;
     const history::WatchdogGlobals& watchdog_;
-    const std::int32_t& stopwatchRunning_;
     const platform::Clock& clock_;
     platform::Publisher& publisher_;
     PublicationSettings settings_;
@@ -88,7 +85,6 @@ private:
     // The availability the broker holds for us; unknown until sent on this connection.
     bool availabilitySent_ = false;
     bool online_ = false;
-    std::int32_t discoveryStopwatch_ = 0;  // the stopwatch state the configs last sent tell
     std::uint64_t droppedStates_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "publish/mqtt_options.h"
 #include "platform/text_ops.h"
 
+#include <cstdint>
+
 namespace pemvora::publish {
 namespace {
 
@@ -49,18 +51,65 @@ std::string checkDiscoveryPrefix(std::string_view prefix) {
     }
 }
 
-std::string defaultMqttId(std::string_view hostName, int portNumber) {
-    std::string id;
+namespace {
+
+// The host name as the first part of an id: lower case, each character an id may not hold as
+// '_'; "pemvora" for no name.
+std::string hostIdPart(std::string_view hostName) {
+    std::string part;
     for (const char c : hostName) {
         const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        id += isIdCharacter(lower) ? lower : '_';
+        part += isIdCharacter(lower) ? lower : '_';
     }
+    return part.empty() ? "pemvora" : part;
+}
+
+// FNV-1a, 32 bits, as eight hexadecimal digits: a short, stable mark of a longer text.
+std::string hashMark(std::string_view text) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    }
+    constexpr const char* kDigits = "0123456789abcdef";
+    std::string mark(8, '0');
+    for (std::size_t i = mark.size(); i-- > 0; hash >>= 4U) {
+        mark[i] = kDigits[hash & 0xFU];
+    }
+    return mark;
+}
+
+}  // namespace
+
+std::string defaultMqttId(std::string_view hostName, int portNumber) {
     const std::string port = "-com" + std::to_string(portNumber);
-    if (id.empty()) {
-        id = "pemvora";
+    return hostIdPart(hostName).substr(0, kMaxIdLength - port.size()) + port;
+}
+
+std::string deviceMqttId(std::string_view hostName, std::string_view device) {
+    constexpr std::string_view kDeviceFolder = "/dev/";
+    if (device.substr(0, kDeviceFolder.size()) == kDeviceFolder) {
+        device.remove_prefix(kDeviceFolder.size());
     }
-    id = id.substr(0, kMaxIdLength - port.size());
-    return id + port;
+    std::string part;
+    for (const char c : device) {
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (isIdCharacter(lower)) {
+            part += lower;
+        } else if (!part.empty() && part.back() != '_') {
+            part += '_';  // a run of others, a UTF-8 character say, as one
+        }
+    }
+    while (!part.empty() && part.back() == '_') {
+        part.pop_back();
+    }
+    std::string id = hostIdPart(hostName) + "-" + (part.empty() ? "device" : part);
+    if (id.size() <= kMaxIdLength) {
+        return id;
+    }
+    // Cut, the mark of the whole keeps apart two devices whose names differ only at the end
+    // (…-if00-port0 and …-if00-port1).
+    const std::string mark = hashMark(id);
+    return id.substr(0, kMaxIdLength - mark.size() - 1) + "-" + mark;
 }
 
 std::optional<MqttOptions> mqttOptionsFromSettings(const platform::Settings& settings,

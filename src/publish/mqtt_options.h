@@ -13,7 +13,7 @@ namespace pemvora::publish {
 // of the settings file.
 struct MqttOptions {
     BrokerAddress broker;
-    std::string id;  // empty: defaultMqttId of the host and the port opened
+    std::string id;  // empty: deviceMqttId of the device given, else defaultMqttId
     bool discovery = true;
     std::string discoveryPrefix = "homeassistant";
     std::string caFile;        // empty: the system's CA store (mqtts only)
@@ -31,6 +31,13 @@ std::string checkDiscoveryPrefix(std::string_view prefix);
 // The id when none is given: the host name and the port, "benchpc-com3", lower case, with
 // every character an id may not hold as '_', cut to fit.
 std::string defaultMqttId(std::string_view hostName, int portNumber);
+
+// The id when none is given for a device opened by its path: the host name and the device,
+// "benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0" for its /dev/serial/by-id name,
+// "benchpc-ttyusb0" for /dev/ttyUSB0. Lower case, without the leading /dev/, each run of
+// characters an id may not hold as one '_'; too long, it is cut and ends in a mark of the whole
+// ("-1f2e3d4c"), so that two devices never share an id by the cut.
+std::string deviceMqttId(std::string_view hostName, std::string_view device);
 
 // The [mqtt] section of the settings: url (required when the section is there), id,
 // password-file, cafile, discovery (true or false), discovery-prefix. nullopt with an empty

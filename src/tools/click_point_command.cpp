@@ -2,6 +2,11 @@
 
 #include "app/window_layout.h"
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
+#include "tools/command_line.h"
+
+#include <optional>
+#include <vector>
 
 namespace pemvora::tools {
 namespace {
@@ -16,19 +21,22 @@ constexpr const char* kUsage =
 }  // namespace
 
 int runClickPoint(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, out);
-        return 0;
+    std::vector<std::string> names;
+    CommandLine line("pemvora click-point", std::string(kUsage) + "\n" + kHelpOptions);
+    line.arguments([&names](const std::string& name) {
+            names.push_back(name);
+            return std::string();
+        })
+        .check([&names]() -> std::string {
+            return names.size() == 1 ? std::string() : "name one control";
+        });
+    if (const std::optional<int> status = line.parse(args, out, err)) {
+        return *status;
     }
-    if (args.size() != 1) {
-        std::fprintf(err, "pemvora click-point: name one control\n\n%s", kUsage);
-        return 2;
-    }
-    const app::ControlLayout* control = app::findControl(args[0]);
+    const app::ControlLayout* control = app::findControl(names.front());
     if (control == nullptr || !control->shown) {
-        std::fprintf(err, "pemvora click-point: the window shows no control named '%s'\n",
-                     args[0].c_str());
-        return 2;
+        return line.refuse(
+            err, "the window shows no control named " + platform::quotedValue(names.front()));
     }
     const app::Point at = app::clickPoint(*control);
     std::fprintf(out, "%s %s\n", platform::intToText(at.x).c_str(),

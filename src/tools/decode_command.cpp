@@ -7,16 +7,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "app/monitor.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "tools/command_line.h"
 #include "tools/stop_signals.h"
 #include "tools/terminal_line.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "platform/qt/qt_serial_device.h"
+#include "platform/text_ops.h"
 #include "tools/core_application.h"
 #endif
 
@@ -24,7 +27,7 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora decode [FILE]\n"
+    "usage: pemvora decode [--] [FILE]\n"
     "\n"
     "Reads a raw byte stream captured from the meter (for example with\n"
     "'cat /dev/ttyUSB0 > capture.bin') from FILE, or from standard input without FILE,\n"
@@ -36,7 +39,11 @@ constexpr const char* kUsage =
     "When FILE is a serial device or a pseudo-terminal (such as the device of 'pemvora sim'),\n"
     "it is set raw at 2400 baud 8N1 and each reading is printed as its frame arrives, until\n"
     "Ctrl-C or until the device goes away. A line that another program holds (the monitor,\n"
-    "'pemvora log') is refused as the monitor refuses it: in use by another program.\n";
+    "'pemvora log') is refused as the monitor refuses it: in use by another program.\n"
+    "\n";
+constexpr const char* kUsageOptions =
+    "  FILE          the capture or the serial device; - or none: standard input\n"
+    "  --            what follows is FILE, even when it begins with -\n";
 
 // Milliseconds between looks at the stop flag while the line is quiet.
 constexpr int kQuietPollMs = 200;
@@ -153,22 +160,27 @@ std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
 }
 
 int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, out);
-        return 0;
+    std::optional<std::string> file;
+    CommandLine line("pemvora decode", std::string(kUsage) + kUsageOptions + kHelpOptions);
+    line.arguments([&file](const std::string& value) -> std::string {
+        if (file) {
+            return "unexpected argument " + platform::quotedValue(value) +
+                   ": decode reads one FILE";
+        }
+        file = value;
+        return {};
+    });
+    if (const std::optional<int> status = line.parse(args, out, err)) {
+        return *status;
     }
-    if (args.size() > 1 || (!args.empty() && args[0].size() > 1 && args[0][0] == '-')) {
-        std::fputs(kUsage, err);
-        return 2;
-    }
-    const bool fromStdin = args.empty() || args[0] == "-";
-    const std::string name = fromStdin ? std::string("standard input") : args[0];
+    const bool fromStdin = !file || *file == "-";
+    const std::string name = fromStdin ? std::string("standard input") : *file;
     if (!fromStdin) {
-        const int fd = ::open(args[0].c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(file->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0 && ::isatty(fd) != 0) {
 #ifdef PEMVORA_QT_TOOLS
             ::close(fd);
-            return decodeClaimedLine(args[0], out, err);
+            return decodeClaimedLine(*file, out, err);
 #else
             return decodeLive(fd, name, out, err);
 #endif
@@ -177,7 +189,7 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
             ::close(fd);
         }
     }
-    std::FILE* in = fromStdin ? stdin : std::fopen(args[0].c_str(), "rb");
+    std::FILE* in = fromStdin ? stdin : std::fopen(file->c_str(), "rb");
     if (in == nullptr) {
         std::fprintf(err, "pemvora decode: cannot open %s: %s\n", name.c_str(),
                      std::strerror(errno));

@@ -1,7 +1,6 @@
 #include "tools/export_command.h"
 
 #include "platform/number_text.h"
-#include "platform/text_ops.h"
 #include "platform/time_zone.h"
 #include "recording/csv_export.h"
 #include "tools/recording_options.h"
@@ -10,7 +9,7 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora export FILE... [--from HH:MM[:SS]] [--to HH:MM[:SS]] [--date YYYY-MM-DD]\n"
+    "usage: pemvora export [--from HH:MM[:SS]] [--to HH:MM[:SS]] [--date YYYY-MM-DD] [--] FILE...\n"
     "\n"
     "Writes the daily logs QUMA<year><month><day>.csv (GBK, times such as 14时30分5秒)\n"
     "to standard output as UTF-8 CSV with dated times:\n"
@@ -25,12 +24,6 @@ constexpr const char* kUsageEnd =
     "\n"
     "Exit code 0, or 1 when no line at all could be read, 2 for a usage error.\n";
 
-void printUsage(std::FILE* to) {
-    std::fputs(kUsage, to);
-    std::fputs(kRecordingOptionsUsage, to);
-    std::fputs(kUsageEnd, to);
-}
-
 // Rows are written in pieces of about this size.
 constexpr std::size_t kFlushBytes = 1 << 20;
 
@@ -38,23 +31,11 @@ constexpr std::size_t kFlushBytes = 1 << 20;
 
 int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     RecordingArgs parsed;
-    std::string problem;
-    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            printUsage(out);
-            return 0;
-        }
-        if (!takeRecordingArg(args, i, parsed, problem)) {
-            problem = "unknown option " + platform::quotedValue(args[i]);
-        }
-    }
-    if (problem.empty() && parsed.files.empty()) {
-        problem = "missing FILE";
-    }
-    if (!problem.empty()) {
-        std::fprintf(err, "pemvora export: %s\n\n", problem.c_str());
-        printUsage(err);
-        return 2;
+    CommandLine line("pemvora export",
+                     std::string(kUsage) + kRecordingOptionsUsage + kHelpOptions + kUsageEnd);
+    parsed.addTo(line);
+    if (const std::optional<int> status = line.parse(args, out, err)) {
+        return *status;
     }
 
     const platform::SystemTimeZone zone;

@@ -23,6 +23,7 @@
 #include "history/log_status.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
+#include "platform/serial_by_id.h"
 #include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/core_application.h"
@@ -33,7 +34,7 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora log --port N | --device PATH [--record] [--stopwatch] [--reconnect]\n"
+    "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
@@ -41,10 +42,11 @@ constexpr const char* kUsage =
     "The monitor without its window, for a machine with no display (a bench computer\n"
     "reached over SSH, a single-board computer beside the meter). It runs the window's own\n"
     "handlers and timers and opens port N (1 to 20) as the button 打开串口 does.\n"
+    "An option's value follows it (--port 3) or is joined to it (--port=3, -p3).\n"
     "\n"
-    "  --port N      the port to open, as in the window's port list\n"
-    "  --device PATH open the device PATH (a /dev/serial/by-id/... name, say) instead of\n"
-    "                port N's; an empty PATH leaves the choice to --port\n"
+    "  -p, --port N  the port to open, as in the window's port list (pemvora ports)\n"
+    "  -d, --device PATH  open the device PATH (a /dev/serial/by-id/... name, say)\n"
+    "                instead of port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable, otherwise in ~/Documents/Pemvora\n"
@@ -54,8 +56,8 @@ constexpr const char* kUsage =
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
-    "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
-    "%s"
+    "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n";
+constexpr const char* kUsageEnd =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
     "failed or lost (with the reason), reopened. Unless --reconnect, a port that does not\n"
@@ -72,6 +74,10 @@ constexpr const char* kUsage =
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
     "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah.\n";
+
+std::string usage() {
+    return std::string(kUsage) + kMqttUsage + kHelpOptions + kUsageEnd;
+}
 
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
@@ -94,71 +100,59 @@ struct Options {
     MqttArguments mqtt;
 };
 
-// Returns the empty text, or what is wrong with the command line.
-std::string parse(std::span<const std::string> args, Options& options) {
-    GivenOptions given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (std::string repeated = given.add(flag); !repeated.empty()) {
-            return repeated;
-        }
-        if (flag == "--record") {
-            options.record = true;
-            continue;
-        }
-        if (flag == "--stopwatch") {
-            options.stopwatch = true;
-            continue;
-        }
-        if (flag == "--reconnect") {
-            options.reconnect = true;
-            continue;
-        }
-        if (std::string problem; options.mqtt.take(args, i, problem)) {
-            if (!problem.empty()) {
-                return problem;
-            }
-            continue;
-        }
-        if (flag != "--port" && flag != "--for" && flag != "--device" && flag != "--log-dir" &&
-            flag != "--summary") {
-            return "unknown option " + platform::quotedValue(flag);
-        }
-        if (i + 1 >= args.size()) {
-            return "missing value after " + flag;
-        }
-        const std::string& value = args[++i];
-        if (flag == "--device") {
-            options.device = value;
-        } else if (flag == "--summary") {
-            if (value.empty()) {
-                return "--summary needs a file name";
-            }
-            options.summaryFile = value;
-        } else if (flag == "--log-dir") {
-            if (value.empty()) {
-                return "--log-dir needs a folder";
-            }
-            options.logDirectory = value;
-        } else if (flag == "--port") {
-            if (!parseInt(value, options.port) || options.port < kFirstPort ||
-                options.port > kLastPort) {
-                return "--port needs a port number from 1 to 20, not " +
-                       platform::quotedValue(value);
-            }
-        } else {
+// The command line of `pemvora log`, filling `options`.
+CommandLine commandLine(Options& options) {
+    CommandLine line("pemvora log", usage());
+    line.option("port", 'p',
+                [&options](const std::string& value) -> std::string {
+                    if (!parseInt(value, options.port) || options.port < kFirstPort ||
+                        options.port > kLastPort) {
+                        return "--port needs a port number from 1 to 20, not " +
+                               platform::quotedValue(value);
+                    }
+                    return {};
+                })
+        .option("device", 'd',
+                [&options](const std::string& value) -> std::string {
+                    options.device = value;
+                    return {};
+                })
+        .flag("record", 0, [&options] { options.record = true; })
+        .flag("stopwatch", 0, [&options] { options.stopwatch = true; })
+        .flag("reconnect", 0, [&options] { options.reconnect = true; })
+        .option("log-dir", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--log-dir needs a folder";
+                    }
+                    options.logDirectory = value;
+                    return {};
+                })
+        .option("summary", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--summary needs a file name";
+                    }
+                    options.summaryFile = value;
+                    return {};
+                })
+        .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
                 return "--for needs a number of seconds from 0 to 2000000, not " +
                        platform::quotedValue(value);
             }
             options.seconds = seconds;
+            return {};
+        });
+    line.check([&options]() -> std::string {
+        if (options.port == 0 && options.device.empty()) {
+            return "--port or --device is required";
         }
-    }
-    if (options.port == 0 && options.device.empty()) {
-        return "--port or --device is required";
-    }
-    return options.mqtt.check();
+        return {};
+    });
+    options.mqtt.addTo(line);
+    return line;
 }
 
 void say(std::FILE* err, const std::string& line) {
@@ -281,11 +275,6 @@ private:
     std::string said_;
 };
 
-void usageError(std::FILE* err, const std::string& problem) {
-    std::fprintf(err, "pemvora log: %s\n\n", problem.c_str());
-    std::fprintf(err, kUsage, kMqttUsage);
-}
-
 int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<QCoreApplication> application = coreApplicationUnlessRunning();
 
@@ -362,14 +351,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
 }  // namespace
 
 int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fprintf(out, kUsage, kMqttUsage);
-        return 0;
-    }
     Options options;
-    if (const std::string problem = parse(args, options); !problem.empty()) {
-        usageError(err, problem);
-        return 2;
+    const CommandLine line = commandLine(options);
+    if (const std::optional<int> status = line.parse(args, out, err)) {
+        return *status;
     }
     // The log folder is made ready before the port opens: a folder that cannot be written
     // ends the run before it starts instead of losing every line.
@@ -402,8 +387,14 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
             app::preparePublishing(*mqtt, std::getenv(app::kPasswordVariable),
                                    app::qt::QtBinding::hostName(), *plan.publishing);
         if (!problem.empty()) {
-            usageError(err, problem);
-            return 2;
+            return line.refuse(err, problem);
+        }
+        // Two loggers of one machine, each on a device of its own, would otherwise share the
+        // id of port 1, and with it one broker session that each takes from the other.
+        if (!options.device.empty() && plan.publishing->options.id.empty()) {
+            const std::string byId = platform::serialByIdName(options.device);
+            plan.publishing->options.id = publish::deviceMqttId(
+                plan.publishing->hostName, byId.empty() ? options.device : byId);
         }
     }
     return run(options, std::move(plan), out, err);

@@ -2,41 +2,55 @@
 
 namespace pemvora::tools {
 
-bool MqttArguments::take(std::span<const std::string> args, std::size_t& i, std::string& problem) {
-    problem.clear();
-    const std::string& flag = args[i];
-    if (flag == "--no-discovery") {
-        given_.discovery = false;
-        withoutUrl_ = withoutUrl_.empty() ? flag : withoutUrl_;
-    } else if (flag == "--mqtt" || flag == "--mqtt-id" || flag == "--discovery-prefix" ||
-               flag == "--mqtt-cafile" || flag == "--mqtt-password-file") {
-        if (i + 1 >= args.size()) {
-            problem = "missing value after " + flag;
-            return true;
+void MqttArguments::addTo(CommandLine& line) {
+    // The first option given that needs --mqtt, named when --mqtt is missing.
+    const auto needsUrl = [this](const char* option) {
+        if (withoutUrl_.empty()) {
+            withoutUrl_ = option;
         }
-        const std::string& value = args[++i];
-        if (flag == "--mqtt") {
-            publish::BrokerAddress broker;
-            problem = publish::parseBrokerUrl(value, broker);
-            broker_ = broker;
-        } else {
-            withoutUrl_ = withoutUrl_.empty() ? flag : withoutUrl_;
-            if (flag == "--mqtt-id") {
-                problem = publish::checkMqttId(value);
-                given_.id = value;
-            } else if (flag == "--discovery-prefix") {
-                problem = publish::checkDiscoveryPrefix(value);
-                given_.discoveryPrefix = value;
-            } else if (flag == "--mqtt-cafile") {
-                given_.caFile = value;
-            } else {
-                given_.passwordFile = value;
+    };
+    line.option("mqtt", 0,
+                [this](const std::string& value) {
+                    publish::BrokerAddress broker;
+                    std::string problem = publish::parseBrokerUrl(value, broker);
+                    broker_ = broker;
+                    return problem;
+                })
+        .option("mqtt-id", 0,
+                [this, needsUrl](const std::string& value) {
+                    needsUrl("--mqtt-id");
+                    given_.id = value;
+                    return publish::checkMqttId(value);
+                })
+        .flag("no-discovery", 0,
+              [this, needsUrl] {
+                  needsUrl("--no-discovery");
+                  given_.discovery = false;
+              })
+        .option("discovery-prefix", 0,
+                [this, needsUrl](const std::string& value) {
+                    needsUrl("--discovery-prefix");
+                    given_.discoveryPrefix = value;
+                    return publish::checkDiscoveryPrefix(value);
+                })
+        .option("mqtt-cafile", 0,
+                [this, needsUrl](const std::string& value) {
+                    needsUrl("--mqtt-cafile");
+                    given_.caFile = value;
+                    return std::string();
+                })
+        .option("mqtt-password-file", 0,
+                [this, needsUrl](const std::string& value) {
+                    needsUrl("--mqtt-password-file");
+                    given_.passwordFile = value;
+                    return std::string();
+                })
+        .check([this]() -> std::string {
+            if (!broker_ && !withoutUrl_.empty()) {
+                return withoutUrl_ + " needs --mqtt URL";
             }
-        }
-    } else {
-        return false;
-    }
-    return true;
+            return {};
+        });
 }
 
 std::optional<publish::MqttOptions> MqttArguments::options() const {
@@ -46,13 +60,6 @@ std::optional<publish::MqttOptions> MqttArguments::options() const {
     publish::MqttOptions options = given_;
     options.broker = *broker_;
     return options;
-}
-
-std::string MqttArguments::check() const {
-    if (!broker_ && !withoutUrl_.empty()) {
-        return withoutUrl_ + " needs --mqtt URL";
-    }
-    return {};
 }
 
 }  // namespace pemvora::tools

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "publish/mqtt_options.h"
+#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -15,23 +14,21 @@ inline constexpr const char* kMqttUsage =
     "                mqtts://... for TLS (the system's CA store): the state once a second\n"
     "                on pemvora/<id>/state, online/offline on pemvora/<id>/availability,\n"
     "                and Home Assistant discovery configs\n"
-    "  --mqtt-id ID  the <id> of the topics; default: host name and port, e.g. benchpc-com3\n"
+    "  --mqtt-id ID  the <id> of the topics; default: host name and port, e.g. benchpc-com3,\n"
+    "                or with --device host name and device, its /dev/serial/by-id name\n"
+    "                if it has one: benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0\n"
     "  --no-discovery        leave the Home Assistant discovery configs out\n"
     "  --discovery-prefix P  their topic root; default: homeassistant\n"
     "  --mqtt-cafile FILE    the CA certificate of a private broker (mqtts)\n"
     "  --mqtt-password-file FILE  the password of USER, on the file's first line; else\n"
     "                the environment variable PEMVORA_MQTT_PASSWORD (never an argument)\n";
 
-// Collects the MQTT options from a command line, one option at a time.
+// The MQTT options of a command line.
 class MqttArguments {
 public:
-    // When args[i] is an MQTT option, takes it and its value (moving i to the value) and returns
-    // true; `problem` then says what is wrong with it, or is empty. Returns false for any other
-    // argument.
-    bool take(std::span<const std::string> args, std::size_t& i, std::string& problem);
-
-    // After the whole command line: what is wrong with the combination, or the empty text.
-    [[nodiscard]] std::string check() const;
+    // Adds the options to `line`, and the check that the ones besides --mqtt come with it.
+    // The object must outlive the reading of the line.
+    void addTo(CommandLine& line);
 
     // The options, when --mqtt was given.
     [[nodiscard]] std::optional<publish::MqttOptions> options() const;

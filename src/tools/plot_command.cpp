@@ -14,14 +14,14 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora plot FILE... [-o OUT.png|OUT.svg] [--size WxH] [--from HH:MM[:SS]]\n"
-    "                    [--to HH:MM[:SS]] [--date YYYY-MM-DD]\n"
+    "usage: pemvora plot [-o OUT.png|OUT.svg] [--size WxH] [--from HH:MM[:SS]]\n"
+    "                    [--to HH:MM[:SS]] [--date YYYY-MM-DD] [--] FILE...\n"
     "\n"
     "Draws the daily logs QUMA<year><month><day>.csv as a picture: voltage (red) and\n"
     "current (blue), power, and the energy and charge totals over the time of day, with\n"
     "the recording's figures. Seconds without a line stay gaps. Needs no display.\n"
     "\n"
-    "  -o OUT          PNG, or SVG when OUT ends in .svg; without it FILE's name with\n"
+    "  -o, --output OUT  PNG, or SVG when OUT ends in .svg; without it FILE's name with\n"
     "                  .png, beside the first FILE\n"
     "  --size WxH      the picture's size in pixels (default 1600x900; 3200x1800 for a\n"
     "                  high-density screen)\n";
@@ -39,12 +39,6 @@ struct Options {
     QSize size{recording::qt::kDesignWidth, recording::qt::kDesignHeight};
 };
 
-void printUsage(std::FILE* to) {
-    std::fputs(kUsage, to);
-    std::fputs(kRecordingOptionsUsage, to);
-    std::fputs(kUsageEnd, to);
-}
-
 bool parseSize(const std::string& text, QSize& size) {
     const std::size_t x = text.find('x');
     int width = 0;
@@ -58,35 +52,27 @@ bool parseSize(const std::string& text, QSize& size) {
     return true;
 }
 
-// Returns the empty text, or what is wrong with the command line.
-std::string parse(std::span<const std::string> args, Options& options) {
-    std::string problem;
-    for (std::size_t i = 0; i < args.size() && problem.empty(); ++i) {
-        const std::string& arg = args[i];
-        if (arg != "-o" && arg != "--size") {
-            if (!takeRecordingArg(args, i, options.recording, problem)) {
-                problem = "unknown option " + platform::quotedValue(arg);
+// The command line of `pemvora plot`, filling `options`.
+CommandLine commandLine(Options& options) {
+    CommandLine line("pemvora plot",
+                     std::string(kUsage) + kRecordingOptionsUsage + kHelpOptions + kUsageEnd);
+    line.option("output", 'o',
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--output needs a file name";
+                    }
+                    options.output = value;
+                    return {};
+                })
+        .option("size", 0, [&options](const std::string& value) -> std::string {
+            if (!parseSize(value, options.size)) {
+                return "--size needs WIDTHxHEIGHT in pixels, each from 320 to 16384, not " +
+                       platform::quotedValue(value);
             }
-            continue;
-        }
-        if (std::string repeated = options.recording.given.add(arg); !repeated.empty()) {
-            return repeated;
-        }
-        if (i + 1 >= args.size()) {
-            return "missing value after " + arg;
-        }
-        const std::string& value = args[++i];
-        if (arg == "-o") {
-            options.output = value;
-        } else if (!parseSize(value, options.size)) {
-            return "--size needs WIDTHxHEIGHT in pixels, each from 320 to 16384, not '" + value +
-                   "'";
-        }
-    }
-    if (problem.empty() && options.recording.files.empty()) {
-        problem = "missing FILE";
-    }
-    return problem;
+            return {};
+        });
+    options.recording.addTo(line);
+    return line;
 }
 
 // QUMA2024315.csv gives QUMA2024315.png in the same folder.
@@ -101,17 +87,9 @@ std::string defaultOutput(const std::string& input) {
 }  // namespace
 
 int runPlot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            printUsage(out);
-            return 0;
-        }
-    }
     Options options;
-    if (const std::string problem = parse(args, options); !problem.empty()) {
-        std::fprintf(err, "pemvora plot: %s\n\n", problem.c_str());
-        printUsage(err);
-        return 2;
+    if (const std::optional<int> status = commandLine(options).parse(args, out, err)) {
+        return *status;
     }
     if (options.output.empty()) {
         options.output = defaultOutput(options.recording.files.front());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -12,15 +11,13 @@ namespace pemvora::tools {
 // The command line that `pemvora plot` and `pemvora export` share: the files, --from, --to and
 // --date.
 struct RecordingArgs {
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // a FILE may come more than once
     recording::ReadOptions read;
-    GivenOptions given;  // each option once; a FILE may come more than once
-};
 
-// Takes args[i] (and its value, moving i past it) when it is FILE, --from, --to or --date.
-// Returns false when args[i] is none of them; sets `problem` when its value is wrong.
-bool takeRecordingArg(std::span<const std::string> args, std::size_t& i, RecordingArgs& parsed,
-                      std::string& problem);
+    // Adds the shared options and the FILE arguments to `line`; the object must outlive the
+    // reading of the line.
+    void addTo(CommandLine& line);
+};
 
 // The lines of the usage that describe the shared options.
 inline constexpr const char* kRecordingOptionsUsage =

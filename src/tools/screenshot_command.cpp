@@ -25,7 +25,7 @@ namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora screenshot FILE [--rect X,Y,W,H] [--every SECONDS]\n"
+    "usage: pemvora screenshot [--rect X,Y,W,H] [--every SECONDS] [--] FILE\n"
     "\n"
     "Saves a picture of the X display named by $DISPLAY (for example an Xvfb server that\n"
     "runs the monitor) as a PNG file. Needs no window manager and no other tool.\n"
@@ -55,45 +55,39 @@ std::optional<QRect> parseRect(std::string_view text) {
     return QRect(values[0], values[1], values[2], values[3]);
 }
 
-// Returns the empty text, or what is wrong with the command line.
-std::string parse(std::span<const std::string> args, Options& options) {
-    GivenOptions given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--rect" || arg == "--every") {
-            if (std::string repeated = given.add(arg); !repeated.empty()) {
-                return repeated;
+// The command line of `pemvora screenshot`, filling `options`.
+CommandLine commandLine(Options& options) {
+    CommandLine line("pemvora screenshot", std::string(kUsage) + kHelpOptions);
+    line.option("rect", 0,
+                [&options](const std::string& value) -> std::string {
+                    options.rect = parseRect(value);
+                    if (!options.rect) {
+                        return "--rect needs X,Y,W,H with W and H at least 1, not " +
+                               platform::quotedValue(value);
+                    }
+                    return {};
+                })
+        .option("every", 0,
+                [&options](const std::string& value) -> std::string {
+                    double seconds = 0;
+                    if (!parseSeconds(value, seconds) || seconds < 0.01) {
+                        return "--every needs a number of seconds of 0.01 or more, not " +
+                               platform::quotedValue(value);
+                    }
+                    options.every = seconds;
+                    return {};
+                })
+        .arguments([&options](const std::string& value) -> std::string {
+            if (!options.file.empty()) {
+                return "only one FILE, not also " + platform::quotedValue(value);
             }
-            if (i + 1 >= args.size()) {
-                return "missing value after " + arg;
-            }
-            const std::string& value = args[++i];
-            if (arg == "--rect") {
-                options.rect = parseRect(value);
-                if (!options.rect) {
-                    return "--rect needs X,Y,W,H with W and H at least 1, not " +
-                           platform::quotedValue(value);
-                }
-            } else {
-                double seconds = 0;
-                if (!parseSeconds(value, seconds) || seconds < 0.01) {
-                    return "--every needs a number of seconds of 0.01 or more, not " +
-                           platform::quotedValue(value);
-                }
-                options.every = seconds;
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + platform::quotedValue(arg);
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else {
-            return "only one FILE, not also " + platform::quotedValue(arg);
-        }
-    }
-    if (options.file.empty()) {
-        return "missing FILE";
-    }
-    return {};
+            options.file = value;
+            return {};
+        })
+        .check([&options]() -> std::string {
+            return options.file.empty() ? "missing FILE" : std::string();
+        });
+    return line;
 }
 
 // Qt reports a display it cannot open as a fatal error and aborts; this tool says so and ends
@@ -136,16 +130,9 @@ int grabOnce(QScreen& screen, const Options& options, std::FILE* err) {
 }  // namespace
 
 int runScreenshot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, out);
-            return 0;
-        }
-    }
     Options options;
-    if (const std::string problem = parse(args, options); !problem.empty()) {
-        std::fprintf(err, "pemvora screenshot: %s\n\n%s", problem.c_str(), kUsage);
-        return 2;
+    if (const std::optional<int> status = commandLine(options).parse(args, out, err)) {
+        return *status;
     }
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {

@@ -28,7 +28,7 @@ constexpr double kMaxSeconds = 1e8;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: pemvora sim --port N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
+    "usage: pemvora sim -p N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
     "\n"
     "A virtual meter. Opens a pseudo-terminal, links it as COM<N> beside the pemvora\n"
     "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable), so that\n"
@@ -42,8 +42,13 @@ constexpr const char* kUsage =
     "  silence    ten seconds of frames, then nothing\n"
     "  overload   316.23 V and 316.23 A for ten seconds, then 5 V and no current, repeated\n"
     "  garbled    four seconds of frames, then only noise and frames that never decode\n"
-    "--replay FILE sends a captured raw stream once instead.\n"
-    "--for SECONDS ends after that long; otherwise it runs until Ctrl-C.\n"
+    "\n"
+    "  -p, --port N      the port number the link is found as\n"
+    "  --scenario NAME   one of the scenarios above\n"
+    "  --replay FILE     send a captured raw stream once instead\n"
+    "  --for SECONDS     end after that long; otherwise run until Ctrl-C\n";
+constexpr const char* kUsageEnd =
+    "\n"
     "The link is removed at the end. A link left by a killed run is replaced; one that\n"
     "reaches a live device is refused (exit 2).\n";
 
@@ -55,51 +60,53 @@ struct Options {
     std::optional<double> seconds;
 };
 
-// Returns the empty text, or what is wrong with the command line.
-std::string parse(std::span<const std::string> args, Options& options) {
-    bool haveScenario = false;
-    GivenOptions given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (std::string repeated = given.add(flag); !repeated.empty()) {
-            return repeated;
-        }
-        if (i + 1 >= args.size()) {
-            return "missing value after " + flag;
-        }
-        const std::string& value = args[++i];
-        if (flag == "--port") {
-            if (!parseInt(value, options.port) || options.port < 1) {
-                return "--port needs a port number of 1 or more, not " +
-                       platform::quotedValue(value);
+// The command line of `pemvora sim`, filling `options`.
+CommandLine commandLine(Options& options, bool& haveScenario) {
+    CommandLine line("pemvora sim", std::string(kUsage) + kHelpOptions + kUsageEnd);
+    line.option("port", 'p',
+                [&options](const std::string& value) -> std::string {
+                    if (!parseInt(value, options.port) || options.port < 1) {
+                        return "--port needs a port number of 1 or more, not " +
+                               platform::quotedValue(value);
+                    }
+                    return {};
+                })
+        .option("scenario", 0,
+                [&options, &haveScenario](const std::string& value) -> std::string {
+                    const std::optional<Scenario> scenario = scenarioNamed(value);
+                    if (!scenario) {
+                        return "unknown scenario " + platform::quotedValue(value);
+                    }
+                    options.scenario = *scenario;
+                    options.scenarioName = value;
+                    haveScenario = true;
+                    return {};
+                })
+        .option("replay", 0,
+                [&options](const std::string& value) -> std::string {
+                    options.replay = value;
+                    return {};
+                })
+        .option("for", 0,
+                [&options](const std::string& value) -> std::string {
+                    double seconds = 0;
+                    if (!parseSeconds(value, seconds, kMaxSeconds)) {
+                        return "--for needs a number of seconds, not " +
+                               platform::quotedValue(value);
+                    }
+                    options.seconds = seconds;
+                    return {};
+                })
+        .check([&options, &haveScenario]() -> std::string {
+            if (options.port == 0) {
+                return "--port is required";
             }
-        } else if (flag == "--scenario") {
-            const std::optional<Scenario> scenario = scenarioNamed(value);
-            if (!scenario) {
-                return "unknown scenario " + platform::quotedValue(value);
+            if (haveScenario && options.replay) {
+                return "--scenario and --replay exclude each other";
             }
-            options.scenario = *scenario;
-            options.scenarioName = value;
-            haveScenario = true;
-        } else if (flag == "--replay") {
-            options.replay = value;
-        } else if (flag == "--for") {
-            double seconds = 0;
-            if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds, not " + platform::quotedValue(value);
-            }
-            options.seconds = seconds;
-        } else {
-            return "unknown option " + platform::quotedValue(flag);
-        }
-    }
-    if (options.port == 0) {
-        return "--port is required";
-    }
-    if (haveScenario && options.replay) {
-        return "--scenario and --replay exclude each other";
-    }
-    return {};
+            return {};
+        });
+    return line;
 }
 
 // The folder for the link: beside the executable when writable, else the user's port folder.
@@ -218,14 +225,11 @@ SimPlaces systemSimPlaces() {
 
 int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
            const SimPlaces& places) {
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, out);
-        return 0;
-    }
     Options options;
-    if (const std::string problem = parse(args, options); !problem.empty()) {
-        std::fprintf(err, "pemvora sim: %s\n\n%s", problem.c_str(), kUsage);
-        return 2;
+    bool haveScenario = false;
+    if (const std::optional<int> status =
+            commandLine(options, haveScenario).parse(args, out, err)) {
+        return *status;
     }
     std::vector<std::uint8_t> replay;
     if (options.replay) {

@@ -171,6 +171,64 @@ TEST(E2eMqttTest, TheIdIsTheHostNameAndThePortUnlessGiven) {
     EXPECT_EQ(subscriber.messages().size(), subscriber.on("pemvora/" + id + "/state").size());
 }
 
+// The id a logger said it connected as: "... connected to URL as pemvora/<id>".
+std::string connectedId(const std::string& errors, const Broker& broker) {
+    const std::string said = "mqtt: connected to " + broker.url() + " as pemvora/";
+    const std::size_t at = errors.find(said);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + said.size();
+    return errors.substr(start, errors.find_first_of(" \n", start) - start);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Two loggers of one machine, each on a meter of its own given by its device, on one broker
+// for 20 s: each is named after its device, so neither takes the other's session. (Both were
+// <host>-com1 once, and the broker dropped one for the other every few seconds.)
+TEST(E2eMqttTest, TwoDeviceLoggersKeepTheirOwnSessions) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir(), {"pemvora/+/state"});
+    const auto sim1 = scene.startSim(1);
+    const auto sim2 = scene.startSim(2);
+    const auto logOn = [&](const char* link) {
+        return scene.start({"log", "--device", (scene.dir() / link).string(), "--mqtt",
+                            broker.url(), "--for", "20"});
+    };
+    auto log1 = logOn("COM1");
+    auto log2 = logOn("COM2");
+    const Finished end1 = runToEnd(std::move(log1), 60s);
+    const Finished end2 = runToEnd(std::move(log2), 60s);
+    ASSERT_EQ(end1.status, 0) << end1.err;
+    ASSERT_EQ(end2.status, 0) << end2.err;
+
+    const std::string id1 = connectedId(end1.err, broker);
+    const std::string id2 = connectedId(end2.err, broker);
+    ASSERT_NE(id1, "") << end1.err;
+    ASSERT_NE(id2, "") << end2.err;
+    EXPECT_NE(id1, id2);
+    EXPECT_TRUE(id1.ends_with("_com1")) << id1;
+    EXPECT_TRUE(id2.ends_with("_com2")) << id2;
+    for (const Finished* end : {&end1, &end2}) {
+        EXPECT_EQ(occurrences(end->err, "mqtt: connected to "), 1u) << end->err;
+        EXPECT_FALSE(contains(end->err, " lost: ")) << end->err;
+        EXPECT_FALSE(contains(end->err, "reconnecting")) << end->err;
+    }
+    EXPECT_FALSE(contains(broker.log(), "already connected")) << broker.log();
+    // Each published its own states all along.
+    EXPECT_GE(subscriber.on("pemvora/" + id1 + "/state").size(), 10u);
+    EXPECT_GE(subscriber.on("pemvora/" + id2 + "/state").size(), 10u);
+}
+
 TEST(E2eMqttTest, OverloadIsNull) {
     const Scene scene;
     const Broker broker(scene.dir());

@@ -47,7 +47,7 @@ protected:
                                     .小时 = hours,
                                     .分钟 = minutes,
                                     .秒数 = seconds},
-                watchdog, stopwatchRunning, clock, publisher,
+                watchdog, clock, publisher,
                 PublicationSettings{Topics{"bench-com1", "homeassistant"}, discovery,
                                     "mqtt://127.0.0.1:1883"});
         }
@@ -84,7 +84,6 @@ protected:
         ohms{"10.004"}, wattHours{"0.1234"}, ampHours{"0.0100"}, days{"0"}, hours{"1"},
         minutes{"0"}, seconds{"5"};
     history::WatchdogGlobals watchdog;
-    std::int32_t stopwatchRunning = 0;
     bool discovery = true;
     testing::FakePublisher publisher;
 
@@ -215,31 +214,11 @@ TEST_F(MeterPublicationTest, EveryConnectionResendsTheRetainedMessages) {
     EXPECT_EQ(publisher.on(kAvailability).size(), 1u);
 }
 
-TEST_F(MeterPublicationTest, TheTotalsStateClassFollowsTheStopwatch) {
-    connect();
-    const std::string energyTopic = "homeassistant/sensor/pemvora_bench-com1/energy/config";
-    ASSERT_EQ(publisher.on(energyTopic).size(), 1u);
-    EXPECT_NE(publisher.on(energyTopic)[0].payload.find("\"state_class\":\"measurement\""),
-              std::string::npos);
-    tick();
-    EXPECT_EQ(publisher.on(energyTopic).size(), 1u) << "nothing changed";
-    stopwatchRunning = 1;
-    tick();
-    ASSERT_EQ(publisher.on(energyTopic).size(), 2u);
-    EXPECT_NE(publisher.on(energyTopic)[1].payload.find("\"state_class\":\"total_increasing\""),
-              std::string::npos);
-    EXPECT_EQ(publisher.sent.size(), 13u) << "all six configs again, once";
-    stopwatchRunning = 0;
-    tick();
-    EXPECT_EQ(publisher.on(energyTopic).size(), 3u);
-}
-
 TEST_F(MeterPublicationTest, WithoutDiscoveryOnlyStateAndAvailability) {
     discovery = false;
     ASSERT_TRUE(port.start());
     freshReadings();
     connect();
-    stopwatchRunning = 1;
     tick();
     for (const platform::Message& m : publisher.sent) {
         EXPECT_EQ(m.topic.rfind("pemvora/bench-com1/", 0), 0u) << m.topic;

@@ -111,6 +111,40 @@ TEST(MqttOptions, DefaultIdIsTheHostAndThePort) {
     EXPECT_EQ(checkMqttId(id), "");
 }
 
+TEST(MqttOptions, ADevicesIdIsTheHostAndTheDevice) {
+    const struct {
+        const char* device;
+        const char* id;
+    } cases[] = {
+        {"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+         "benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0"},
+        {"/dev/ttyUSB0", "benchpc-ttyusb0"},
+        {"/dev/pts/3", "benchpc-pts_3"},
+        {"/home/ann/meters/Bench Meter (left)", "benchpc-home_ann_meters_bench_meter_left"},
+        {"/tmp/\xe7\x94\xb5\xe8\xa1\xa8/COM1", "benchpc-tmp_com1"},
+        {"/dev/", "benchpc-device"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(deviceMqttId("BenchPC", c.device), c.id) << c.device;
+        EXPECT_EQ(checkMqttId(deviceMqttId("BenchPC", c.device)), "") << c.device;
+    }
+    EXPECT_EQ(deviceMqttId("", "/dev/ttyACM1"), "pemvora-ttyacm1");
+}
+
+TEST(MqttOptions, ALongDevicesIdIsCutButStaysItsOwn) {
+    const std::string host(40, 'h');
+    const std::string port0 =
+        deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port0");
+    const std::string port1 =
+        deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port1");
+    EXPECT_EQ(port0.size(), 64u);
+    EXPECT_EQ(checkMqttId(port0), "");
+    EXPECT_EQ(port0.substr(0, 41), host + "-");
+    EXPECT_NE(port0, port1);
+    EXPECT_EQ(port0, deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port0"))
+        << "the same device gets the same id on every run";
+}
+
 TEST(MqttOptions, IdsAndPrefixesAreSingleSafeTopicLevels) {
     for (const char* good : {"benchpc-com3", "A_1"}) {
         EXPECT_EQ(checkMqttId(good), "") << good;

@@ -69,7 +69,7 @@ TEST(RunDecode, MissingOrUnreadableFileIsExitTwoWithTheReason) {
 TEST(RunDecode, HelpAndUsage) {
     const Outcome help = runWith({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage: pemvora decode [FILE]"), std::string::npos);
+    EXPECT_NE(help.out.find("usage: pemvora decode [--] [FILE]"), std::string::npos);
     EXPECT_EQ(runWith({"a", "b"}).status, 2);
 }
 

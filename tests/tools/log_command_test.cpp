@@ -86,7 +86,7 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
             capture([&](std::FILE* out, std::FILE* err) { return runLog(c.args, out, err); });
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.complaint), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("usage: pemvora log --port N | --device PATH"), std::string::npos);
+        EXPECT_TRUE(run.err.ends_with("\nTry 'pemvora log --help'.\n")) << run.err;
         EXPECT_EQ(run.out, "");
     }
 }

@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,14 +26,17 @@
 #include "app/window_settings.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/qt_settings.h"
+#include "tools/command_line.h"
 
 namespace pemvora::app::qt {
 namespace {
 
 constexpr int kFatalExitCode = -1;
+// A display that cannot be had is a failure of the user's environment, as for other programs.
+constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [--help | --version]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version] [QT-OPTION]...\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -40,17 +45,116 @@ constexpr const char* kUsage =
     "\n"
     "Settings come from ~/.config/pemvora/pemvora.conf, read once at start: reconnect=true in\n"
     "its [port] section tries a failed or lost port again every 2 s; an [mqtt] section\n"
-    "publishes the readings to a broker.\n";
+    "publishes the readings to a broker.\n"
+    "\n"
+    "  -h, --help    print this help and exit\n"
+    "  -V, --version print the version and exit\n"
+    "  QT-OPTION     one of Qt's: -platform NAME, -display NAME, -geometry WxH+X+Y,\n"
+    "                -style NAME, -stylesheet FILE, -reverse, ...\n";
+
+// Qt's own options, which QApplication takes from the command line itself: those with a value
+// (-platform xcb, -platform=xcb), then those without. Qt reads them with one dash or two.
+constexpr const char* kQtValueOptions[] = {"platform",        "platformpluginpath",
+                                           "platformtheme",   "plugin",
+                                           "qwindowgeometry", "qwindowicon",
+                                           "qwindowtitle",    "display",
+                                           "geometry",        "style",
+                                           "stylesheet",      "session",
+                                           "qmljsdebugger"};
+constexpr const char* kQtSwitches[] = {"reverse", "nograb", "dograb", "widgetcount"};
+
+// Qt's option named by `arg` without its dashes ("platform" for "-platform=xcb"), else empty.
+std::string qtOptionName(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') {
+        return {};
+    }
+    const std::size_t start = arg[1] == '-' ? 2 : 1;
+    return arg.substr(
+        start, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - start);
+}
+
+// What the command line asks besides Qt's options, and the value of -platform and -display.
+struct OwnArguments {
+    std::vector<std::string> args;
+    std::string platform;
+    std::string display;
+};
+
+OwnArguments withoutQtOptions(int argc, char** argv) {
+    OwnArguments own;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            own.args.insert(own.args.end(), argv + i, argv + argc);
+            break;
+        }
+        const std::string name = qtOptionName(arg);
+        if (std::find(std::begin(kQtSwitches), std::end(kQtSwitches), name) !=
+            std::end(kQtSwitches)) {
+            continue;
+        }
+        if (std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), name) ==
+            std::end(kQtValueOptions)) {
+            own.args.push_back(arg);
+            continue;
+        }
+        std::string value;
+        if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            own.args.push_back(arg);  // left to say "missing value"
+            continue;
+        }
+        if (name == "platform") {
+            own.platform = value;
+        } else if (name == "display") {
+            own.display = value;
+        }
+    }
+    return own;
+}
+
+bool isEmpty(const char* text) {
+    return text == nullptr || *text == '\0';
+}
+
+// True when the platform Qt will start is X11's and nothing names an X display to connect to.
+bool noDisplayToConnectTo(const OwnArguments& own) {
+    std::string platform = own.platform;
+    if (platform.empty() && !isEmpty(std::getenv("QT_QPA_PLATFORM"))) {
+        platform = std::getenv("QT_QPA_PLATFORM");
+    }
+    // Without a choice, Qt takes Wayland when the session has one.
+    if (platform.empty() && !isEmpty(std::getenv("WAYLAND_DISPLAY"))) {
+        return false;
+    }
+    const bool x11 = platform.empty() || platform.rfind("xcb", 0) == 0;
+    return x11 && own.display.empty() && isEmpty(std::getenv("DISPLAY"));
+}
 
 // Set once the platform has started; until then Qt's notes on the way to a failure are
 // left out, so that a failed start-up says one line.
 bool platformStarted = false;
 
-// A fatal error of the platform (no display to connect to, say) ends the process with -1
-// after the first line of Qt's own report, instead of the abort Qt would end it with.
+// Qt's note on the X display it could not reach (":5" of "could not connect to display :5"),
+// kept for the fatal error that follows.
+std::string unreachableDisplay;
+
+// A fatal error of the platform ends the process after one line instead of the abort Qt would
+// end it with: exit 1 for a display that does not answer, -1 after the first line of Qt's
+// report for any other.
 void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     if (type == QtFatalMsg) {
+        if (!unreachableDisplay.empty()) {
+            std::fprintf(stderr,
+                         "pemvora-meter: cannot connect to a display (%s does not answer)\n",
+                         unreachableDisplay.c_str());
+            std::fflush(stderr);
+            std::_Exit(kNoDisplayExitCode);
+        }
         const qsizetype end = bytes.indexOf('\n');
         std::fprintf(stderr, "pemvora-meter: %s\n",
                      (end < 0 ? bytes : bytes.left(end)).constData());
@@ -59,6 +163,11 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
     }
     if (platformStarted) {
         std::fprintf(stderr, "pemvora-meter: %s\n", bytes.constData());
+        return;
+    }
+    static const QByteArray kNoDisplay = "could not connect to display";
+    if (bytes.startsWith(kNoDisplay)) {
+        unreachableDisplay = bytes.mid(kNoDisplay.size()).trimmed().toStdString();
     }
 }
 
@@ -108,14 +217,15 @@ int run(int argc, char** argv) {
 int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    // The two requests answered without a display; everything else is Qt's (-platform, ...).
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    // Qt's options are left to Qt; the rest are the program's, answered without a display.
+    const tools::CommandLine line("pemvora-meter", kUsage);
+    const OwnArguments own = withoutQtOptions(argc, argv);
+    if (const std::optional<int> status = line.parse(own.args, stdout, stderr)) {
+        return *status;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("pemvora-meter " PEMVORA_VERSION);
-        return 0;
+    if (noDisplayToConnectTo(own)) {
+        std::fputs("pemvora-meter: cannot connect to a display (DISPLAY is not set)\n", stderr);
+        return kNoDisplayExitCode;
     }
     qInstallMessageHandler(reportMessage);
     try {

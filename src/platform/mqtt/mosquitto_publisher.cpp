@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -23,8 +24,9 @@ using namespace std::chrono_literals;
 
 // The broker drops a connection, and sends its will, after 1.5 keep-alive periods of silence.
 constexpr int kKeepAliveSeconds = 10;
-// How long a connection may wait for the broker's answer to CONNECT.
-constexpr auto kAnswerTimeout = 10s;
+// How long a connection may wait for the broker's answer to CONNECT: the library gives up
+// after one keep-alive period too.
+constexpr auto kAnswerTimeout = std::chrono::seconds(kKeepAliveSeconds);
 constexpr auto kFirstDelay = 1s;
 constexpr auto kLongestDelay = 60s;
 // How long one pass of the network loop may wait for the socket; bounds how late a stop is seen.
@@ -65,7 +67,17 @@ std::string refusalOf(int connackCode) {
     return text;
 }
 
+// A broker that takes the connection and then says nothing, to CONNECT or to a ping.
+std::string noAnswer() {
+    return "no answer within " + std::to_string(kKeepAliveSeconds) + " s";
+}
+
 std::string reasonOf(int code, int savedErrno, const std::string& lastError) {
+    // The library ends a connection that heard nothing for a keep-alive period with a code
+    // that its own mosquitto_strerror does not know ("Unknown error").
+    if (code == MOSQ_ERR_KEEPALIVE) {
+        return noAnswer();
+    }
     if (code == MOSQ_ERR_ERRNO) {
         return std::strerror(savedErrno);
     }
@@ -265,7 +277,7 @@ void MosquittoPublisher::Session::run() {
                     break;
                 }
                 if (!up && std::chrono::steady_clock::now() - attemptStart > kAnswerTimeout) {
-                    report(LinkEvent{LinkState::Unreachable, "no answer within 10 s", 0});
+                    report(LinkEvent{LinkState::Unreachable, noAnswer(), 0});
                     break;
                 }
             }

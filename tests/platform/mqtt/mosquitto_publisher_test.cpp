@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -152,6 +153,88 @@ private:
     bool answering_ = false;
     std::thread thread_;
 };
+
+// A listener on 127.0.0.1 that takes every connection and never says a word, as a broker
+// that hangs does, or a service on the port that is no broker.
+class SilentListener {
+public:
+    SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 ||
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentListener() {
+        stop_ = true;
+        thread_.join();
+        for (const int connection : accepted_) {
+            ::close(connection);
+        }
+        ::close(fd_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) == 1) {
+                const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    accepted_.push_back(connection);
+                }
+            }
+        }
+    }
+
+    int fd_;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<int> accepted_;  // held open, never read nor written
+    std::thread thread_;
+};
+
+// The events a publisher told, as they came on the event loop.
+struct LinkLog {
+    std::vector<LinkEvent> events;
+    std::function<void(const LinkEvent&)> recorder() {
+        return [this](const LinkEvent& event) { events.push_back(event); };
+    }
+    bool has(LinkState state) const {
+        return std::any_of(events.begin(), events.end(),
+                           [state](const LinkEvent& e) { return e.state == state; });
+    }
+};
+
+TEST(MosquittoPublisherTest, ABrokerThatAcceptsAndNeverAnswersIsReportedAsNotAnswering) {
+    application();
+    const SilentListener listener;
+    BrokerConnection broker;
+    broker.host = "127.0.0.1";
+    broker.port = listener.port();
+    broker.clientId = "pemvora-silent-test";
+    broker.will = Message{"pemvora/silent-test/availability", "offline", true};
+    LinkLog log;
+    const MosquittoPublisher publisher(broker, log.recorder());
+    // The attempt is given 10 s; the rest is room for a busy machine.
+    ASSERT_TRUE(processEventsUntil([&] { return log.has(LinkState::Reconnecting); }, 60s));
+    ASSERT_GE(log.events.size(), 2u);
+    EXPECT_EQ(log.events[0].state, LinkState::Unreachable);
+    EXPECT_EQ(log.events[0].reason, "no answer within 10 s");
+    EXPECT_EQ(log.events[1].state, LinkState::Reconnecting);
+    EXPECT_EQ(log.events[1].retryInSeconds, 1);
+}
 
 // A broker whose name server does not answer keeps the network thread in its name lookup past
 // the publisher's goodbye time: the publisher leaves the thread behind and is freed. When the

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace pemvora::tools {
+
+// The whole of `pemvora`: `args` are the words after the program's name; the first names the
+// command (or is -h, --help, help, -V, --version). Returns the process exit code.
+int runPemvora(std::span<const std::string> args, std::FILE* out, std::FILE* err);
+
+}  // namespace pemvora::tools

@@ -1,0 +1,160 @@
+#include "tools/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pemvora::tools {
+namespace {
+
+// What a small command with every kind of option made of its command line.
+struct Taken {
+    bool record = false;
+    bool stopwatch = false;
+    std::string output;
+    std::string port;
+    std::vector<std::string> files;
+};
+
+CommandLine testLine(Taken& taken) {
+    CommandLine line("pemvora test", "usage: pemvora test\n");
+    line.flag("record", 'r', [&taken] { taken.record = true; })
+        .flag("stopwatch", 's', [&taken] { taken.stopwatch = true; })
+        .option("output", 'o',
+                [&taken](const std::string& value) {
+                    taken.output = value;
+                    return std::string();
+                })
+        .option("port", 0,
+                [&taken](const std::string& value) {
+                    taken.port = value;
+                    return value == "bad" ? "--port needs a number, not 'bad'" : std::string();
+                })
+        .arguments([&taken](const std::string& value) {
+            taken.files.push_back(value);
+            return std::string();
+        });
+    return line;
+}
+
+std::string describe(const Taken& taken) {
+    std::string text = std::string(taken.record ? "r" : "") + (taken.stopwatch ? "s" : "") +
+                       " o=" + taken.output + " p=" + taken.port + " files:";
+    for (const std::string& file : taken.files) {
+        text += " [" + file + "]";
+    }
+    return text;
+}
+
+TEST(CommandLineTest, ReadsEveryGnuSpelling) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {{"--output", "a.png"}, " o=a.png p= files:"},
+        {{"--output=a.png"}, " o=a.png p= files:"},
+        {{"--output=a=b.png"}, " o=a=b.png p= files:"},  // the first '=' splits
+        {{"--output="}, " o= p= files:"},                // an empty value, given
+        {{"-o", "a.png"}, " o=a.png p= files:"},
+        {{"-oa.png"}, " o=a.png p= files:"},
+        {{"-rs"}, "rs o= p= files:"},
+        {{"-rsoa.png", "x"}, "rs o=a.png p= files: [x]"},
+        {{"-ro", "a.png"}, "r o=a.png p= files:"},
+        // A value is taken as it stands, even when it looks like an option.
+        {{"--port", "-1"}, " o= p=-1 files:"},
+        {{"-o", "--record"}, " o=--record p= files:"},
+        // Options and arguments mix; "--" ends the options; "-" is an argument.
+        {{"a", "--record", "b"}, "r o= p= files: [a] [b]"},
+        {{"--record", "--", "--stopwatch", "-o", "--"}, "r o= p= files: [--stopwatch] [-o] [--]"},
+        {{"-", "-r"}, "r o= p= files: [-]"},
+        {{""}, " o= p= files: []"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Taken taken;
+        CommandLine::Request request = CommandLine::Request::Help;
+        EXPECT_EQ(testLine(taken).read(c.args, request), "");
+        EXPECT_EQ(request, CommandLine::Request::Run);
+        EXPECT_EQ(describe(taken), c.taken);
+    }
+}
+
+TEST(CommandLineTest, SaysWhatIsWrongWithALine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{"--colour"}, "unknown option '--colour'"},
+        {{"--colour=red"}, "unknown option '--colour'"},
+        {{"--out", "a.png"}, "unknown option '--out'"},  // never abbreviated
+        {{"-x"}, "unknown option '-x'"},
+        {{"-platform"}, "unknown option '-platform'"},  // one word, not -p -l -a ...
+        {{"-rx"}, "unknown option '-x'"},
+        {{"--record=yes"}, "--record takes no value"},
+        {{"--output"}, "missing value after --output"},
+        {{"-o"}, "missing value after -o"},
+        {{"-ro"}, "missing value after -o"},
+        {{"--port", "bad"}, "--port needs a number, not 'bad'"},
+        {{"--port=bad"}, "--port needs a number, not 'bad'"},
+        // Each option once, whatever its spelling; the second spelling is named.
+        {{"-r", "--record"}, "--record was given twice"},
+        {{"-rr"}, "-r was given twice"},
+        {{"--output=a", "-ob"}, "-o was given twice"},
+        {{"-o", "a", "--output", "a"}, "--output was given twice"},
+        // The first problem is the one told.
+        {{"--colour", "--port", "bad"}, "unknown option '--colour'"},
+        {{"--port", "bad", "--colour"}, "unknown option '--colour'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Taken taken;
+        CommandLine::Request request = CommandLine::Request::Help;
+        EXPECT_EQ(testLine(taken).read(c.args, request), c.problem);
+        EXPECT_EQ(request, CommandLine::Request::Run);
+    }
+}
+
+TEST(CommandLineTest, HelpAndVersionAnywhereBeforeTheEndOfOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine::Request request;
+    };
+    using R = CommandLine::Request;
+    const Case cases[] = {
+        {{"--help"}, R::Help},
+        {{"a", "-h"}, R::Help},
+        {{"-rh"}, R::Help},
+        {{"--colour", "--help"}, R::Help},  // a broken line still gets its help
+        {{"--version"}, R::Version},
+        {{"-V"}, R::Version},
+        {{"--", "--help"}, R::Run},  // a file named --help
+        {{"-o", "--help"}, R::Run},  // an output named --help
+        {{"--help=yes"}, R::Help},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Taken taken;
+        CommandLine::Request request = CommandLine::Request::Run;
+        (void)testLine(taken).read(c.args, request);
+        EXPECT_EQ(request, c.request);
+    }
+}
+
+TEST(CommandLineTest, ACommandWithoutArgumentsRefusesOneAndChecksTheWholeLine) {
+    bool record = false;
+    CommandLine line("pemvora test", "usage\n");
+    line.flag("record", 0, [&record] { record = true; }).check([&record]() -> std::string {
+        return record ? std::string() : "--record is required";
+    });
+    CommandLine::Request request = CommandLine::Request::Run;
+    EXPECT_EQ(line.read(std::vector<std::string>{"--record", "a"}, request),
+              "unexpected argument 'a'");
+    record = false;
+    EXPECT_EQ(line.read(std::vector<std::string>{}, request), "--record is required");
+}
+
+}  // namespace
+}  // namespace pemvora::tools
