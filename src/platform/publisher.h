@@ -13,13 +13,15 @@ struct Message {
 };
 
 // What a broker connection went through: each attempt ends connected, refused (the broker said
-// no) or unreachable (no connection, or no answer); a connection ends lost; after each failure
-// comes reconnecting, with the delay before the next attempt.
-enum class LinkState { Connected, Refused, Unreachable, Lost, Reconnecting };
+// no) or unreachable (no connection, or no answer); a connection ends lost, or taken over (the
+// broker gave our client id to another client); after each failure comes reconnecting, with
+// the delay before the next attempt.
+enum class LinkState { Connected, Refused, Unreachable, Lost, TakenOver, Reconnecting };
 
 struct LinkEvent {
     LinkState state = LinkState::Unreachable;
-    // Why, for refused, unreachable and lost: the broker's reason or the system's.
+    // Why, for refused, unreachable and lost: the broker's reason or the system's. For taken
+    // over, empty when the broker said so, else what made us think it.
     std::string reason;
     // For reconnecting: seconds until the next attempt.
     int retryInSeconds = 0;

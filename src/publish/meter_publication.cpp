@@ -84,6 +84,11 @@ void MeterPublication::onLink(const platform::LinkEvent& event) {
         case platform::LinkState::Lost:
             setLinkStatus("connection to " + broker + " lost: " + event.reason);
             return;
+        case platform::LinkState::TakenOver:
+            setLinkStatus("connection to " + broker + " lost: another client connected as " +
+                          settings_.topics.base() +
+                          (event.reason.empty() ? "" : ", it seems (" + event.reason + ")"));
+            return;
         case platform::LinkState::Reconnecting:
             setLinkStatus("reconnecting in " + platform::intToText(event.retryInSeconds) + " s");
             return;

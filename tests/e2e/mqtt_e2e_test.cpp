@@ -229,6 +229,45 @@ TEST(E2eMqttTest, TwoDeviceLoggersKeepTheirOwnSessions) {
     EXPECT_GE(subscriber.on("pemvora/" + id2 + "/state").size(), 10u);
 }
 
+// Two loggers given one id, on one broker: the broker hands the id's session to the one that
+// connected last, and each would take it back a second later, all run long. One of them says
+// that another client connected as its id and keeps away for a minute; the other keeps the
+// session.
+TEST(E2eMqttTest, TwoLoggersOfOneIdStopTakingTheSessionFromEachOther) {
+    const Scene scene;
+    const Broker broker(scene.dir());
+    const auto sim1 = scene.startSim(1);
+    const auto sim2 = scene.startSim(2);
+    const auto logOn = [&](const char* port) {
+        return scene.start({"log", "--port", port, "--mqtt", broker.url(), "--mqtt-id", "e2e-same",
+                            "--for", "20"});
+    };
+    auto log1 = logOn("1");
+    ASSERT_TRUE(waitForError(*log1, "mqtt: connected", 10s)) << log1->errors();
+    auto log2 = logOn("2");
+    const Finished end1 = runToEnd(std::move(log1), 60s);
+    const Finished end2 = runToEnd(std::move(log2), 60s);
+    ASSERT_EQ(end1.status, 0) << end1.err;
+    ASSERT_EQ(end2.status, 0) << end2.err;
+
+    const std::string said = "lost: another client connected as pemvora/e2e-same";
+    const bool firstYields = contains(end1.err, said);
+    ASSERT_NE(firstYields, contains(end2.err, said)) << "one of them, once:\n"
+                                                     << end1.err << "\n"
+                                                     << end2.err;
+    const std::string& yielding = firstYields ? end1.err : end2.err;
+    const std::string& keeping = firstYields ? end2.err : end1.err;
+    const std::size_t at = yielding.find(said);
+    const std::string next = yielding.substr(yielding.find('\n', at) + 1);
+    EXPECT_EQ(next.rfind("pemvora log: mqtt: reconnecting in 60 s\n", 0), 0u) << yielding;
+    EXPECT_EQ(occurrences(yielding, said), 1u) << yielding;
+    // The one that keeps the session lost it at most twice before the other gave way.
+    EXPECT_LE(occurrences(keeping, "mqtt: connected to "), 3u) << keeping;
+    // Each takeover is one "already connected" of the broker: the loggers above take the
+    // session from each other at most four times, where they did every two seconds.
+    EXPECT_LE(occurrences(broker.log(), "already connected"), 4u) << broker.log();
+}
+
 TEST(E2eMqttTest, OverloadIsNull) {
     const Scene scene;
     const Broker broker(scene.dir());

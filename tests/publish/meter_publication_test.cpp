@@ -238,6 +238,12 @@ TEST_F(MeterPublicationTest, LinkStatusNamesTheBrokerAndTheReason) {
          "mqtt://127.0.0.1:1883 unreachable: Connection refused"},
         {{LinkState::Lost, "Keepalive timeout", 0},
          "connection to mqtt://127.0.0.1:1883 lost: Keepalive timeout"},
+        {{LinkState::TakenOver, {}, 0},
+         "connection to mqtt://127.0.0.1:1883 lost: another client connected as "
+         "pemvora/bench-com1"},
+        {{LinkState::TakenOver, "the broker closed 2 connections in a row", 0},
+         "connection to mqtt://127.0.0.1:1883 lost: another client connected as "
+         "pemvora/bench-com1, it seems (the broker closed 2 connections in a row)"},
         {{LinkState::Reconnecting, {}, 60}, "reconnecting in 60 s"},
     };
     int changes = 0;
@@ -246,9 +252,9 @@ TEST_F(MeterPublicationTest, LinkStatusNamesTheBrokerAndTheReason) {
         publication().onLink(c.event);
         EXPECT_EQ(publication().linkStatus(), c.status);
     }
-    EXPECT_EQ(changes, 4);
-    publication().onLink(cases[3].event);
-    EXPECT_EQ(changes, 4) << "the same status again is no change";
+    EXPECT_EQ(changes, static_cast<int>(std::size(cases)));
+    publication().onLink(cases[std::size(cases) - 1].event);
+    EXPECT_EQ(changes, static_cast<int>(std::size(cases))) << "the same status again is no change";
 }
 
 TEST(MeterPublicationWill, IsARetainedOffline) {

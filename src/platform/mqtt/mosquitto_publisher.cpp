@@ -1,6 +1,7 @@
 #include "platform/mqtt/mosquitto_publisher.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -29,6 +30,18 @@ constexpr int kKeepAliveSeconds = 10;
 constexpr auto kAnswerTimeout = std::chrono::seconds(kKeepAliveSeconds);
 constexpr auto kFirstDelay = 1s;
 constexpr auto kLongestDelay = 60s;
+// A broker closes the connection of a client whose id another client takes. Reconnecting at
+// once would take the id back, and the two would drop each other every few seconds: after a
+// takeover the client waits a minute, and twice as long after each further one in a row, up
+// to ten minutes, so that the other keeps its session for longer and longer.
+constexpr auto kFirstTakeoverDelay = 60s;
+constexpr auto kLongestTakeoverDelay = 600s;
+// A broker that does not say why (MQTT 3.1.1, or Debian 12's mosquitto 2.0.11 even in MQTT 5)
+// only closes the connection. Two closes in a row, each within one keep-alive period of being
+// accepted, are taken for a takeover: that is how another client of the same id, retrying
+// after a second or a few, shows. A broker restarted once closes one connection that soon.
+constexpr auto kTakeoverWindow = std::chrono::seconds(kKeepAliveSeconds);
+constexpr int kShortClosesOfATakeover = 2;
 // How long one pass of the network loop may wait for the socket; bounds how late a stop is seen.
 constexpr int kLoopTimeoutMs = 200;
 constexpr auto kGoodbyeTimeout = 2s;
@@ -54,8 +67,16 @@ private:
     std::function<void()> work_;
 };
 
-// The broker's answer without the library's framing: "not authorised".
+// The broker's answer without the library's framing: "not authorized". MQTT 5 reason codes
+// are 128 and up; below that, the return codes of MQTT 3.1.1.
 std::string refusalOf(int connackCode) {
+    if (connackCode >= MQTT_RC_UNSPECIFIED) {
+        std::string text = mosquitto_reason_string(connackCode);
+        if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
+            text.front() = static_cast<char>(text.front() - 'A' + 'a');
+        }
+        return text;
+    }
     std::string text = mosquitto_connack_string(connackCode);
     constexpr std::string_view kPrefix = "Connection Refused: ";
     if (text.rfind(kPrefix, 0) == 0) {
@@ -103,7 +124,22 @@ struct MosquittoPublisher::Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // How one attempt at a connection ended, and what to tell of it.
+    struct Ending {
+        enum Kind {
+            Stopped,        // told to stop, connected or not
+            Failed,         // refused, unreachable or no answer
+            Lost,           // a connection ended
+            ClosedSoon,     // a connection the broker closed soon after accepting it, unexplained
+            TakenOver,      // the broker gave our id to another client, and said so
+            OlderProtocol,  // the broker knows only MQTT 3.1.1: ask again in that
+        } kind;
+        LinkEvent event;
+    };
+
     void run();
+    // Connects, tells of the connection, and runs it until it ends.
+    Ending attempt(bool first);
     bool awaitingAcknowledgement();
     void report(LinkEvent event);
     bool stopping() const { return stop.load(); }
@@ -111,6 +147,9 @@ struct MosquittoPublisher::Session {
     void pause(std::chrono::seconds delay);
 
     static void onConnect(mosquitto* client, void* self, int code);
+    // The broker's DISCONNECT (MQTT 5), with its reason, or the end of the connection.
+    static void onDisconnect(mosquitto* client, void* self, int code,
+                             const mosquitto_property* properties);
     // A message written (QoS 0) or acknowledged by the broker (QoS 1).
     static void onPublish(mosquitto* client, void* self, int messageId);
     static void onLog(mosquitto* client, void* self, int level, const char* text);
@@ -122,7 +161,11 @@ struct MosquittoPublisher::Session {
     std::atomic<bool> stop{false};
     std::mutex pauseMutex;
     std::condition_variable pauseWake;
-    int connackCode = -1;   // the broker's answer to this attempt; -1: none yet
+    int connackCode = -1;     // the broker's answer to this attempt; -1: none yet
+    int disconnectCode = -1;  // the broker's reason for ending this connection; -1: none
+    // MQTT 5, so that a broker says why it drops us; 3.1.1 for a broker that knows only that.
+    int protocol = MQTT_PROTOCOL_V5;
+    bool up = false;        // connected
     std::string lastError;  // the library's last error line, for TLS failures
     std::atomic<bool> done{false};
     // The retained messages (QoS 1) handed to the library that the broker has not yet
@@ -151,8 +194,9 @@ MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
     }
     mosquitto* client = state.client;
     mosquitto_threaded_set(client, true);
-    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, state.protocol);
     mosquitto_connect_callback_set(client, &Session::onConnect);
+    mosquitto_disconnect_v5_callback_set(client, &Session::onDisconnect);
     mosquitto_log_callback_set(client, &Session::onLog);
     mosquitto_publish_callback_set(client, &Session::onPublish);
     const Message& will = broker.will;
@@ -241,53 +285,96 @@ bool MosquittoPublisher::Session::awaitingAcknowledgement() {
     return !unacknowledged.empty();
 }
 
+MosquittoPublisher::Session::Ending MosquittoPublisher::Session::attempt(bool first) {
+    up = false;
+    connackCode = -1;
+    disconnectCode = -1;
+    lastError.clear();
+    const int started = first ? mosquitto_connect_async(client, connection.host.c_str(),
+                                                        connection.port, kKeepAliveSeconds)
+                              : mosquitto_reconnect_async(client);
+    const int startErrno = errno;
+    if (started != MOSQ_ERR_SUCCESS) {
+        return Ending{Ending::Failed, LinkEvent{LinkState::Unreachable,
+                                                reasonOf(started, startErrno, lastError), 0}};
+    }
+    const auto attemptStart = std::chrono::steady_clock::now();
+    auto acceptedAt = attemptStart;
+    while (!stopping()) {
+        const int code = mosquitto_loop(client, kLoopTimeoutMs, 1);
+        const int loopErrno = errno;
+        if (connackCode == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && protocol == MQTT_PROTOCOL_V5) {
+            // An MQTT 3.1.1 broker's "unacceptable protocol version", as the library reads it.
+            protocol = MQTT_PROTOCOL_V311;
+            mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, protocol);
+            return Ending{Ending::OlderProtocol, {}};
+        }
+        if (connackCode > 0) {
+            return Ending{Ending::Failed, LinkEvent{LinkState::Refused, refusalOf(connackCode), 0}};
+        }
+        if (connackCode == 0 && !up) {
+            up = true;
+            acceptedAt = std::chrono::steady_clock::now();
+            report(LinkEvent{LinkState::Connected, {}, 0});
+        }
+        if (up && disconnectCode == MQTT_RC_SESSION_TAKEN_OVER) {
+            up = false;
+            return Ending{Ending::TakenOver, LinkEvent{LinkState::TakenOver, {}, 0}};
+        }
+        if (code != MOSQ_ERR_SUCCESS) {
+            const LinkEvent event{up ? LinkState::Lost : LinkState::Unreachable,
+                                  reasonOf(code, loopErrno, lastError), 0};
+            if (!up) {
+                return Ending{Ending::Failed, event};
+            }
+            up = false;
+            const bool soon = code == MOSQ_ERR_CONN_LOST &&
+                              std::chrono::steady_clock::now() - acceptedAt < kTakeoverWindow;
+            return Ending{soon ? Ending::ClosedSoon : Ending::Lost, event};
+        }
+        if (!up && std::chrono::steady_clock::now() - attemptStart > kAnswerTimeout) {
+            return Ending{Ending::Failed, LinkEvent{LinkState::Unreachable, noAnswer(), 0}};
+        }
+    }
+    return Ending{Ending::Stopped, {}};
+}
+
 void MosquittoPublisher::Session::run() {
     auto delay = kFirstDelay;
-    bool first = true;
-    bool up = false;
-    while (!stopping()) {
-        up = false;
-        connackCode = -1;
-        lastError.clear();
-        const int started = first ? mosquitto_connect_async(client, connection.host.c_str(),
-                                                            connection.port, kKeepAliveSeconds)
-                                  : mosquitto_reconnect_async(client);
-        const int startErrno = errno;
-        first = false;
-        if (started != MOSQ_ERR_SUCCESS) {
-            report(LinkEvent{LinkState::Unreachable, reasonOf(started, startErrno, lastError), 0});
-        } else {
-            const auto attemptStart = std::chrono::steady_clock::now();
-            while (!stopping()) {
-                const int code = mosquitto_loop(client, kLoopTimeoutMs, 1);
-                const int loopErrno = errno;
-                if (connackCode > 0) {
-                    report(LinkEvent{LinkState::Refused, refusalOf(connackCode), 0});
-                    break;
-                }
-                if (connackCode == 0 && !up) {
-                    up = true;
-                    delay = kFirstDelay;
-                    report(LinkEvent{LinkState::Connected, {}, 0});
-                }
-                if (code != MOSQ_ERR_SUCCESS) {
-                    report(LinkEvent{up ? LinkState::Lost : LinkState::Unreachable,
-                                     reasonOf(code, loopErrno, lastError), 0});
-                    up = false;
-                    break;
-                }
-                if (!up && std::chrono::steady_clock::now() - attemptStart > kAnswerTimeout) {
-                    report(LinkEvent{LinkState::Unreachable, noAnswer(), 0});
-                    break;
-                }
-            }
-        }
-        if (stopping()) {
+    auto takeoverDelay = kFirstTakeoverDelay;
+    int closedSoon = 0;  // connections in a row that the broker closed soon after accepting them
+    for (bool first = true; !stopping(); first = false) {
+        Ending end = attempt(first);
+        if (end.kind == Ending::Stopped) {
             break;
         }
-        report(LinkEvent{LinkState::Reconnecting, {}, static_cast<int>(delay.count())});
-        pause(delay);
-        delay = std::min(delay * 2, kLongestDelay);
+        if (end.kind == Ending::OlderProtocol) {
+            continue;  // asked again at once
+        }
+        closedSoon = end.kind == Ending::ClosedSoon ? closedSoon + 1 : 0;
+        if (closedSoon >= kShortClosesOfATakeover) {
+            end = Ending{Ending::TakenOver,
+                         LinkEvent{LinkState::TakenOver,
+                                   "the broker closed " + std::to_string(closedSoon) +
+                                       " connections in a row within " +
+                                       std::to_string(kKeepAliveSeconds) + " s of accepting them",
+                                   0}};
+            closedSoon = 0;
+        }
+        report(end.event);
+        if (end.kind != Ending::Failed) {
+            delay = kFirstDelay;  // a connection was up: the broker is back
+        }
+        const bool takenOver = end.kind == Ending::TakenOver;
+        const auto wait = takenOver ? takeoverDelay : delay;
+        if (takenOver) {
+            takeoverDelay = std::min(takeoverDelay * 2, kLongestTakeoverDelay);
+        } else {
+            takeoverDelay = kFirstTakeoverDelay;
+            delay = std::min(delay * 2, kLongestDelay);
+        }
+        report(LinkEvent{LinkState::Reconnecting, {}, static_cast<int>(wait.count())});
+        pause(wait);
     }
     if (!up) {
         return;
@@ -336,6 +423,11 @@ void MosquittoPublisher::Session::pause(std::chrono::seconds delay) {
 
 void MosquittoPublisher::Session::onConnect(mosquitto* /*client*/, void* self, int code) {
     static_cast<Session*>(self)->connackCode = code;
+}
+
+void MosquittoPublisher::Session::onDisconnect(mosquitto* /*client*/, void* self, int code,
+                                               const mosquitto_property* /*properties*/) {
+    static_cast<Session*>(self)->disconnectCode = code;
 }
 
 void MosquittoPublisher::Session::onPublish(mosquitto* /*client*/, void* self, int messageId) {

@@ -13,9 +13,12 @@ namespace pemvora::platform::mqtt {
 
 using platform::BrokerConnection;
 
-// A Publisher on libmosquitto. The network lives on a thread of its own: it connects, waits for
-// the broker's answer, reconnects after a failure with a growing delay (1, 2, 4 ... up to 60 s),
-// and hands every change of the link to `onLink` on the thread that built the publisher, through
+// A Publisher on libmosquitto, speaking MQTT 5 (3.1.1 to a broker that knows only that). The
+// network lives on a thread of its own: it connects, waits for the broker's answer, reconnects
+// after a failure with a growing delay (1, 2, 4 ... up to 60 s), or after a takeover of its
+// client id by another client with a longer one (60, 120 ... up to 600 s), so that the two do
+// not drop each other every second; and it hands every change of the link to `onLink` on the
+// thread that built the publisher, through
 // its Qt event loop. So neither a slow name lookup nor a broker that does not answer ever holds
 // up that thread: publish() only queues.
 class MosquittoPublisher final : public Publisher {

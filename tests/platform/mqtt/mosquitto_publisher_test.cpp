@@ -236,6 +236,164 @@ TEST(MosquittoPublisherTest, ABrokerThatAcceptsAndNeverAnswersIsReportedAsNotAns
     EXPECT_EQ(log.events[1].retryInSeconds, 1);
 }
 
+// A broker of a few bytes: it reads each connection's CONNECT and sends what `reply` gives for
+// the CONNECT's protocol level (4: MQTT 3.1.1, 5: MQTT 5); then it holds the connection, reading
+// and dropping what comes, unless the reply was to be the last word.
+class ScriptedBroker {
+public:
+    struct Reply {
+        std::string bytes;
+        bool close = false;  // end the connection after the reply
+    };
+
+    explicit ScriptedBroker(std::function<Reply(int level)> reply)
+        : reply_(std::move(reply)), fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 ||
+            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedBroker() {
+        stop_ = true;
+        thread_.join();
+        for (const Connection& c : connections_) {
+            ::close(c.fd);
+        }
+        ::close(fd_);
+    }
+    ScriptedBroker(const ScriptedBroker&) = delete;
+    ScriptedBroker& operator=(const ScriptedBroker&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    // The protocol levels of the CONNECTs so far, in order.
+    [[nodiscard]] std::vector<int> levels() {
+        const std::lock_guard lock(mutex_);
+        return levels_;
+    }
+
+private:
+    struct Connection {
+        int fd;
+        std::string in;  // what came, up to the whole CONNECT
+        bool answered = false;
+    };
+
+    void serve() {
+        while (!stop_) {
+            std::vector<pollfd> ready{{fd_, POLLIN, 0}};
+            for (const Connection& c : connections_) {
+                ready.push_back({c.fd, POLLIN, 0});
+            }
+            if (::poll(ready.data(), ready.size(), 50) <= 0) {
+                continue;
+            }
+            for (std::size_t i = 1; i < ready.size(); ++i) {
+                if ((ready[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                    read(connections_[i - 1]);
+                }
+            }
+            if ((ready[0].revents & POLLIN) != 0) {
+                const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    connections_.push_back(Connection{connection, {}});
+                }
+            }
+            std::erase_if(connections_, [](const Connection& c) { return c.fd < 0; });
+        }
+    }
+
+    void read(Connection& c) {
+        char bytes[512];
+        const ssize_t got = ::recv(c.fd, bytes, sizeof bytes, 0);
+        if (got <= 0) {
+            ::close(c.fd);
+            c.fd = -1;
+            return;
+        }
+        if (c.answered) {
+            return;
+        }
+        c.in.append(bytes, static_cast<std::size_t>(got));
+        // CONNECT: 0x10, the remaining length (one byte for these), 00 04 "MQTT", the level.
+        if (c.in.size() < 9) {
+            return;
+        }
+        const int level = static_cast<unsigned char>(c.in[8]);
+        {
+            const std::lock_guard lock(mutex_);
+            levels_.push_back(level);
+        }
+        const Reply reply = reply_(level);
+        ::send(c.fd, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+        c.answered = true;
+        if (reply.close) {
+            ::close(c.fd);
+            c.fd = -1;
+        }
+    }
+
+    std::function<Reply(int)> reply_;
+    int fd_;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<Connection> connections_;
+    std::mutex mutex_;
+    std::vector<int> levels_;
+    std::thread thread_;
+};
+
+BrokerConnection brokerAt(int port, const std::string& name) {
+    BrokerConnection broker;
+    broker.host = "127.0.0.1";
+    broker.port = port;
+    broker.clientId = "pemvora-" + name;
+    broker.will = Message{"pemvora/" + name + "/availability", "offline", true};
+    return broker;
+}
+
+// CONNACK of MQTT 5 that accepts (no session, reason 0, no properties), then DISCONNECT with
+// the reason 0x8E "session taken over", as a broker sends when another client takes our id.
+const std::string kAcceptedThenTakenOver("\x20\x03\x00\x00\x00\xe0\x02\x8e\x00", 9);
+
+TEST(MosquittoPublisherTest, ASessionTakenOverIsSaidAndLeftAloneForAMinute) {
+    application();
+    ScriptedBroker broker([](int /*level*/) {
+        return ScriptedBroker::Reply{kAcceptedThenTakenOver, false};
+    });
+    LinkLog log;
+    const MosquittoPublisher publisher(brokerAt(broker.port(), "taken-test"), log.recorder());
+    ASSERT_TRUE(processEventsUntil([&] { return log.has(LinkState::Reconnecting); }, 30s));
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].state, LinkState::Connected);
+    EXPECT_EQ(log.events[1].state, LinkState::TakenOver);
+    EXPECT_EQ(log.events[1].reason, "") << "the broker said so";
+    EXPECT_EQ(log.events[2].retryInSeconds, 60) << "not 1 s, which would take the id back";
+    EXPECT_EQ(broker.levels(), std::vector<int>{5}) << "asked in MQTT 5, and once";
+}
+
+// A broker of MQTT 3.1.1 only answers a CONNECT of MQTT 5 with return code 1, "unacceptable
+// protocol version", and closes: it is asked again at once in 3.1.1.
+TEST(MosquittoPublisherTest, ABrokerOfMqtt311OnlyIsAskedAgainIn311) {
+    application();
+    ScriptedBroker broker([](int level) {
+        return level == 5 ? ScriptedBroker::Reply{std::string("\x20\x02\x00\x01", 4), true}
+                          : ScriptedBroker::Reply{std::string("\x20\x02\x00\x00", 4), false};
+    });
+    LinkLog log;
+    const MosquittoPublisher publisher(brokerAt(broker.port(), "v311-test"), log.recorder());
+    ASSERT_TRUE(processEventsUntil([&] { return !log.events.empty(); }, 30s));
+    EXPECT_EQ(log.events[0].state, LinkState::Connected) << log.events[0].reason;
+    EXPECT_EQ(broker.levels(), (std::vector<int>{5, 4}));
+}
+
 // A broker whose name server does not answer keeps the network thread in its name lookup past
 // the publisher's goodbye time: the publisher leaves the thread behind and is freed. When the
 // lookup ends at last, the thread must find its state alive, tell nobody, and end. Under the
