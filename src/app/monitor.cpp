@@ -5,6 +5,12 @@
 #include "chart/sampling.h"
 
 namespace pemvora::app {
+namespace {
+
+// A stop by hand is told by the caption the user clicked.
+constexpr const char* kClickReason = "停止计时";
+
+}  // namespace
 
 Monitor::Monitor(const Services& services)
     : services_(services),
@@ -89,17 +95,65 @@ void Monitor::publishTo(platform::Publisher& publisher, publish::PublicationSett
                          watchdogGlobals, services_.clock, publisher, std::move(settings));
 }
 
+void Monitor::setClockConditions(std::optional<history::ReadingCondition> startWhen,
+                                 std::optional<history::ReadingCondition> stopWhen) {
+    clockConditions_ = history::ClockConditions(std::move(startWhen), std::move(stopWhen));
+}
+
+void Monitor::stopClock(const std::string& reason) {
+    if (historyGlobals.stopwatchRunning == 0) {
+        return;
+    }
+    clockStopReason_ = reason;
+    form.按钮2.click();
+    clockStopReason_.clear();
+}
+
+void Monitor::clockToggled() {
+    const platform::LocalTime now = services_.clock.now();
+    if (historyGlobals.stopwatchRunning != 0) {
+        clockConditions_.clockStarted(now);
+    } else {
+        clockConditions_.clockStopped(now,
+                                      clockStopReason_.empty() ? kClickReason : clockStopReason_,
+                                      form.瓦时显示框.text(), form.安时显示框.text());
+    }
+    clockChanged.notify();
+}
+
+// After the housekeeping, so that the conditions read the boxes as the log line has them.
+void Monitor::watchClockConditions() {
+    const std::string volts = form.电压显示框.text();
+    const std::string amps = form.电流显示框.text();
+    const std::string watts = form.功率显示框.text();
+    const history::TickReadings readings{.portOpen = form.端口1.isOpen(),
+                                         .portLosses = portReconnect_.tally().losses,
+                                         .framesDecoded = frameTally().decoded,
+                                         .fresh = watchdogGlobals.readingsFresh,
+                                         .volts = volts,
+                                         .amps = amps,
+                                         .watts = watts};
+    const auto action = clockConditions_.tick(readings, historyGlobals.stopwatchRunning != 0);
+    if (action != history::ClockConditions::Action::None) {
+        form.按钮2.click();
+    }
+}
+
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) {
         frameAssembler_(byte);
         form.端口1.awaitBytes(frameAssembler_.bytesToFrameEnd());
     };
-    form.按钮2.onClick = [this] { history::toggleStopwatch(stopwatchControls_, historyGlobals); };
+    form.按钮2.onClick = [this] {
+        history::toggleStopwatch(stopwatchControls_, historyGlobals);
+        clockToggled();
+    };
     form.时钟1.onTick = [this] { history::stopwatchTick(stopwatchControls_, historyGlobals); };
     form.时钟2.onTick = [this] {
         history::housekeepingTick(housekeepingControls_, watchdogGlobals, services_.clock,
                                   services_.files, logStatus);
+        watchClockConditions();
         if (publication_) {
             publication_->tick();
         }

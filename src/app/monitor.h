@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "app/main_form.h"
 #include "chart/curves.h"
+#include "history/clock_conditions.h"
 #include "history/housekeeping.h"
 #include "history/log_status.h"
 #include "history/stopwatch.h"
@@ -70,6 +72,19 @@ public:
         return publication_ ? &*publication_ : nullptr;
     }
 
+    // The conditions that start and stop the elapsed-time clock (either may be absent); set
+    // before the first tick. Without them the clock goes only by clicks of 按钮2.
+    void setClockConditions(std::optional<history::ReadingCondition> startWhen,
+                            std::optional<history::ReadingCondition> stopWhen);
+    [[nodiscard]] const history::ClockConditions& clockConditions() const {
+        return clockConditions_;
+    }
+    // Stops the clock, when it runs, for `reason` ("--for", "a signal"): what the record says.
+    void stopClock(const std::string& reason);
+
+    // Raised after each start and stop of the clock, whatever started or stopped it.
+    platform::Notifier clockChanged;
+
     MainForm form;
     meter::MeterGlobals meterGlobals;
     history::HistoryGlobals historyGlobals;
@@ -80,6 +95,8 @@ public:
 
 private:
     void bindEvents();
+    void clockToggled();
+    void watchClockConditions();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
@@ -90,6 +107,8 @@ private:
     chart::ChartControls chartControls_;
     std::optional<publish::MeterPublication> publication_;
     platform::Notifier::Subscription portChanges_;
+    history::ClockConditions clockConditions_;
+    std::string clockStopReason_;
 };
 
 }  // namespace pemvora::app

@@ -39,6 +39,7 @@ void MonitorRun::start(MonitorView* view) {
         view_->load(*this);
     }
     monitor_.initMainWindow();
+    monitor_.setClockConditions(plan_.startWhen, plan_.stopWhen);
 
     if (plan_.publishing) {
         // The default id names the port read: without an id of its own and a port opened here,

@@ -27,10 +27,10 @@ public:
     // The start-up, with `view` as the window (must live until exit()) or none, in this order: the
     // plan's log folder, device and reconnect; fresh globals; the three timers and the reconnect's
     // driven (时钟2 runs from here on, its first tick a full second later, once the event loop
-    // runs); the view loads the window; the window-created handler; the broker's client, when the
-    // plan publishes; the port opened, the record box ticked and the elapsed-time clock started as
-    // the plan says; the window on screen. Nothing here runs the event loop, so no tick, click or
-    // byte is handled before the created handler. Call it once.
+    // runs); the view loads the window; the window-created handler; the clock's conditions; the
+    // broker's client, when the plan publishes; the port opened, the record box ticked and the
+    // elapsed-time clock started as the plan says; the window on screen. Nothing here runs the
+    // event loop, so no tick, click or byte is handled before the created handler. Call it once.
     void start(MonitorView* view = nullptr);
 
     // Stops the timers and the port for good: after it no tick and no data event arrives. A

@@ -9,6 +9,11 @@ RunPlan windowRunPlan(const WindowSettings& settings, const char* environmentPas
         warnings.push_back(settings.portProblem + "; a lost port stays closed");
     }
     plan.reconnect = settings.port.reconnect;
+    for (const std::string& problem : settings.testProblems) {
+        warnings.push_back(problem + "; the clock goes without it");
+    }
+    plan.startWhen = settings.startWhen;
+    plan.stopWhen = settings.stopWhen;
     std::string problem = settings.mqttProblem;
     PublishingSetup setup;
     if (settings.mqtt && problem.empty()) {

@@ -6,6 +6,7 @@
 
 #include "app/publishing_setup.h"
 #include "app/window_settings.h"
+#include "history/reading_condition.h"
 
 namespace pemvora::app {
 
@@ -29,6 +30,10 @@ struct RunPlan {
     bool record = false;
     // The elapsed-time clock started at start-up.
     bool stopwatch = false;
+    // The test conditions: the clock started the first time `startWhen` holds, and stopped
+    // once `stopWhen` has held; nullopt: by hand, or by `stopwatch`.
+    std::optional<history::ReadingCondition> startWhen;
+    std::optional<history::ReadingCondition> stopWhen;
     // Where the readings are published; nullopt: nowhere.
     std::optional<PublishingSetup> publishing;
     // Why publishing that was asked for cannot start (a setting that does not parse), for the

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
+#include "platform/clock.h"
 #include "platform/number_text.h"
+#include "publish/json_text.h"
 
 namespace pemvora::app {
 namespace {
@@ -56,20 +60,72 @@ std::string totalJson(const std::string& text) {
     return doubleToText(platform::textToNumber(text));
 }
 
+std::string eventText(const history::ClockEvent& event) {
+    return platform::dateTimeText(event.at) + " (" + intToText(event.secondsIntoRun) +
+           " s into the run)";
+}
+
+std::string eventJson(const std::optional<history::ClockEvent>& event) {
+    if (!event) {
+        return "null";
+    }
+    return "{\"time\":" + publish::jsonString(platform::dateTimeText(event->at)) +
+           ",\"seconds\":" + intToText(event->secondsIntoRun) + "}";
+}
+
+std::string numberJson(const std::optional<double>& value) {
+    return value ? doubleToText(*value) : "null";
+}
+
+std::vector<std::string> clockLines(const history::ClockRecord& clock) {
+    if (!clock.started) {
+        return {"clock: never started"};
+    }
+    std::string line = "clock: started " + eventText(*clock.started);
+    if (!clock.stopped) {
+        return {line + ", still running"};
+    }
+    line += ", stopped " + eventText(*clock.stopped) + " by " + clock.stopReason;
+    std::string span =
+        "at the stop: " + clock.wattHours + " Wh, " + clock.ampHours + " Ah; while the clock ran: ";
+    if (clock.minVolts && clock.maxAmps) {
+        span += "min " + doubleToText(*clock.minVolts) + " V, max " + doubleToText(*clock.maxAmps) +
+                " A";
+    } else {
+        span += "no fresh reading";
+    }
+    return {line, span};
+}
+
+std::string clockJson(const history::ClockRecord& clock) {
+    if (!clock.started) {
+        return "null";
+    }
+    const bool stopped = clock.stopped.has_value();
+    return "{\"started\":" + eventJson(clock.started) + ",\"stopped\":" + eventJson(clock.stopped) +
+           ",\"stop_reason\":" + (stopped ? publish::jsonString(clock.stopReason) : "null") +
+           ",\"watt_hours\":" + (stopped ? totalJson(clock.wattHours) : "null") +
+           ",\"amp_hours\":" + (stopped ? totalJson(clock.ampHours) : "null") +
+           ",\"min_voltage\":" + numberJson(clock.minVolts) +
+           ",\"max_current\":" + numberJson(clock.maxAmps) + "}";
+}
+
 }  // namespace
 
-RunSummary summarizeRun(const Monitor& monitor, double seconds) {
+RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::string& endedBy) {
     return RunSummary{.seconds = seconds,
                       .linesWritten = monitor.logStatus.linesWritten(),
                       .linesLost = monitor.logStatus.linesLost(),
                       .frames = monitor.frameTally(),
                       .port = monitor.portReconnect().tally(),
                       .wattHours = monitor.form.瓦时显示框.text(),
-                      .ampHours = monitor.form.安时显示框.text()};
+                      .ampHours = monitor.form.安时显示框.text(),
+                      .endedBy = endedBy,
+                      .clock = monitor.clockConditions().record()};
 }
 
 std::vector<std::string> summaryLines(const RunSummary& summary) {
-    return {
+    std::vector<std::string> lines{
         "ran " + durationText(summary.seconds),
         "log lines: " + intToText(summary.linesWritten) + " written, " +
             intToText(summary.linesLost) + " lost",
@@ -81,6 +137,13 @@ std::vector<std::string> summaryLines(const RunSummary& summary) {
         rangeLine("current", summary.frames.amps, "A"),
         "totals: " + summary.wattHours + " Wh, " + summary.ampHours + " Ah",
     };
+    if (!summary.endedBy.empty()) {
+        lines.push_back("ended by " + summary.endedBy);
+    }
+    for (std::string& line : clockLines(summary.clock)) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 std::string summaryJson(const RunSummary& summary) {
@@ -94,7 +157,9 @@ std::string summaryJson(const RunSummary& summary) {
            ",\"voltage\":" + rangeJson(summary.frames.volts) +
            ",\"current\":" + rangeJson(summary.frames.amps) +
            ",\"watt_hours\":" + totalJson(summary.wattHours) +
-           ",\"amp_hours\":" + totalJson(summary.ampHours) + "}";
+           ",\"amp_hours\":" + totalJson(summary.ampHours) + ",\"ended_by\":" +
+           (summary.endedBy.empty() ? "null" : publish::jsonString(summary.endedBy)) +
+           ",\"clock\":" + clockJson(summary.clock) + "}";
 }
 
 }  // namespace pemvora::app

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/monitor.h"
+#include "history/clock_conditions.h"
 #include "meter/frame_tally.h"
 #include "meter/port_reconnect.h"
 
@@ -20,19 +21,25 @@ struct RunSummary {
     meter::PortTally port;
     std::string wattHours;  // as 瓦时显示框 shows it at the end
     std::string ampHours;   // as 安时显示框 shows it
+    std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal"
+    history::ClockRecord clock;
 };
 
-// The summary of `monitor` after a run of `seconds`.
-RunSummary summarizeRun(const Monitor& monitor, double seconds);
+// The summary of `monitor` after a run of `seconds` that `endedBy` ended.
+RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::string& endedBy);
 
 // The summary as lines for people, without line ends: "ran 16.0 s", "log lines: 14 written,
 // 0 lost", "frames: 250 decoded, 2 dropped as noise", "port: lost 1, reopened 1", "voltage: min
-// 12.345, mean 12.345, max 12.345 V", "current: ...", "totals: 0.0520 Wh, 0.0042 Ah". Without a
-// decoded frame the voltage and current lines say "no frame decoded".
+// 12.345, mean 12.345, max 12.345 V", "current: ...", "totals: 0.0520 Wh, 0.0042 Ah", "ended by
+// --for", then the clock's: "clock: started 2024-03-15 14:30:05 (0 s into the run), stopped
+// 2024-03-15 14:35:10 (305 s into the run) by V<3.0 for 5s" and "at the stop: 0.0520 Wh,
+// 0.0042 Ah; while the clock ran: min 2.95 V, max 0.5 A", or "clock: never started". Without
+// a decoded frame the voltage and current lines say "no frame decoded".
 std::vector<std::string> summaryLines(const RunSummary& summary);
 
 // The same as one JSON object on one line, numbers as numbers; the voltage and current ranges
-// are null without a decoded frame.
+// are null without a decoded frame, the clock's record without a start, and each of its figures
+// that is not known.
 std::string summaryJson(const RunSummary& summary);
 
 }  // namespace pemvora::app

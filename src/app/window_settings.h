@@ -2,7 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "history/reading_condition.h"
 #include "meter/port_options.h"
 #include "platform/settings.h"
 #include "publish/mqtt_options.h"
@@ -16,6 +18,11 @@ struct WindowSettings {
     std::string portProblem;                   // why [port] is left out; empty when it is not
     std::optional<publish::MqttOptions> mqtt;  // nullopt: publish nothing
     std::string mqttProblem;                   // why [mqtt] is left out; empty when it is not
+    // [test] start-when= and stop-when=: the conditions that start and stop the clock. A value
+    // that does not parse is left out, with its problem in testProblems.
+    std::optional<history::ReadingCondition> startWhen;
+    std::optional<history::ReadingCondition> stopWhen;
+    std::vector<std::string> testProblems;
 };
 
 WindowSettings windowSettingsFrom(const platform::Settings& settings);

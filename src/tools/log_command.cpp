@@ -21,6 +21,7 @@
 #include "app/run_plan.h"
 #include "app/run_summary.h"
 #include "history/log_status.h"
+#include "history/reading_condition.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/serial_by_id.h"
@@ -36,6 +37,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "\n"
@@ -56,7 +58,19 @@ constexpr const char* kUsage =
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
-    "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n";
+    "                otherwise run until Ctrl-C, SIGTERM or SIGHUP\n"
+    "  --start-when COND  start the clock the first time COND holds, instead of at once\n"
+    "                as --stopwatch does (so the two do not go together)\n"
+    "  --stop-when COND   stop the clock once COND has held, and end the run, for a battery's\n"
+    "                discharge or a charger's run nobody watches; needs --stopwatch or\n"
+    "                --start-when\n"
+    "  --keep-logging after --stop-when stopped the clock, go on logging until the end\n"
+    "                (--for or a signal)\n"
+    "                COND is V, A or W, one of < <= > >=, a number, and optionally 'for' and\n"
+    "                a hold time in s, min or h (1 s to 100 days) for which it must hold\n"
+    "                without a break: 'V<3.0 for 10s', 'A>0.05', 'W>=12.5'. It reads the\n"
+    "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
+    "                satisfy it, and a lost port pauses the hold time.\n";
 constexpr const char* kUsageEnd =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device),\n"
@@ -73,7 +87,10 @@ constexpr const char* kUsageEnd =
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
-    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah.\n";
+    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah, what\n"
+    "ended the run (--stop-when, --for or a signal), and when the clock started and stopped\n"
+    "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
+    "while it ran. A run that --stop-when ends exits 0 as any other.\n";
 
 std::string usage() {
     return std::string(kUsage) + kMqttUsage + kHelpOptions + kUsageEnd;
@@ -97,8 +114,24 @@ struct Options {
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
     std::optional<std::string> summaryFile;
+    std::optional<history::ReadingCondition> startWhen;
+    std::optional<history::ReadingCondition> stopWhen;
+    bool keepLogging = false;
     MqttArguments mqtt;
 };
+
+// Reads the condition of `flag`; sets `problem` when it does not parse.
+std::optional<history::ReadingCondition> conditionOf(const std::string& flag,
+                                                     const std::string& value,
+                                                     std::string& problem) {
+    history::ConditionError error;
+    std::optional<history::ReadingCondition> condition =
+        history::parseReadingCondition(value, error);
+    if (!condition) {
+        problem = flag + " '" + value + "': " + error.text();
+    }
+    return condition;
+}
 
 // The command line of `pemvora log`, filling `options`.
 CommandLine commandLine(Options& options) {
@@ -120,6 +153,19 @@ CommandLine commandLine(Options& options) {
         .flag("record", 0, [&options] { options.record = true; })
         .flag("stopwatch", 0, [&options] { options.stopwatch = true; })
         .flag("reconnect", 0, [&options] { options.reconnect = true; })
+        .flag("keep-logging", 0, [&options] { options.keepLogging = true; })
+        .option("start-when", 0,
+                [&options](const std::string& value) -> std::string {
+                    std::string problem;
+                    options.startWhen = conditionOf("--start-when", value, problem);
+                    return problem;
+                })
+        .option("stop-when", 0,
+                [&options](const std::string& value) -> std::string {
+                    std::string problem;
+                    options.stopWhen = conditionOf("--stop-when", value, problem);
+                    return problem;
+                })
         .option("log-dir", 0,
                 [&options](const std::string& value) -> std::string {
                     if (value.empty()) {
@@ -148,6 +194,15 @@ CommandLine commandLine(Options& options) {
     line.check([&options]() -> std::string {
         if (options.port == 0 && options.device.empty()) {
             return "--port or --device is required";
+        }
+        if (options.startWhen && options.stopwatch) {
+            return "--start-when and --stopwatch both say when the clock starts: give one of them";
+        }
+        if (options.stopWhen && !options.stopwatch && !options.startWhen) {
+            return "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+        }
+        if (options.keepLogging && !options.stopWhen) {
+            return "--keep-logging goes with --stop-when";
         }
         return {};
     });
@@ -244,6 +299,48 @@ private:
     bool reportedLosing_ = false;
 };
 
+// Reports each start and stop of the clock, and ends the run at a stop that the stop condition
+// asked for, unless the log is to go on.
+class ClockReporter {
+public:
+    ClockReporter(app::Monitor& monitor, bool keepLogging, std::FILE* err)
+        : monitor_(monitor),
+          keepLogging_(keepLogging),
+          err_(err),
+          subscription_(monitor.clockChanged.subscribe([this] { update(); })) {}
+
+    // True once the stop condition has ended the run.
+    [[nodiscard]] bool endedRun() const { return endedRun_; }
+
+private:
+    void update() {
+        const history::ClockConditions& conditions = monitor_.clockConditions();
+        const history::ClockRecord& record = conditions.record();
+        if (monitor_.historyGlobals.stopwatchRunning != 0) {
+            const auto& startWhen = conditions.startWhen();
+            say(err_, "clock started at " + platform::dateTimeText(record.started->at) +
+                          (startWhen ? " on " + startWhen->condition().text : std::string()));
+            return;
+        }
+        if (!record.stopped) {
+            return;
+        }
+        say(err_, "clock stopped at " + platform::dateTimeText(record.stopped->at) + " by " +
+                      record.stopReason + ": " + record.wattHours + " Wh, " + record.ampHours +
+                      " Ah");
+        if (conditions.stoppedByCondition() && !keepLogging_) {
+            endedRun_ = true;
+            QCoreApplication::quit();
+        }
+    }
+
+    app::Monitor& monitor_;
+    bool keepLogging_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+    bool endedRun_ = false;
+};
+
 // Writes `text` and a line end as the whole of `path`; false when it cannot.
 bool writeWholeFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -285,6 +382,7 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     app::qt::QtBinding binding;
     app::MonitorRun monitorRun(binding, std::move(plan));
     app::Monitor& monitor = monitorRun.monitor();
+    ClockReporter clockReporter(monitor, options.keepLogging, err);
     PortReporter reporter(monitorRun,
                           options.device.empty() ? "port " + platform::intToText(options.port)
                                                  : "device " + options.device,
@@ -332,9 +430,12 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
+    const std::string endedBy =
+        clockReporter.endedRun() ? "--stop-when" : (stopRequested() ? "a signal" : "--for");
+    monitor.stopClock(endedBy);
     monitorRun.shutDown();
     say(err, "stopped");
-    const app::RunSummary summary = app::summarizeRun(monitor, ran.count());
+    const app::RunSummary summary = app::summarizeRun(monitor, ran.count(), endedBy);
     monitorRun.exit();
     for (const std::string& line : app::summaryLines(summary)) {
         say(err, line);
@@ -381,6 +482,8 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     plan.reconnect = options.reconnect;
     plan.record = options.record;
     plan.stopwatch = options.stopwatch;
+    plan.startWhen = options.startWhen;
+    plan.stopWhen = options.stopWhen;
     if (const auto mqtt = options.mqtt.options()) {
         plan.publishing.emplace();
         const std::string problem =

@@ -1,5 +1,6 @@
 #include "tools/meter_scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -15,6 +16,10 @@ constexpr std::int64_t kOverloadHalfMs = 10'000;
 constexpr std::int64_t kRampMs = 60'000;
 constexpr double kRampTopVolts = 30.0;
 constexpr double kRampLoadOhms = 10.0;
+constexpr double kDischargeFullVolts = 3.3;
+constexpr double kDischargeEmptyVolts = 2.5;
+constexpr double kDischargeVoltsPerSecond = 0.05;
+constexpr double kDischargeAmps = 0.5;
 
 // Up to five digits: the most decimals (4, 3 or 2) that still fit, and the digits.
 struct FiveDigits {
@@ -152,6 +157,9 @@ std::optional<Scenario> scenarioNamed(std::string_view name) {
     if (name == "garbled") {
         return Scenario::Garbled;
     }
+    if (name == "discharge") {
+        return Scenario::Discharge;
+    }
     return std::nullopt;
 }
 
@@ -196,6 +204,11 @@ MeterPiece scenarioPiece(Scenario scenario, std::int64_t elapsedMs, std::uint64_
                 return framePiece(12.345, 1.234, 3);
             }
             return garbledPiece(index);
+        case Scenario::Discharge: {
+            const double volts = kDischargeFullVolts -
+                                 kDischargeVoltsPerSecond * static_cast<double>(elapsedMs) / 1000.0;
+            return framePiece(std::max(volts, kDischargeEmptyVolts), kDischargeAmps, 3);
+        }
     }
     return {};
 }

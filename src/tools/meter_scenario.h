@@ -10,12 +10,13 @@ namespace pemvora::tools {
 
 // What the virtual meter sends.
 enum class Scenario {
-    Steady,    // 12.345 V and 1.234 A
-    Ramp,      // 0 to 30 V over each minute, 10 ohm load, so the chart switches range presets
-    Noise,     // valid frames among line noise, cut frames and frames with digit bytes above 9
-    Silence,   // ten seconds of steady frames, then nothing
-    Overload,  // 316.23 V and 316.23 A for ten seconds, then 5 V and no current, and again
-    Garbled,   // four seconds of steady frames, then only noise: a live line that never decodes
+    Steady,     // 12.345 V and 1.234 A
+    Ramp,       // 0 to 30 V over each minute, 10 ohm load, so the chart switches range presets
+    Noise,      // valid frames among line noise, cut frames and frames with digit bytes above 9
+    Silence,    // ten seconds of steady frames, then nothing
+    Overload,   // 316.23 V and 316.23 A for ten seconds, then 5 V and no current, and again
+    Garbled,    // four seconds of steady frames, then only noise: a live line that never decodes
+    Discharge,  // a cell under a 0.5 A load: 3.3 V falling 50 mV a second to 2.5 V, then held
 };
 
 std::optional<Scenario> scenarioNamed(std::string_view name);

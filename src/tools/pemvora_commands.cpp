@@ -12,6 +12,7 @@
 #include "tools/log_command.h"
 #include "tools/plot_command.h"
 #include "tools/screenshot_command.h"
+#include "tools/system_ports.h"
 #endif
 #include "platform/text_ops.h"
 #include "tools/sim_command.h"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "  sim -p N        a virtual meter on a pseudo-terminal, found as port N\n"
 #ifdef PEMVORA_QT_TOOLS
     "  plot FILE...    a picture of daily logs (PNG or SVG)\n"
+    "  ports [--json]  the serial ports as the monitor numbers them: device, what stands\n"
+    "                  behind it, in use and by whom, whether you may open it\n"
 #endif
     "  export FILE...  daily logs as UTF-8 CSV with dated times\n"
 #ifdef PEMVORA_QT_TOOLS
@@ -64,9 +67,14 @@ struct NamedCommand {
 constexpr NamedCommand kCommands[] = {
     {"decode", runDecode},
 #ifdef PEMVORA_QT_TOOLS
-    {"log", runLog},       {"plot", runPlot},     {"screenshot", runScreenshot},
+    {"log", runLog},
+    {"plot", runPlot},
+    {"ports", runSystemPorts},
+    {"screenshot", runScreenshot},
 #endif
-    {"sim", runSimHere},   {"export", runExport}, {"click-point", runClickPoint},
+    {"sim", runSimHere},
+    {"export", runExport},
+    {"click-point", runClickPoint},
 };
 
 Command findCommand(const std::string& name) {

@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  silence    ten seconds of frames, then nothing\n"
     "  overload   316.23 V and 316.23 A for ten seconds, then 5 V and no current, repeated\n"
     "  garbled    four seconds of frames, then only noise and frames that never decode\n"
+    "  discharge  a cell under a 0.5 A load: 3.3 V falling 50 mV a second to 2.5 V, held\n"
     "\n"
     "  -p, --port N      the port number the link is found as\n"
     "  --scenario NAME   one of the scenarios above\n"

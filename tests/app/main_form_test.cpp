@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -348,6 +351,123 @@ TEST(Monitor, AReconnectKeepsTheClockTheTotalsAndTheLogGoing) {
             EXPECT_EQ(wattHours[i - 1], wattHours[i]) << i;
         }
     }
+}
+
+}  // namespace
+}  // namespace pemvora::app
+
+namespace pemvora::app {
+namespace {
+
+history::ReadingCondition conditionOf(const char* text) {
+    history::ConditionError error;
+    std::optional<history::ReadingCondition> condition =
+        history::parseReadingCondition(text, error);
+    EXPECT_TRUE(condition) << error.text();
+    return condition.value_or(history::ReadingCondition{});
+}
+
+// A frame of `volts` with 4 decimals (marker A0) and 0.5000 A (range byte 0).
+std::vector<std::uint8_t> cellFrame(int tenthsOfMillivolts) {
+    std::vector<std::uint8_t> frame{0xA0, 0x07, 0x00, 0x00};
+    for (int scale = 10'000; scale > 0; scale /= 10) {
+        frame.push_back(static_cast<std::uint8_t>(tenthsOfMillivolts / scale % 10));
+    }
+    for (const std::uint8_t digit : {0, 5, 0, 0, 0}) {
+        frame.push_back(digit);
+    }
+    return frame;
+}
+
+// A discharge that the stop condition ends: the clock stops on the tick of 时钟2 at which the
+// voltage has been below 3.0 for 2 s, after that tick's log line, so that the line and the
+// record agree on the totals; the clock and the totals stand still from then on while the log
+// goes on.
+TEST(Monitor, AStopConditionStopsTheClockAtTheCutOff) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    time.drive(form.时钟1);
+    time.drive(form.时钟2);
+    monitor.initMainWindow();
+    monitor.setClockConditions(std::nullopt, conditionOf("V<3.0 for 2s"));
+    form.按钮1.click();
+    // One frame a second, half a second before each tick: 3.2, 3.1, then 2.9 V on.
+    const int volts[] = {32000, 31000, 29000, 29000, 29000, 29000, 28000, 28000, 28000};
+    for (std::size_t i = 0; i < std::size(volts); ++i) {
+        time.post(static_cast<std::int64_t>(i) * 1000 + 500,
+                  [&device, v = volts[i]] { device.deliver(cellFrame(v)); });
+    }
+    form.记录数据选择框.click();
+    form.按钮2.click();
+
+    time.advance(4999);
+    EXPECT_EQ(form.按钮2.caption(), "停止计时");
+    time.advance(1);  // 2.9 V was read at 3 s, 4 s and now 5 s
+    EXPECT_EQ(form.按钮2.caption(), "开始计时");
+    EXPECT_EQ(monitor.historyGlobals.stopwatchRunning, 0);
+    const std::vector<std::string> clockAtStop{form.天数.text(), form.小时.text(), form.分钟.text(),
+                                               form.秒数.text()};
+    time.advance(3000);
+    EXPECT_EQ((std::vector<std::string>{form.天数.text(), form.小时.text(), form.分钟.text(),
+                                        form.秒数.text()}),
+              clockAtStop);
+
+    const history::ClockRecord& record = monitor.clockConditions().record();
+    ASSERT_TRUE(record.started && record.stopped);
+    EXPECT_EQ(record.started->secondsIntoRun, 0);
+    EXPECT_EQ(record.stopped->secondsIntoRun, 5);
+    EXPECT_EQ(record.stopped->at, (platform::LocalTime{2024, 3, 15, 14, 30, 5}));
+    EXPECT_EQ(record.stopReason, "V<3.0 for 2s");
+    EXPECT_EQ(record.minVolts, 2.9);
+    EXPECT_EQ(record.maxAmps, 0.5);
+    EXPECT_EQ(record.wattHours, form.瓦时显示框.text());
+    const std::string bytes = *files.bytes("/opt/pemvora/QUMA2024315.csv");
+    const std::string atStop = gbkTime("14", "30", "5") + ",2.9000,V,0.5000,A,";
+    const std::size_t line = bytes.find(atStop);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_NE(bytes.find("," + record.wattHours + ",Wh," + record.ampHours + ",Ah\r\n", line),
+              std::string::npos)
+        << "the line of the stop's second carries the totals at the stop";
+    EXPECT_NE(bytes.find(gbkTime("14", "30", "8")), std::string::npos) << "the log goes on";
+}
+
+// A port that goes away shows zeros that would satisfy A<0.1 at once: they must not, nor may
+// the start condition take them; with the port back and frames coming, both count again.
+TEST(Monitor, TheZerosOfALostPortNeitherStartNorStopTheClock) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    for (platform::Timer* timer : {&form.时钟1, &form.时钟2, &monitor.portReconnect().timer()}) {
+        time.drive(*timer);
+    }
+    monitor.initMainWindow();
+    monitor.portReconnect().setEnabled(true);
+    monitor.setClockConditions(conditionOf("V<3.5"), conditionOf("A<0.1"));
+    form.按钮1.click();
+    time.advance(3000);
+    EXPECT_EQ(form.按钮2.caption(), "开始记时") << "no frame yet: the zeros start nothing";
+    device.deliver(cellFrame(33000));
+    time.advance(1000);
+    ASSERT_EQ(form.按钮2.caption(), "停止计时");
+    device.refuseOpen("no such device");
+    device.vanish();
+    time.advance(6000);
+    EXPECT_EQ(form.按钮2.caption(), "停止计时") << "the zeros of a lost port stop nothing";
+    device.refuseOpen("");
+    time.advance(2000);
+    ASSERT_TRUE(form.端口1.isOpen());
+    EXPECT_EQ(form.按钮2.caption(), "停止计时") << "nor do they once it is back without a frame";
+    std::vector<std::uint8_t> noCurrent = cellFrame(33000);
+    std::fill(noCurrent.begin() + 9, noCurrent.end(), 0);
+    device.deliver(noCurrent);
+    time.advance(1000);
+    EXPECT_EQ(form.按钮2.caption(), "开始计时");
+    EXPECT_EQ(monitor.clockConditions().record().stopReason, "A<0.1");
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ RunSummary sample() {
     summary.port = meter::PortTally{.losses = 2, .reopens = 1};
     summary.wattHours = "0.0520";
     summary.ampHours = "0.0042";
+    summary.endedBy = "--stop-when";
+    summary.clock.started =
+        history::ClockEvent{.at = {2024, 3, 15, 14, 30, 5}, .secondsIntoRun = 0};
+    summary.clock.stopped =
+        history::ClockEvent{.at = {2024, 3, 15, 14, 30, 20}, .secondsIntoRun = 15};
+    summary.clock.stopReason = "V<3.0 for 5s";
+    summary.clock.wattHours = "0.0490";
+    summary.clock.ampHours = "0.0040";
+    summary.clock.minVolts = 2.95;
+    summary.clock.maxAmps = 1.25;
     return summary;
 }
 
@@ -40,7 +50,11 @@ TEST(RunSummary, LinesForPeople) {
         (std::vector<std::string>{
             "ran 16.0 s", "log lines: 14 written, 1 lost", "frames: 3 decoded, 2 dropped as noise",
             "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.948, max 20 V",
-            "current: min 0.0001, mean 1.078, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah"}));
+            "current: min 0.0001, mean 1.078, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah",
+            "ended by --stop-when",
+            std::string("clock: started 2024-03-15 14:30:05 (0 s into the run), stopped ") +
+                "2024-03-15 14:30:20 (15 s into the run) by V<3.0 for 5s",
+            "at the stop: 0.0490 Wh, 0.0040 Ah; while the clock ran: min 2.95 V, max 1.25 A"}));
 }
 
 TEST(RunSummary, JsonWithNumbersAsNumbers) {
@@ -49,7 +63,11 @@ TEST(RunSummary, JsonWithNumbersAsNumbers) {
               "\"frames_noise\":2,\"port_lost\":2,\"port_reopened\":1,"
               "\"voltage\":{\"min\":0.5,\"mean\":10.948,\"max\":20},"
               "\"current\":{\"min\":0.0001,\"mean\":1.078,\"max\":2},"
-              "\"watt_hours\":0.052,\"amp_hours\":0.0042}");
+              "\"watt_hours\":0.052,\"amp_hours\":0.0042,\"ended_by\":\"--stop-when\","
+              "\"clock\":{\"started\":{\"time\":\"2024-03-15 14:30:05\",\"seconds\":0},"
+              "\"stopped\":{\"time\":\"2024-03-15 14:30:20\",\"seconds\":15},"
+              "\"stop_reason\":\"V<3.0 for 5s\",\"watt_hours\":0.049,\"amp_hours\":0.004,"
+              "\"min_voltage\":2.95,\"max_current\":1.25}}");
 }
 
 TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
@@ -59,8 +77,22 @@ TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
     const std::vector<std::string> lines = summaryLines(summary);
     EXPECT_EQ(lines.at(4), "voltage: no frame decoded");
     EXPECT_EQ(lines.at(5), "current: no frame decoded");
+    EXPECT_EQ(lines.back(), "clock: never started");
     const std::string json = summaryJson(summary);
     EXPECT_NE(json.find("\"voltage\":null,\"current\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ended_by\":null,\"clock\":null}"), std::string::npos) << json;
+}
+
+// A clock stopped while no fresh reading came has no span of readings: its figures are
+// missing, not zero.
+TEST(RunSummary, AClockThatSawNoReadingHasNoRange) {
+    RunSummary summary = sample();
+    summary.clock.minVolts.reset();
+    summary.clock.maxAmps.reset();
+    EXPECT_EQ(summaryLines(summary).back(),
+              "at the stop: 0.0490 Wh, 0.0040 Ah; while the clock ran: no fresh reading");
+    const std::string json = summaryJson(summary);
+    EXPECT_NE(json.find("\"min_voltage\":null,\"max_current\":null}"), std::string::npos) << json;
 }
 
 TEST(RunSummary, ALongRunAlsoInDaysHoursMinutesAndSeconds) {
@@ -101,7 +133,7 @@ TEST(RunSummary, OfARunningMonitor) {
     time.advance(2000);
     device.deliver(testing::hexBytes("A2 07 00 20 00 00 05 00 00 00 00 02 05 00"));
 
-    const RunSummary summary = summarizeRun(monitor, 3.5);
+    const RunSummary summary = summarizeRun(monitor, 3.5, "--for");
     EXPECT_EQ(summary.seconds, 3.5);
     EXPECT_EQ(summary.linesWritten, 2);  // the tick at 1 s starts the file with its header
     EXPECT_EQ(summary.linesLost, 0);
@@ -118,6 +150,10 @@ TEST(RunSummary, OfARunningMonitor) {
     EXPECT_EQ(summary.wattHours, form.瓦时显示框.text());
     EXPECT_NE(summary.wattHours, "0");
     EXPECT_EQ(summary.ampHours, form.安时显示框.text());
+    EXPECT_EQ(summary.endedBy, "--for");
+    ASSERT_TRUE(summary.clock.started);
+    EXPECT_EQ(summary.clock.started->secondsIntoRun, 0) << "started by the click before a tick";
+    EXPECT_FALSE(summary.clock.stopped);
 }
 
 }  // namespace

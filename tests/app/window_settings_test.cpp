@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/run_plan.h"
+
 namespace pemvora::app {
 namespace {
 
@@ -40,6 +45,33 @@ TEST(WindowSettings, ASectionThatDoesNotParseLeavesTheOtherStanding) {
         EXPECT_NE(wanted.mqttProblem.find(c.mqttSays), std::string::npos) << c.name;
         EXPECT_EQ(wanted.mqttProblem.empty(), *c.mqttSays == '\0') << c.name;
     }
+}
+
+// [test] sets the clock's conditions; a value that does not parse is left out alone, said once,
+// and the window's run goes on without it.
+TEST(WindowSettings, TestConditionsAndTheirProblems) {
+    platform::MemorySettings settings;
+    settings.set("test", "start-when", "A>0.05");
+    settings.set("test", "stop-when", "V<<3");
+    const WindowSettings wanted = windowSettingsFrom(settings);
+    ASSERT_TRUE(wanted.startWhen);
+    EXPECT_EQ(wanted.startWhen->text, "A>0.05");
+    EXPECT_FALSE(wanted.stopWhen);
+    EXPECT_EQ(wanted.testProblems,
+              std::vector<std::string>{
+                  "[test] stop-when 'V<<3': column 3: expected a number, found '<'"});
+
+    std::vector<std::string> warnings;
+    const RunPlan plan = windowRunPlan(wanted, nullptr, "bench", warnings);
+    EXPECT_EQ(plan.startWhen->text, "A>0.05");
+    EXPECT_FALSE(plan.stopWhen);
+    EXPECT_EQ(warnings, std::vector<std::string>{"[test] stop-when 'V<<3': column 3: expected a "
+                                                 "number, found '<'; the clock goes without it"});
+
+    // Without the section nothing changes.
+    const WindowSettings none = windowSettingsFrom(platform::MemorySettings{});
+    EXPECT_FALSE(none.startWhen || none.stopWhen);
+    EXPECT_TRUE(none.testProblems.empty());
 }
 
 }  // namespace

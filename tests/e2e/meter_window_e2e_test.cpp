@@ -213,23 +213,34 @@ protected:
     // The colour of the pixel at `spot` of the window, as `pemvora screenshot` grabs the screen;
     // nullopt when the grab failed.
     std::optional<platform::Color> colourAt(const MeterWindow& window, app::Point spot) const {
-        const fs::path file = scene.dir() / "spot.png";
-        const app::Point at = window.onScreen(spot);
-        fs::remove(file);
-        const Finished grab =
-            runToEnd(scene.start({"screenshot", file.string(), "--rect",
-                                  std::to_string(at.x) + "," + std::to_string(at.y) + ",1,1"},
-                                 {"DISPLAY=" + display.name()}),
-                     20s);
-        const QImage image = QImage::fromData(QByteArray::fromStdString(readFile(file)), "PNG");
-        if (grab.status != 0 || image.isNull()) {
-            ADD_FAILURE() << "no screenshot: " << grab.err;
+        const QImage image = grab(window, spot, 1, 1);
+        if (image.isNull()) {
             return std::nullopt;
         }
         const QRgb pixel = image.pixel(0, 0);
         return static_cast<platform::Color>(qRed(pixel)) |
                static_cast<platform::Color>(qGreen(pixel)) << 8U |
                static_cast<platform::Color>(qBlue(pixel)) << 16U;
+    }
+
+    // The `width` × `height` pixels of the window from `corner` on, as `pemvora screenshot` grabs
+    // the screen; a null image when the grab failed.
+    QImage grab(const MeterWindow& window, app::Point corner, int width, int height) const {
+        const fs::path file = scene.dir() / "spot.png";
+        const app::Point at = window.onScreen(corner);
+        fs::remove(file);
+        const Finished grabbed =
+            runToEnd(scene.start({"screenshot", file.string(), "--rect",
+                                  std::to_string(at.x) + "," + std::to_string(at.y) + "," +
+                                      std::to_string(width) + "," + std::to_string(height)},
+                                 {"DISPLAY=" + display.name()}),
+                     20s);
+        QImage image = QImage::fromData(QByteArray::fromStdString(readFile(file)), "PNG");
+        if (grabbed.status != 0 || image.isNull()) {
+            ADD_FAILURE() << "no screenshot: " << grabbed.err;
+            return {};
+        }
+        return image;
     }
 
     // Waits until the status lamp shows `colour` on the screen; false when `timeout` passes first.
@@ -353,6 +364,60 @@ TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
         EXPECT_NE(first, std::string::npos) << errors;
         EXPECT_EQ(errors.find(c.says, first + 1), std::string::npos) << "said once: " << errors;
     }
+}
+
+// A discharge with [test] stop-when set: the user opens the port, ticks the record box and
+// starts the clock; at the cut-off the caption goes back to 开始计时 (as it reads after a stop
+// by hand) and the log goes on, with the totals standing still.
+TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) {
+    const auto sim = scene.startSim(1, "discharge");
+    const std::string config =
+        writeSettings(scene.dir() / "config", "[test]\nstop-when=V<3.0 for 2s\n");
+    MeterWindow window(scene, display, {config});
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    // The button's face, the mouse away from it so that no hover colours it.
+    const app::Point corner{kStopwatchButton.x - 40, kStopwatchButton.y - 12};
+    const auto caption = [&] {
+        display.xdotool({"mousemove", "--sync", "1", "1"});
+        return grab(window, corner, 80, 24);
+    };
+    window.click(kOpenButton);
+    window.click(kRecordBox);
+    window.click(kStopwatchButton);
+    const QImage running = caption();
+    ASSERT_FALSE(running.isNull());
+
+    // 3.3 V falls below 3.0 some 6 s after the virtual meter's start; 2 s later the clock stops.
+    QImage stopped;
+    const auto deadline = std::chrono::steady_clock::now() + 40s;
+    do {
+        std::this_thread::sleep_for(500ms);
+        stopped = caption();
+    } while (stopped == running && std::chrono::steady_clock::now() < deadline);
+    ASSERT_NE(stopped, running) << "the caption never changed: " << window.process().errors();
+    std::this_thread::sleep_for(3000ms);
+    EXPECT_EQ(caption(), stopped) << "the clock stays stopped";
+
+    // A start and a stop by hand: the caption of a stop, which must be the cut-off's. The two
+    // clicks lie further apart than a double click.
+    window.click(kStopwatchButton);
+    const QImage restarted = caption();
+    EXPECT_EQ(restarted, running);
+    window.click(kStopwatchButton);
+    EXPECT_EQ(caption(), stopped);
+    window.key("Escape");
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+
+    // The log went on after the cut-off, its totals standing still from the stop on.
+    const std::vector<std::string> lines = dataLines();
+    ASSERT_GE(lines.size(), 6U);
+    std::size_t still = lines.size() - 1;
+    while (still > 0 &&
+           parseDataLine(lines[still - 1]).wattHours == parseDataLine(lines.back()).wattHours) {
+        --still;
+    }
+    EXPECT_GE(lines.size() - still, 3U) << "lines after the stop";
+    EXPECT_NE(parseDataLine(lines.back()).wattHours, "0") << "the clock ran before the stop";
 }
 
 struct ReconnectCase {

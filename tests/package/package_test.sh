@@ -27,6 +27,7 @@ for file in \
     /usr/share/icons/hicolor/64x64/apps/pemvora-meter.png \
     /usr/lib/systemd/system/pemvora-log@.service \
     /usr/share/man/man1/pemvora.1.gz /usr/share/man/man1/pemvora-meter.1.gz \
+    /usr/share/bash-completion/completions/pemvora \
     /usr/share/doc/pemvora/copyright /usr/share/doc/pemvora/changelog.gz; do
     grep -qxF "$file" "$scratch/contents" || fail "the package lacks $file"
 done

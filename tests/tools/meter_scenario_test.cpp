@@ -88,15 +88,15 @@ TEST_P(ScenarioTest, NeverFasterThanTheLine) {
 }
 
 std::string scenarioTestName(const ::testing::TestParamInfo<Scenario>& param) {
-    static const char* const kNames[] = {"Steady",  "Ramp",     "Noise",
-                                         "Silence", "Overload", "Garbled"};
+    static const char* const kNames[] = {"Steady",   "Ramp",    "Noise",    "Silence",
+                                         "Overload", "Garbled", "Discharge"};
     return kNames[static_cast<int>(param.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ScenarioTest,
                          ::testing::Values(Scenario::Steady, Scenario::Ramp, Scenario::Noise,
-                                           Scenario::Silence, Scenario::Overload,
-                                           Scenario::Garbled),
+                                           Scenario::Silence, Scenario::Overload, Scenario::Garbled,
+                                           Scenario::Discharge),
                          scenarioTestName);
 
 TEST(Scenario, EachSendsWhatItsNameSays) {
@@ -115,6 +115,23 @@ TEST(Scenario, EachSendsWhatItsNameSays) {
         return platform::textToNumber(a) < platform::textToNumber(b);
     }));
     EXPECT_GT(platform::textToNumber(ramp.back()), 29.9);
+
+    // The discharge falls from 3.3 V to its cut-off at 2.5 V in 16 s and stays there, the
+    // current steady.
+    const std::vector<MeterPiece> discharge = scenarioPieces(Scenario::Discharge, 20'000);
+    const std::vector<std::string> cell = meantReadings(discharge);
+    EXPECT_EQ(cell.front(), "3.3000,0.500");
+    EXPECT_EQ(cell.back(), "2.5000,0.500");
+    EXPECT_TRUE(std::is_sorted(cell.rbegin(), cell.rend(), [](const auto& a, const auto& b) {
+        return platform::textToNumber(a) < platform::textToNumber(b);
+    }));
+    std::int64_t at = 0;
+    for (const MeterPiece& piece : discharge) {
+        if (at >= 16'000) {
+            EXPECT_EQ(piece.meant, "2.5000,0.500") << "at " << at << " ms";
+        }
+        at += lineTimeNs(static_cast<std::int64_t>(piece.bytes.size())) / 1'000'000;
+    }
 
     // Silence: frames for ten seconds, then a quiet line.
     const std::vector<MeterPiece> silence = scenarioPieces(Scenario::Silence, 30'000);

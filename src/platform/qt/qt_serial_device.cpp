@@ -1,7 +1,6 @@
 #include "platform/qt/qt_serial_device.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/number_text.h"
+#include "platform/port_facts.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/serial_lock.h"
 
@@ -28,33 +28,6 @@ namespace pemvora::platform::qt {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The name of group `gid`, or its number when it has no name.
-std::string groupName(gid_t gid) {
-    std::vector<char> buffer(4096);
-    group entry{};
-    group* found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-        return found->gr_name;
-    }
-    return intToText(static_cast<std::int64_t>(gid));
-}
-
-// The refusal of a device this user may not read and write; with the way in when there is one:
-// joining the group that owns it, when that group may read and write it (dialout's ports). A
-// device of root's group, or one whose group may not use it, has no such way.
-std::string permissionReason(const std::string& path) {
-    struct stat info {};
-    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
-    if (::stat(path.c_str(), &info) != 0 || info.st_gid == 0 ||
-        (info.st_mode & kGroupReadWrite) != kGroupReadWrite) {
-        return "permission denied: " + path;
-    }
-    const std::string group = groupName(info.st_gid);
-    return "permission denied: " + path + " (add yourself to the group " + group +
-           " that owns the device, e.g. 'sudo usermod -aG " + group +
-           " $USER', then log out and in again)";
-}
 
 // Why `path` cannot be a serial line, found by looking at it without opening anything; the
 // empty text when it is a character device the user may read and write. `device` becomes the
@@ -116,13 +89,12 @@ bool lineFailed(int fd) {
     return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// The lock folders QSerialPort looks in, for this user.
-std::vector<std::string> lockFolders() {
+}  // namespace
+
+std::vector<std::string> systemSerialLockFolders() {
     return serialLockFolders(
         QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString());
 }
-
-}  // namespace
 
 PortSearch systemPortSearch() {
     PortSearch search{executableDirectory(), userPortDirectory(), {}};
@@ -185,7 +157,7 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
         port_.clearError();
         return openFailure(error, baudRate);
     }
-    if (const std::string problem = lockFolderProblem(devicePath_, lockFolders());
+    if (const std::string problem = lockFolderProblem(devicePath_, systemSerialLockFolders());
         !problem.empty() && onWarning) {
         onWarning("the lock of " + devicePath_ + " is not where other programs look for it: " +
                   problem + "; they may open the line too");
@@ -216,7 +188,7 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
         case QSerialPort::PermissionError: {
             // The access check above passed, so what refused is the lock file: say whose it
             // is, or that its holder has ended and left a file this user may not remove.
-            const std::vector<std::string> folders = lockFolders();
+            const std::vector<std::string> folders = systemSerialLockFolders();
             const std::string lockPath = serialLockPath(devicePath_, folders);
             if (std::string reason = lockRefusalReason(devicePath_, lockPath, thisLockPlace());
                 !reason.empty()) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/port_resolution.h"
 #include "platform/serial_device.h"
@@ -16,6 +17,9 @@ namespace pemvora::platform::qt {
 // Where port numbers are looked up now: beside this executable, in the user's port folder, and
 // among the serial ports Qt lists.
 platform::PortSearch systemPortSearch();
+
+// The lock folders QSerialPort looks in, for this user (its temporary folder last).
+std::vector<std::string> systemSerialLockFolders();
 
 // The serial device of the program, on QSerialPort, read on the GUI thread's event loop.
 //
