@@ -1,32 +1,38 @@
 #!/usr/bin/env bash
-# What the monitor costs against the cheapest program that could do the same job, every figure
-# measured side by side in one run, so that the load of a shared machine weighs on both alike:
+# What the monitor costs against the cheapest programs that could do the same job, every figure
+# measured side by side in one run, so that the load of a shared machine weighs on all alike.
+# Each row is set against its strongest yardstick (ratio and goal); the older, weaker floors run
+# in the same run and stand in the last column:
 #   1. CPU of `pemvora log --record --stopwatch` while `pemvora sim` streams steady frames at 2400
-#      baud, against bench/floor_reader (a C loop doing one blocking read() per byte on its own
-#      virtual meter), both over the same SECONDS;
+#      baud, against bench/frame_reader (C: woken once a frame by VMIN, writes the four texts to a
+#      file once a second) and bench/floor_reader (C: one blocking read() per byte), each on a
+#      virtual meter of its own, over the same SECONDS;
 #   2. CPU of the window (pemvora-meter, port opened with a click on 打开串口) while streaming,
-#      against the same floor in the same interval;
-#   3. CPU of the window with the port open and silent (`pemvora sim --scenario silence`: frames
-#      for 10 s, then a live line that sends nothing): from 15 s on, while the last readings
-#      still scroll through the chart, and from 80 s on, once the chart holds only zeros;
-#   4. start to first paint of the window against bench/bare_window, a bare Qt window of the same
-#      size (bench/first_paint_probe, runs interleaved);
+#      against bench/minimal_window (Qt: the four boxes and a QPainter chart, woken once a frame)
+#      on a meter of its own, in the same interval;
+#   3. CPU of the window and the minimal window with their ports open and silent (`pemvora sim
+#      --scenario silence`: frames for 10 s, then a live line that sends nothing): from 15 s on,
+#      while the last readings still scroll through the chart, and from 80 s on, once the chart
+#      holds only zeros;
+#   4. start to first paint of the window against the minimal window (bench/first_paint_probe,
+#      runs interleaved), and of bench/bare_window (nothing inside) and bench/captions_window (the
+#      bare window with the monitor's texts in their faces: what that text costs by itself);
 #   5. proportional memory (Pss of /proc/<pid>/smaps_rollup) 5 s after the start, and private
-#      memory, of the window against the bare window, both up at once;
-#   4 and 5 also for bench/captions_window, the bare window with the monitor's texts on it in
-#      their faces (plain labels, nothing else): what drawing that text costs by itself;
+#      memory, of the window, and of the captions window, each beside a minimal window up at once;
 #   6. CPU time (user + system) of the whole process `pemvora decode` of a 14 MB capture
-#      (bench/make_capture) against bench/floor_decoder, which prints the same lines (checked);
+#      (bench/make_capture) against bench/minimal_decoder (C, the least work) and
+#      bench/floor_decoder (C, snprintf), which print the same lines (checked with cmp);
 #   7. the delay from a frame's last byte on the line to the readout in 电阻显示框, p50 and p99 of
 #      LATENCY_FRAMES frames (10000 unless set) 6 ms apart, through the monitor's own runtime and
 #      serial device (bench/latency_probe): idle (the runtime alone) and ticking (the whole window,
 #      its clocks and chart running), against a blocking read() of the same bytes.
 # CPU time is the sum over the process's threads of the time they ran (/proc/<pid>/task/*/schedstat,
 # in ns). Rows 1 to 6 are measured RUNS times; the figures are medians, and so is the ratio (of each
-# run's pair). Rows 6 and 7 run pinned (taskset) to the CPU that was idlest just before, the
-# program and its floor alike, so that neither is moved between CPUs while timed. The windows run
-# on a private Xvfb server (1024 x 768, no window manager); every program runs as a copy in a
-# scratch folder, so the daily log and the COM links land there.
+# run's pair), with the lowest and highest ratio beside it. Rows 6 and 7 run pinned (taskset) to
+# the CPU that was idlest just before, the program and its yardsticks alike. PIN_CPUS (a taskset
+# list, such as 12-14) pins every process of rows 1 to 5 to those CPUs, for a shared machine. The
+# windows run on a private Xvfb server (1024 x 768, no window manager); every program runs as a
+# copy in a scratch folder, so the daily log and the COM links land there.
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
@@ -36,8 +42,9 @@ build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
 frames=${LATENCY_FRAMES:-10000}
-for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/first_paint_probe \
-    bench/floor_reader bench/floor_decoder bench/make_capture bench/latency_probe; do
+for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/minimal_window \
+    bench/first_paint_probe bench/floor_reader bench/frame_reader bench/floor_decoder \
+    bench/minimal_decoder bench/make_capture bench/latency_probe; do
     [ -x "$build/$program" ] || { echo "build first: $build/$program" >&2; exit 2; }
 done
 for tool in Xvfb xdotool /usr/bin/time taskset; do
@@ -47,17 +54,27 @@ done
 tmp=$(mktemp -d)
 bin="$tmp/bin"
 mkdir "$bin"
-cp "$build/pemvora" "$build/pemvora-meter" "$build"/bench/{bare_window,captions_window,first_paint_probe} \
-    "$build"/bench/{floor_reader,floor_decoder,make_capture,latency_probe} "$bin/"
+cp "$build/pemvora" "$build/pemvora-meter" \
+    "$build"/bench/{bare_window,captions_window,minimal_window,first_paint_probe} \
+    "$build"/bench/{floor_reader,frame_reader,floor_decoder,minimal_decoder,make_capture} \
+    "$build"/bench/latency_probe "$bin/"
+# The window's own faces, where it looks for them beside itself.
+cp -r "$build/fonts" "$bin/"
 export XDG_RUNTIME_DIR="$tmp/run"  # Qt wants one; a private folder, so nothing else is touched
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 end_at_exit "$tmp"
+# Rows 1 to 5 on PIN_CPUS when set: `"${pin[@]}" COMMAND...` runs COMMAND there.
+pin=()
+[ -z "${PIN_CPUS:-}" ] || pin=(taskset -c "$PIN_CPUS")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", (b > 0 ? a / b : 0) }'; }
+# "lowest-highest" of column $2 of file $1.
+spread() { awk -v c="$2" 'NR == 1 || $c < lo { lo = $c } NR == 1 || $c > hi { hi = $c }
+    END { printf "%.2f-%.2f\n", lo, hi }' "$1"; }
 # Nanoseconds the process's threads have run so far.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
-share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.3f\n", 100 * d / 1e9 / s }'; }
+share() { awk -v d="$1" -v s="$seconds" 'BEGIN { printf "%.4f\n", 100 * d / 1e9 / s }'; }
 # The CPU that spent the largest part of the next half second idle.
 idlest_cpu() {
     local before after
@@ -71,19 +88,26 @@ idlest_cpu() {
 # Starts a virtual meter linked as COM$1 beside the copies, scenario $2; sets $sim and $device.
 start_sim() {
     rm -f "$bin/COM$1"
-    "$bin/pemvora" sim --port "$1" --scenario "$2" >"$tmp/sim$1.log" 2>&1 &
+    "${pin[@]}" "$bin/pemvora" sim --port "$1" --scenario "$2" >"$tmp/sim$1.log" 2>&1 &
     sim=$!
     pids+=("$sim")
     for _ in $(seq 200); do [ -L "$bin/COM$1" ] && break; sleep 0.05; done
     device=$(readlink -f "$bin/COM$1")
 }
 
-# The floor reader on a meter of its own: sets $floor.
+# The readers on meters of their own: the per-byte floor ($floor) and the per-frame reader
+# ($reader), which writes its texts into the scratch folder once a second.
 start_floor() {
     start_sim 18 steady
-    "$bin/floor_reader" "$device" 100000 >"$tmp/floor.out" &
+    "${pin[@]}" "$bin/floor_reader" "$device" 100000 >"$tmp/floor.out" &
     floor=$!
     pids+=("$floor")
+}
+start_reader() {
+    start_sim 19 steady
+    "${pin[@]}" "$bin/frame_reader" "$device" "$tmp/reader.txt" >"$tmp/reader.out" &
+    reader=$!
+    pids+=("$reader")
 }
 
 # Measures processes $@ over $seconds s; prints each one's share of one core (%).
@@ -102,28 +126,34 @@ stop() { kill "$@" 2>/dev/null || true; wait "$@" 2>/dev/null || true; }
 echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
     "load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs of $seconds s"
 
-# ---- 1. the headless logger against the floor
+# ---- 1. the headless logger against the per-frame reader and the per-byte floor
 for run in $(seq "$runs"); do
     start_sim 17 steady
     log_sim=$sim
     start_floor
-    (cd "$bin" && exec ./pemvora log --port 17 --record --stopwatch) 2>"$tmp/log.err" &
+    floor_sim=$sim
+    start_reader
+    (cd "$bin" && exec "${pin[@]}" ./pemvora log --port 17 --record --stopwatch) 2>"$tmp/log.err" &
     logger=$!
     pids+=("$logger")
     sleep 2
     grep -q "opened" "$tmp/log.err" || { cat "$tmp/log.err" >&2; echo "the logger did not open its port" >&2; exit 1; }
-    read -r log_cpu floor_cpu < <(measure "$logger" "$floor")
-    stop "$logger" "$floor" "$log_sim" "$sim"
-    echo "$log_cpu $floor_cpu $(ratio "$log_cpu" "$floor_cpu")" >>"$tmp/row1"
-    echo "  1. run $run: log $log_cpu %, floor $floor_cpu %"
+    read -r log_cpu reader_cpu floor_cpu < <(measure "$logger" "$reader" "$floor")
+    stop "$logger" "$reader" "$floor" "$log_sim" "$floor_sim" "$sim"
+    echo "$log_cpu $reader_cpu $(ratio "$log_cpu" "$reader_cpu") $floor_cpu $(ratio "$log_cpu" "$floor_cpu")" >>"$tmp/row1"
+    echo "  1. run $run: log $log_cpu %, frame reader $reader_cpu %, byte reader $floor_cpu %"
 done
 
-# ---- the window's rows run on a private X server with a black root (-br)
+# ---- the window's rows run on a private X server with a black root (-br); the minimal window
+# streams on a second one, so that neither covers the other, nor the button the script clicks.
+mkdir "$tmp/x2"
+start_xvfb "$tmp/x2" -br
+minimal_display=$DISPLAY
 start_xvfb "$tmp" -br
 
 # Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
 start_window() {
-    "$bin/pemvora-meter" 2>"$tmp/meter.log" &
+    "${pin[@]}" "$bin/pemvora-meter" 2>"$tmp/meter.log" &
     monitor=$!
     pids+=("$monitor")
     local window X Y WIDTH HEIGHT SCREEN open_x open_y
@@ -133,86 +163,102 @@ start_window() {
     sleep 1
     xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
 }
+# Starts the minimal window on a meter of its own on port 20, scenario $1; sets $minimal.
+start_minimal() {
+    start_sim 20 "$1"
+    minimal_sim=$sim
+    DISPLAY=$minimal_display "${pin[@]}" "$bin/minimal_window" "$device" 2>"$tmp/minimal.log" &
+    minimal=$!
+    pids+=("$minimal")
+}
 port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$"; }
 
-# ---- 2. the window streaming, against the floor; 3. the window on a silent port
+# ---- 2. the window streaming, against the minimal window; 3. both on a silent port
 for run in $(seq "$runs"); do
     start_sim 1 steady
     window_sim=$sim
+    start_minimal steady
     start_floor
     start_window
     sleep 2
     port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-    read -r window_cpu floor_cpu < <(measure "$monitor" "$floor")
-    stop "$monitor" "$floor" "$window_sim" "$sim"
-    echo "$window_cpu $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
-    echo "  2. run $run: window streaming $window_cpu %, floor $floor_cpu %"
+    read -r window_cpu minimal_cpu floor_cpu < <(measure "$monitor" "$minimal" "$floor")
+    stop "$monitor" "$minimal" "$floor" "$window_sim" "$minimal_sim" "$sim"
+    echo "$window_cpu $minimal_cpu $(ratio "$window_cpu" "$minimal_cpu") $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
+    echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
 
     start_sim 1 silence
+    window_sim=$sim
+    start_minimal silence
     start_window
     started=$SECONDS
     sleep 15
     port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-    read -r silent_cpu < <(measure "$monitor")
+    read -r silent_cpu minimal_silent_cpu < <(measure "$monitor" "$minimal")
     sleep $((80 - (SECONDS - started) > 0 ? 80 - (SECONDS - started) : 0))
-    read -r flat_cpu < <(measure "$monitor")
-    stop "$monitor" "$sim"
-    echo "$silent_cpu" >>"$tmp/row3"
-    echo "$flat_cpu" >>"$tmp/row3b"
-    echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s"
+    read -r flat_cpu minimal_flat_cpu < <(measure "$monitor" "$minimal")
+    stop "$monitor" "$minimal" "$window_sim" "$minimal_sim"
+    echo "$silent_cpu $minimal_silent_cpu $(ratio "$silent_cpu" "$minimal_silent_cpu")" >>"$tmp/row3"
+    echo "$flat_cpu $minimal_flat_cpu $(ratio "$flat_cpu" "$minimal_flat_cpu")" >>"$tmp/row3b"
+    echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s;" \
+        "minimal window $minimal_silent_cpu %, $minimal_flat_cpu %"
 done
 
-# ---- 4. start to first paint, bare window and monitor interleaved
+# ---- 4. start to first paint, the four windows interleaved
 area=$((677 * 597))
+paint_ms() { "${pin[@]}" "$bin/first_paint_probe" "$area" "$bin/$1"; }
 for _ in $(seq $((3 * runs))); do
-    bare_ms=$("$bin/first_paint_probe" "$area" "$bin/bare_window")
+    minimal_ms=$(paint_ms minimal_window)
     sleep 0.3
-    meter_ms=$("$bin/first_paint_probe" "$area" "$bin/pemvora-meter")
+    meter_ms=$(paint_ms pemvora-meter)
     sleep 0.3
-    captions_ms=$("$bin/first_paint_probe" "$area" "$bin/captions_window")
+    captions_ms=$(paint_ms captions_window)
     sleep 0.3
-    echo "$meter_ms $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
-    echo "$captions_ms $bare_ms $(ratio "$captions_ms" "$bare_ms")" >>"$tmp/row4c"
+    bare_ms=$(paint_ms bare_window)
+    sleep 0.3
+    echo "$meter_ms $minimal_ms $(ratio "$meter_ms" "$minimal_ms") $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
+    echo "$captions_ms $minimal_ms $(ratio "$captions_ms" "$minimal_ms") $bare_ms $(ratio "$captions_ms" "$bare_ms")" >>"$tmp/row4c"
 done
-echo "  4. first paint (monitor, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
-echo "     first paint (captions, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
+echo "  4. first paint (monitor, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
+echo "     first paint (captions, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
 
-# ---- 5. memory 5 s after the start, both windows up at once
+# ---- 5. memory 5 s after the start, each window beside a minimal window up at once
 kib() { awk -v k="$1" '/^(Pss|Private_Clean|Private_Dirty):/ { s[$1] = $2 } END {
     print k == "pss" ? s["Pss:"] : s["Private_Clean:"] + s["Private_Dirty:"] }' "/proc/$2/smaps_rollup"; }
+# Prints Pss and private memory (KiB) of $1 and of a minimal window started beside it.
+memory_beside_minimal() {
+    "${pin[@]}" "$bin/minimal_window" 2>/dev/null & minimal=$!
+    pids+=("$minimal")
+    "${pin[@]}" "$bin/$1" 2>/dev/null & window=$!
+    pids+=("$window")
+    sleep 5
+    echo "$(kib pss "$window") $(kib pss "$minimal") $(kib private "$window") $(kib private "$minimal")"
+    stop "$window" "$minimal"
+}
 for run in $(seq "$runs"); do
-    "$bin/bare_window" & bare=$!
-    pids+=("$bare")
-    "$bin/pemvora-meter" 2>/dev/null & monitor=$!
-    pids+=("$monitor")
-    sleep 5
-    echo "$(kib pss "$monitor") $(kib pss "$bare") $(kib private "$monitor") $(kib private "$bare")" >>"$tmp/row5"
-    stop "$monitor" "$bare"
-    # The captions window beside a bare window of its own, as the monitor was.
-    "$bin/bare_window" & bare=$!
-    pids+=("$bare")
-    "$bin/captions_window" & captions=$!
-    pids+=("$captions")
-    sleep 5
-    echo "$(kib pss "$captions") $(kib pss "$bare") $(kib private "$captions") $(kib private "$bare")" >>"$tmp/row5c"
-    stop "$captions" "$bare"
+    memory_beside_minimal pemvora-meter >>"$tmp/row5"
+    memory_beside_minimal captions_window >>"$tmp/row5c"
+    memory_beside_minimal bare_window >>"$tmp/row5b"
 done
 
 # ---- 6. decoding a capture, whole process
 "$bin/make_capture" 1000000 >"$tmp/capture.bin"
 capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
 "$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
-"$bin/floor_decoder" "$tmp/capture.bin" >"$tmp/decoded.floor"
-cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.floor" ||
-    { echo "the floor decoder does not print what pemvora decode prints" >&2; exit 1; }
+for decoder in minimal_decoder floor_decoder; do
+    "$bin/$decoder" "$tmp/capture.bin" >"$tmp/decoded.$decoder"
+    cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.$decoder" ||
+        { echo "bench/$decoder does not print what pemvora decode prints" >&2; exit 1; }
+done
 cpu=$(idlest_cpu)
 cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" taskset -c "$cpu" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
 for _ in $(seq "$runs"); do
     decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
+    minimal_s=$(cpu_s "$bin/minimal_decoder" "$tmp/capture.bin")
     floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
-    echo "$decode_s $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
+    echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
 done
-echo "  6. decode (pemvora, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
+echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
 
 # ---- 7. byte to box: p50 and p99 in microseconds
 cpu=$(idlest_cpu)
@@ -226,33 +272,41 @@ col() { awk -v c="$2" '{ print $c }' "$1" | median; }
 met() { awk -v r="$1" -v g="$2" 'BEGIN { print r <= g ? "yes" : "no" }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 echo
-printf '%-58s %9s %9s %7s %9s %s\n' "figure (median of $runs; latency: $frames frames)" "pemvora" "floor" "ratio" "goal" "met"
-row() { printf '%-58s %9s %9s %7s %9s %s\n' "$@"; }
-r1=$(col "$tmp/row1" 3)
-row "1. log --record --stopwatch, streaming (% of a core)" "$(col "$tmp/row1" 1)" "$(col "$tmp/row1" 2)" "$r1" "1.5 x" "$(met "$r1" 1.5)"
-r2=$(col "$tmp/row2" 3)
-row "2. window, streaming (% of a core)" "$(col "$tmp/row2" 1)" "$(col "$tmp/row2" 2)" "$r2" "3 x" "$(met "$r2" 3)"
-s3=$(col "$tmp/row3" 1)
-row "3. window, port silent, from 15 s (% of a core)" "$s3" "-" "-" "0.05 %" "$(met "$s3" 0.05)"
-s3b=$(col "$tmp/row3b" 1)
-row "   the same from 80 s, the chart all zeros (% of a core)" "$s3b" "-" "-" "0.05 %" "$(met "$s3b" 0.05)"
-r4=$(col "$tmp/row4" 3)
-row "4. start to first paint (ms; floor: bare window)" "$(col "$tmp/row4" 1)" "$(col "$tmp/row4" 2)" "$r4" "1.5 x" "$(met "$r4" 1.5)"
-# 4c and 5c: the captions window in the pemvora column, the text alone.
-r4c=$(col "$tmp/row4c" 3)
-row "4c. the captions window's first paint (ms)" "$(col "$tmp/row4c" 1)" "$(col "$tmp/row4c" 2)" "$r4c" "" ""
-awk '{ print $1 / $2, $3 / $4 }' "$tmp/row5" >"$tmp/row5.ratio"
-r5=$(printf '%.2f' "$(col "$tmp/row5.ratio" 1)")
-row "5. Pss after 5 s (MiB; floor: bare window)" "$(mib "$(col "$tmp/row5" 1)")" "$(mib "$(col "$tmp/row5" 2)")" "$r5" "1.5 x" "$(met "$r5" 1.5)"
-row "   private memory after 5 s (MiB)" "$(mib "$(col "$tmp/row5" 3)")" "$(mib "$(col "$tmp/row5" 4)")" \
-    "$(printf '%.2f' "$(col "$tmp/row5.ratio" 2)")" "" ""
-awk '{ print $1 / $2, $3 / $4 }' "$tmp/row5c" >"$tmp/row5c.ratio"
-row "5c. the captions window's Pss after 5 s (MiB)" "$(mib "$(col "$tmp/row5c" 1)")" "$(mib "$(col "$tmp/row5c" 2)")" \
-    "$(printf '%.2f' "$(col "$tmp/row5c.ratio" 1)")" "" ""
-row "    its private memory (MiB)" "$(mib "$(col "$tmp/row5c" 3)")" "$(mib "$(col "$tmp/row5c" 4)")" \
-    "$(printf '%.2f' "$(col "$tmp/row5c.ratio" 2)")" "" ""
-r6=$(col "$tmp/row6" 3)
-row "6. decode of a $capture_mb MB capture (CPU s, whole process)" "$(col "$tmp/row6" 1)" "$(col "$tmp/row6" 2)" "$r6" "3 x" "$(met "$r6" 3)"
+echo "yardsticks: 1 frame_reader, 2-5 minimal_window, 6 minimal_decoder, 7 a blocking read();" \
+    "older floor: 1-2 floor_reader, 4-5 bare_window, 6 floor_decoder"
+printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "figure (median of $runs; latency: $frames frames)" \
+    "pemvora" "yardstick" "ratio" "spread" "goal" "met" "older floor (ratio)"
+row() { printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "$@"; }
+# row_of FILE TITLE GOAL [SCALE]: a row from FILE's columns (pemvora, yardstick, ratio[, floor, ratio]).
+row_of() {
+    local r older=""
+    r=$(col "$1" 3)
+    if [ "$(awk 'NR == 1 { print NF }' "$1")" -ge 5 ]; then
+        older="$(col "$1" 4) ($(col "$1" 5))"
+    fi
+    row "$2" "$(col "$1" 1)" "$(col "$1" 2)" "$r" "$(spread "$1" 3)" "${3:+$3 x}" "${3:+$(met "$r" "$3")}" \
+        "$older"
+}
+row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
+row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
+row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
+row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
+row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
+row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
+# Memory: MiB, the ratio of each run's pair.
+memory_row() {
+    awk '{ print $1 / $2, $3 / $4 }' "$1" >"$1.ratio"
+    local r
+    r=$(printf '%.2f' "$(col "$1.ratio" 1)")
+    row "$2" "$(mib "$(col "$1" 1)")" "$(mib "$(col "$1" 2)")" "$r" "$(spread "$1.ratio" 1)" \
+        "${3:+$3 x}" "${3:+$(met "$r" "$3")}" ""
+    row "   private memory (MiB)" "$(mib "$(col "$1" 3)")" "$(mib "$(col "$1" 4)")" \
+        "$(printf '%.2f' "$(col "$1.ratio" 2)")" "$(spread "$1.ratio" 2)" "" "" ""
+}
+memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
+memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
+memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
+row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
 for mode in idle ticking; do
     for q in p50 p99; do
         goal=""
@@ -262,6 +316,6 @@ for mode in idle ticking; do
             ok=$(met "$(latency "$mode" "$q")" 1000)
         fi
         row "7. byte to 电阻显示框, $mode, $q (us)" "$(latency "$mode" "$q")" "$(latency floor "$q")" \
-            "$(ratio "$(latency "$mode" "$q")" "$(latency floor "$q")")" "$goal" "$ok"
+            "$(ratio "$(latency "$mode" "$q")" "$(latency floor "$q")")" "" "$goal" "$ok" ""
     done
 done

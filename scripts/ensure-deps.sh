@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build git
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev qt6-qpa-plugins libfontconfig-dev libxcb1-dev
-    fonts-noto-cjk fonts-lato xvfb xauth xfonts-base x11-utils xdotool
+    fonts-noto-cjk fonttools fonts-lato xvfb xauth xfonts-base x11-utils xdotool
     clang libclang-rt-14-dev clang-format clang-tidy
     time linux-perf
     libmosquitto-dev mosquitto mosquitto-clients openssl

@@ -118,6 +118,9 @@ void Monitor::clockToggled() {
                                       clockStopReason_.empty() ? kClickReason : clockStopReason_,
                                       form.瓦时显示框.text(), form.安时显示框.text());
     }
+    if (publication_) {
+        publication_->clockChanged(clockConditions_.record(), historyGlobals.stopwatchRunning != 0);
+    }
     clockChanged.notify();
 }
 

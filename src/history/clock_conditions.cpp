@@ -123,8 +123,9 @@ ClockConditions::Action ClockConditions::tick(const TickReadings& readings, bool
 }
 
 void ClockConditions::clockStarted(const platform::LocalTime& at) {
+    record_.latestStart = ClockEvent{.at = at, .secondsIntoRun = ticks_};
     if (!record_.started) {
-        record_.started = ClockEvent{.at = at, .secondsIntoRun = ticks_};
+        record_.started = record_.latestStart;
     }
     record_.stopped.reset();
     record_.stopReason.clear();

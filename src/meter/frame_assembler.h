@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "meter/frame_tally.h"
 #include "platform/clock.h"
@@ -46,13 +47,21 @@ public:
     // Bytes still to come before the frame in hand can end: the rest of it while one is open, a
     // whole frame, marker and all, otherwise. A marker among them starts a frame that ends later
     // still, so a reader woken only after this many bytes never holds a reading back.
-    [[nodiscard]] int bytesToFrameEnd() const;
+    [[nodiscard]] int bytesToFrameEnd() const {
+        if (globals_.frameOpen == 1 && globals_.frameByteCount >= 1 &&
+            globals_.frameByteCount < kFrameLength) {
+            return kFrameLength - globals_.frameByteCount;
+        }
+        return kFrameLength;
+    }
+
+    static constexpr std::int32_t kFrameLength = 14;
 
     // Frames decoded and dropped so far, and the range of the readings decoded.
     [[nodiscard]] const FrameTally& tally() const { return tally_; }
 
 private:
-    void decode(const std::string& frame);
+    void decode(std::string_view frame);
 
     MeterControls controls_;
     MeterGlobals& globals_;

@@ -24,10 +24,12 @@ std::string resistanceText(float ohms) {
 }
 
 void showPowerAndResistance(const ReadoutControls& controls) {
-    const double volts = platform::textToNumber(controls.电压显示框.text());
-    const double amps = platform::textToNumber(controls.电流显示框.text());
-    controls.功率显示框.setText(
-        powerText(platform::boxWatts(controls.电压显示框.text(), controls.电流显示框.text())));
+    showPowerAndResistance(controls, platform::textToNumber(controls.电压显示框.textView()),
+                           platform::textToNumber(controls.电流显示框.textView()));
+}
+
+void showPowerAndResistance(const ReadoutControls& controls, double volts, double amps) {
+    controls.功率显示框.setText(powerText(platform::boxWatts(volts, amps)));
     controls.电阻显示框.setText(resistanceText(static_cast<float>(volts / amps)));
 }
 

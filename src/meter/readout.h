@@ -19,6 +19,10 @@ struct ReadoutControls {
 // resistance above 999.99 Ω and for a zero current.
 void showPowerAndResistance(const ReadoutControls& controls);
 
+// The same for `volts` and `amps` that are the values of the two boxes' texts, as the decoder
+// has them at hand for the texts it has just written: the texts are not parsed again.
+void showPowerAndResistance(const ReadoutControls& controls, double volts, double amps);
+
 // The texts the readout writes for a given power and resistance (exposed for tools and tests).
 std::string powerText(float watts);
 std::string resistanceText(float ohms);

@@ -21,16 +21,29 @@ public:
     // A fresh copy of what the box shows now.
     [[nodiscard]] std::string text() const { return text_; }
 
+    // What the box shows now, without a copy: valid until the box is next written.
+    [[nodiscard]] std::string_view textView() const { return text_; }
+
     // Replaces the whole text at once; the next read returns exactly this. Every write notifies,
     // also one of the same text, so an observer sees each time a handler writes the box.
     void setText(std::string text) {
-        text_ = std::move(text);
+        // Into the room the box has: the frame buffer is emptied and filled again 17 times a
+        // second, and would otherwise give its room back each time.
+        if (text.size() <= text_.capacity()) {
+            text_.assign(text);
+        } else {
+            text_ = std::move(text);
+        }
         changed.notify();
     }
 
     // setText(text() + more), without copying the text there is.
     void append(std::string_view more) {
-        text_ += more;
+        // Byte by byte: the frame buffer grows by one to four bytes at a time, 240 times a
+        // second, too few to be worth a call to copy them.
+        for (const char c : more) {
+            text_.push_back(c);
+        }
         changed.notify();
     }
 

@@ -61,11 +61,16 @@ public:
         return Subscription(slots_, id);
     }
 
-    // Calls every subscriber; a subscriber may unsubscribe itself or others meanwhile.
+    // Calls every subscriber; a subscriber may unsubscribe itself or others meanwhile. A control
+    // without subscribers (a box no view shows, in the tools) costs one test.
     void notify() const {
-        if (slots_->callbacks.empty()) {
-            return;
+        if (!slots_->callbacks.empty()) {
+            notifyAll();
         }
+    }
+
+private:
+    void notifyAll() const {
         if (slots_->callbacks.size() == 1) {
             // A copy, so the subscriber may unsubscribe itself; no list to allocate.
             const Callback only = slots_->callbacks.begin()->second;
@@ -82,7 +87,6 @@ public:
         }
     }
 
-private:
     std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
 };
 

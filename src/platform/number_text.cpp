@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -125,20 +126,28 @@ float textToFloat(std::string_view text) {
 
 namespace {
 
-// "[-]" whole / 10^decimals with exactly `decimals` decimals; whole >= 1.
+// "[-]" whole / 10^decimals with exactly `decimals` decimals; whole >= 1. Made in place: the
+// readout writes two of these a frame.
 std::string wholeWithDecimals(std::int64_t whole, int decimals, bool negative) {
-    std::string digits = intToText(whole);
+    std::array<char, 24> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), whole).ptr;
+    const auto count = static_cast<std::size_t>(end - digits.data());
     const auto places = static_cast<std::size_t>(decimals);
-    if (digits.size() <= places) {
-        digits.insert(0, places + 1 - digits.size(), '0');
-    }
-    if (places > 0) {
-        digits.insert(digits.size() - places, 1, '.');
-    }
+    // Zeros in front until there is one before the point.
+    const std::size_t zeros = count < places + 1 ? places + 1 - count : 0;
+    const std::size_t length = zeros + count;
+    std::array<char, 40> text{};
+    std::size_t n = 0;
     if (negative) {
-        digits.insert(0, 1, '-');
+        text[n++] = '-';
     }
-    return digits;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (places > 0 && length - i == places) {
+            text[n++] = '.';
+        }
+        text[n++] = i < zeros ? '0' : digits[i - zeros];
+    }
+    return std::string(text.data(), n);
 }
 
 }  // namespace
@@ -189,6 +198,27 @@ std::string fixedDecimals(double x, int decimals) {
         if (have < static_cast<std::size_t>(decimals)) {
             text.append(static_cast<std::size_t>(decimals) - have, '0');
         }
+    }
+    return text;
+}
+
+std::string pointedDigits(std::string_view digits, int decimals) {
+    const auto places = static_cast<std::size_t>(std::clamp(decimals, 0, 9));
+    // Zeros in front until there is one before the point, then no more than that one.
+    std::size_t first = 0;
+    while (first + places + 1 < digits.size() && digits[first] == '0') {
+        ++first;
+    }
+    const std::string_view shown = digits.substr(first);
+    const std::size_t zeros = shown.size() < places + 1 ? places + 1 - shown.size() : 0;
+    const std::size_t length = zeros + shown.size();
+    std::string text(length + (places > 0 ? 1 : 0), '0');
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (places > 0 && length - i == places) {
+            text[n++] = '.';
+        }
+        text[n++] = i < zeros ? '0' : shown[i - zeros];
     }
     return text;
 }

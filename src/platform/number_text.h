@@ -32,4 +32,10 @@ float textToFloat(std::string_view text);
 // gives "12.50", 9.99996 with 4 "10.0000", 12345.6 with 0 "12346", 0.00001 with 5 "0.00001".
 std::string fixedDecimals(double x, int decimals);
 
+// The decimal digits `digits` (0 to 9 of them, no sign) read as a whole number and written with
+// `decimals` (0 to 9) of them after the point: leading zeros dropped but one before the point.
+// The same text as fixedDecimals(whole / 10^decimals, decimals), made without arithmetic:
+// "01234" with 3 gives "1.234", "00000" with 4 "0.0000", "99999" with 2 "999.99".
+std::string pointedDigits(std::string_view digits, int decimals);
+
 }  // namespace pemvora::platform

@@ -15,10 +15,13 @@ inline constexpr std::string_view kOverloadText = "-OVLD-";
 // From this power on, in watts, the power box shows kOverloadText.
 inline constexpr double kOverloadWatts = 100000.0;
 
-// The power the power box shows for the texts of the voltage and current boxes: the product of
-// the two numbers, rounded to single precision.
+// The power the power box shows for a voltage and a current, or for the texts of their boxes:
+// the product of the two numbers, rounded to single precision.
+inline float boxWatts(double volts, double amps) {
+    return static_cast<float>(volts * amps);
+}
 inline float boxWatts(std::string_view volts, std::string_view amps) {
-    return static_cast<float>(textToNumber(volts) * textToNumber(amps));
+    return boxWatts(textToNumber(volts), textToNumber(amps));
 }
 
 // Whether the power box shows kOverloadText for `watts`: from kOverloadWatts on, and for

@@ -75,12 +75,6 @@ void SerialPort::stop() {
     changed.notify();
 }
 
-void SerialPort::awaitBytes(int bytes) {
-    if (open_) {
-        device_->setWakeThreshold(bytes);
-    }
-}
-
 void SerialPort::receive(std::span<const std::uint8_t> bytes) {
     const std::uint64_t session = session_;
     for (const std::uint8_t byte : bytes) {

@@ -53,7 +53,11 @@ public:
 
     // Lets the open port's device wake the reader only once `bytes` more have arrived (see
     // SerialDevice::setWakeThreshold); a start begins with every byte again.
-    void awaitBytes(int bytes);
+    void awaitBytes(int bytes) {
+        if (open_) {
+            device_->setWakeThreshold(bytes);
+        }
+    }
 
     // Raises one data event per byte, in order; bytes left when a handler stops the port are
     // dropped. The device's callback lands here; tools may call it with bytes of their own.

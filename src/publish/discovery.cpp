@@ -51,15 +51,19 @@ std::string entitySlug(const std::string& text) {
     return slug;
 }
 
+// The device block that all of one meter's entities share.
+std::string deviceJson(const Topics& topics) {
+    return "{\"identifiers\":[" + jsonString("pemvora_" + topics.id) +
+           "],\"name\":" + jsonString("Pemvora meter " + topics.id) +
+           ",\"manufacturer\":\"Pemvora\",\"model\":\"LCD1602 panel meter\",\"sw_version\":" +
+           jsonString(PEMVORA_VERSION) + "}";
+}
+
 }  // namespace
 
 std::vector<platform::Message> discoveryConfigs(const Topics& topics) {
     const std::string node = "pemvora_" + topics.id;
-    const std::string device =
-        "{\"identifiers\":[" + jsonString(node) +
-        "],\"name\":" + jsonString("Pemvora meter " + topics.id) +
-        ",\"manufacturer\":\"Pemvora\",\"model\":\"LCD1602 panel meter\",\"sw_version\":" +
-        jsonString(PEMVORA_VERSION) + "}";
+    const std::string device = deviceJson(topics);
     std::vector<platform::Message> configs;
     for (const Quantity& q : kQuantities) {
         const std::string uniqueId = node + "_" + q.key;
@@ -80,6 +84,21 @@ std::vector<platform::Message> discoveryConfigs(const Topics& topics) {
             topics.discoveryPrefix + "/sensor/" + node + "/" + q.key + "/config", json, true});
     }
     return configs;
+}
+
+platform::Message clockEventConfig(const Topics& topics) {
+    const std::string node = "pemvora_" + topics.id;
+    const std::string clockId = node + "_clock";
+    std::string clock = "{\"name\":\"Clock\"";
+    clock += field("unique_id", jsonString(clockId));
+    clock += field("default_entity_id", jsonString("event." + entitySlug(clockId)));
+    clock += field("state_topic", jsonString(topics.event()));
+    clock += field("event_types", std::string("[") + jsonString(kClockStarted) + "," +
+                                      jsonString(kClockStopped) + "]");
+    clock += field("device", deviceJson(topics));
+    clock += "}";
+    return platform::Message{topics.discoveryPrefix + "/event/" + node + "/clock/config", clock,
+                             true};
 }
 
 }  // namespace pemvora::publish

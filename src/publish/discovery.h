@@ -16,4 +16,10 @@ namespace pemvora::publish {
 // Energy and charge are `total_increasing`, the others `measurement`.
 std::vector<platform::Message> discoveryConfigs(const Topics& topics);
 
+// The elapsed-time clock's starts and stops as a Home Assistant MQTT event entity
+// (event.pemvora_<id>_clock, in the same device) under <prefix>/event/pemvora_<id>/clock/config,
+// retained: the event types clock_started and clock_stopped on <base>/event. It has no
+// availability topic: a stop that comes while the meter is silent (by --for, say) still counts.
+platform::Message clockEventConfig(const Topics& topics);
+
 }  // namespace pemvora::publish

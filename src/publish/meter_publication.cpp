@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/number_text.h"
+#include "publish/clock_event_message.h"
 #include "publish/discovery.h"
 #include "publish/state_message.h"
 
@@ -54,6 +55,19 @@ void MeterPublication::tick() {
     }
 }
 
+void MeterPublication::clockChanged(const history::ClockRecord& record, bool running) {
+    platform::Message event{settings_.topics.event(), clockEventJson(record, running), false};
+    if (!connected_ || !publisher_.publish(event)) {
+        // The clock often starts before the first connection: its event waits for it. Only the
+        // latest start and stop wait, so that a clock toggled all night without a broker does
+        // not fill the memory.
+        if (pendingEvents_.size() == 2) {
+            pendingEvents_.erase(pendingEvents_.begin());
+        }
+        pendingEvents_.push_back(std::move(event));
+    }
+}
+
 void MeterPublication::onLink(const platform::LinkEvent& event) {
     connected_ = event.state == platform::LinkState::Connected;
     const std::string& broker = settings_.broker;
@@ -72,6 +86,10 @@ void MeterPublication::onLink(const platform::LinkEvent& event) {
                 publishDiscovery();
             }
             updateAvailability();
+            for (const platform::Message& waiting : pendingEvents_) {
+                publisher_.publish(waiting);
+            }
+            pendingEvents_.clear();
             setLinkStatus(std::move(status));
             return;
         }
@@ -112,6 +130,7 @@ void MeterPublication::publishDiscovery() {
     for (const platform::Message& config : discoveryConfigs(settings_.topics)) {
         publisher_.publish(config);
     }
+    publisher_.publish(clockEventConfig(settings_.topics));
 }
 
 void MeterPublication::setLinkStatus(std::string status) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "history/clock_conditions.h"
 #include "history/housekeeping.h"
 #include "platform/clock.h"
 #include "platform/edit_box.h"
@@ -40,6 +42,7 @@ struct PublicationSettings {
 // - <base>/availability, retained: online while the port is open and the watchdog's verdict is
 //   fresh, offline once it is not or the port closes or is lost (and, as the connection's last
 //   will, when the program dies: availabilityWill);
+// - <base>/event once for each start and stop of the elapsed-time clock, not retained;
 // - the discovery configs, retained, on every connection.
 // A state that finds no connection is dropped and counted; the count is reported with the
 // next connection. The display and the daily log never wait for any of it.
@@ -57,6 +60,11 @@ public:
 
     // A change of 端口1's state (opened, closed, lost), after the watchdog heard of it.
     void portChanged() { updateAvailability(); }
+
+    // The elapsed-time clock started (`running`) or stopped, as `record` tells: the event goes
+    // out once on <base>/event, not retained; without a connection it waits for the next one
+    // (the latest start and stop do).
+    void clockChanged(const history::ClockRecord& record, bool running);
 
     // A change of the broker connection.
     void onLink(const platform::LinkEvent& event);
@@ -86,6 +94,7 @@ private:
     bool availabilitySent_ = false;
     bool online_ = false;
     std::uint64_t droppedStates_ = 0;
+    std::vector<platform::Message> pendingEvents_;
 };
 
 }  // namespace pemvora::publish

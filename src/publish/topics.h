@@ -13,10 +13,16 @@ struct Topics {
     [[nodiscard]] std::string base() const { return "pemvora/" + id; }
     [[nodiscard]] std::string state() const { return base() + "/state"; }
     [[nodiscard]] std::string availability() const { return base() + "/availability"; }
+    // The elapsed-time clock's starts and stops, once each, not retained.
+    [[nodiscard]] std::string event() const { return base() + "/event"; }
 };
 
 // The payloads of the availability topic, as Home Assistant expects them by default.
 inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";
+
+// The event types of the event topic.
+inline constexpr const char* kClockStarted = "clock_started";
+inline constexpr const char* kClockStopped = "clock_stopped";
 
 }  // namespace pemvora::publish

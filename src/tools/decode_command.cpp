@@ -59,32 +59,36 @@ public:
 
     void feed(std::span<const unsigned char> bytes) { monitor_.form.端口1.receive(bytes); }
 
-    // Lines collected since the last call.
-    std::vector<std::string> take() { return std::exchange(lines_, {}); }
+    // The lines collected since the last call, each ended by "\n".
+    std::string take() { return std::exchange(lines_, {}); }
+
+    // Writes the lines collected since the last call to `out`, and keeps the room they took.
+    void writeTo(std::FILE* out) {
+        std::fwrite(lines_.data(), 1, lines_.size(), out);
+        std::fflush(out);
+        lines_.clear();
+    }
 
 private:
     // The readout writes the resistance box last, once per decoded frame.
     void collect() {
         const app::MainForm& form = monitor_.form;
-        lines_.push_back(form.电压显示框.text() + "," + form.电流显示框.text() + "," +
-                         form.功率显示框.text() + "," + form.电阻显示框.text());
+        for (const platform::EditBox* box :
+             {&form.电压显示框, &form.电流显示框, &form.功率显示框}) {
+            lines_.append(box->textView());
+            lines_.push_back(',');
+        }
+        lines_.append(form.电阻显示框.textView());
+        lines_.push_back('\n');
     }
 
     platform::SystemClock clock_;
     platform::NoSerialDevice device_;  // bytes come from the file instead
     platform::NoFiles files_;          // no timer ticks here, so nothing is ever logged
     app::Monitor monitor_;
-    std::vector<std::string> lines_;
+    std::string lines_;
     platform::Notifier::Subscription subscription_;
 };
-
-void print(const std::vector<std::string>& lines, std::FILE* out) {
-    for (const std::string& line : lines) {
-        std::fputs(line.c_str(), out);
-        std::fputc('\n', out);
-    }
-    std::fflush(out);
-}
 
 // Reads a live line until a stop signal or until the device goes away.
 int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) {
@@ -109,7 +113,7 @@ int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) 
         const ssize_t n = polled < 0 ? -1 : ::read(fd, chunk.data(), chunk.size());
         if (n > 0) {
             decoder.feed(std::span<const unsigned char>(chunk.data(), static_cast<std::size_t>(n)));
-            print(decoder.take(), out);
+            decoder.writeTo(out);
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -156,7 +160,14 @@ int decodeClaimedLine(const std::string& path, std::FILE* out, std::FILE* err) {
 std::vector<std::string> decodeReadings(std::span<const unsigned char> bytes) {
     HeadlessDecoder decoder;
     decoder.feed(bytes);
-    return decoder.take();
+    std::vector<std::string> lines;
+    const std::string text = decoder.take();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
@@ -196,12 +207,12 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
         return 2;
     }
     HeadlessDecoder decoder;
-    std::vector<unsigned char> chunk(4096);
+    std::vector<unsigned char> chunk(1 << 16);
     int status = 0;
     for (;;) {
         const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
         decoder.feed(std::span<const unsigned char>(chunk.data(), n));
-        print(decoder.take(), out);
+        decoder.writeTo(out);
         if (n < chunk.size()) {
             if (std::ferror(in) != 0) {
                 std::fprintf(err, "pemvora decode: cannot read %s: %s\n", name.c_str(),

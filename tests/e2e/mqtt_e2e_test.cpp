@@ -67,6 +67,41 @@ bool waitForError(Process& process, const std::string& part, std::chrono::millis
     return waitUntil([&] { return contains(process.errors(), part); }, timeout);
 }
 
+// The clock's start and its stop by --stop-when each reach the broker once, not retained, as
+// the events of the event entity that discovery announces.
+TEST(E2eMqttTest, TheClocksStartAndStopAreEventsOnceNotRetained) {
+    constexpr const char* kEvent = "pemvora/e2e-com1/event";
+    constexpr const char* kClockConfig = "homeassistant/event/pemvora_e2e-com1/clock/config";
+    const Scene scene;
+    const Broker broker(scene.dir());
+    Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.startSim(1);
+    const auto log =
+        scene.start(logArgs(broker, {"--stopwatch", "--stop-when", "V>12 for 2s", "--for", "20"}));
+    ASSERT_EQ(log->wait(25s), 0) << log->errors();
+    ASSERT_TRUE(subscriber.waitFor(kEvent, 2, 5s)) << log->errors();
+    const std::vector<Received> events = subscriber.on(kEvent);
+    ASSERT_EQ(events.size(), 2U);
+    const QJsonObject started = jsonOf(events[0].payload);
+    const QJsonObject stopped = jsonOf(events[1].payload);
+    EXPECT_EQ(started.value("event_type").toString(), "clock_started");
+    EXPECT_EQ(started.value("seconds").toInt(), 0);
+    EXPECT_EQ(stopped.value("event_type").toString(), "clock_stopped");
+    EXPECT_EQ(stopped.value("reason").toString(), "V>12 for 2s");
+    EXPECT_EQ(stopped.value("min_voltage").toDouble(), 12.345);
+    EXPECT_GT(stopped.value("watt_hours").toDouble(), 0.0);
+    EXPECT_FALSE(events[0].retained || events[1].retained);
+    ASSERT_EQ(subscriber.on(kClockConfig).size(), 1U);
+
+    // A subscriber that comes later gets the config, retained, and no event.
+    Subscriber late(broker, scene.dir());
+    ASSERT_TRUE(late.waitFor(kClockConfig, 1, 5s));
+    const Received config = late.on(kClockConfig).front();
+    EXPECT_TRUE(config.retained);
+    EXPECT_EQ(jsonOf(config.payload).value("state_topic").toString().toStdString(), kEvent);
+    EXPECT_TRUE(late.on(kEvent).empty());
+}
+
 TEST(E2eMqttTest, DiscoveryRetainedAndOneStateASecondCarryingTheBoxesTexts) {
     const Scene scene;
     const Broker broker(scene.dir());

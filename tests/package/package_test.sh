@@ -28,7 +28,9 @@ for file in \
     /usr/lib/systemd/system/pemvora-log@.service \
     /usr/share/man/man1/pemvora.1.gz /usr/share/man/man1/pemvora-meter.1.gz \
     /usr/share/bash-completion/completions/pemvora \
-    /usr/share/doc/pemvora/copyright /usr/share/doc/pemvora/changelog.gz; do
+    /usr/share/doc/pemvora/copyright /usr/share/doc/pemvora/changelog.gz \
+    /usr/share/pemvora/fonts/PemvoraSansCJKSC-Bold.otf /usr/share/pemvora/fonts/PemvoraSerifCJKSC-Bold.otf \
+    /usr/share/pemvora/fonts/PemvoraSansMonoCJKSC-Regular.otf /usr/share/pemvora/fonts/OFL.txt; do
     grep -qxF "$file" "$scratch/contents" || fail "the package lacks $file"
 done
 

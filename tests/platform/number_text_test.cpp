@@ -193,5 +193,40 @@ TEST(FixedDecimals, MatchesPrintfG13OfTheRoundedValue) {
     }
 }
 
+// The decoder writes a frame's five digits as they are, with the point put in, where it once
+// wrote fixedDecimals of their quotient, and hands the readout the quotient instead of parsing
+// the text back: both shortcuts must give what the long way gave, for every five digits.
+TEST(PointedDigits, IsFixedDecimalsOfTheQuotientAndParsesBackToIt) {
+    for (int v = 0; v <= 99999; ++v) {
+        const std::string digits = std::to_string(v + 100000).substr(1);
+        for (int d = 2; d <= 4; ++d) {
+            const double quotient = v / std::pow(10.0, d);
+            const std::string text = pointedDigits(digits, d);
+            ASSERT_EQ(text, fixedDecimals(quotient, d)) << digits << " d=" << d;
+            ASSERT_EQ(textToNumber(text), quotient) << digits << " d=" << d;
+        }
+    }
+}
+
+TEST(PointedDigits, ShortAndLongDigits) {
+    const struct {
+        std::string_view digits;
+        int decimals;
+        std::string_view text;
+    } cases[] = {
+        {"", 0, "0"},
+        {"", 2, "0.00"},
+        {"7", 0, "7"},
+        {"7", 3, "0.007"},
+        {"000", 0, "0"},
+        {"0012", 1, "1.2"},
+        {"123456", 2, "1234.56"},
+        {"00000", 4, "0.0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pointedDigits(c.digits, c.decimals), c.text) << c.digits << " " << c.decimals;
+    }
+}
+
 }  // namespace
 }  // namespace pemvora::platform

@@ -97,5 +97,22 @@ TEST(Discovery, AllSensorsShareOneDevice) {
     EXPECT_EQ(uniqueIds.size(), 6u);
 }
 
+// The clock's starts and stops as Home Assistant's MQTT event entity takes them: the event types
+// that the event messages' event_type can have, in the meter's one device.
+TEST(Discovery, TheClockIsAnEventEntityOfTheSameDevice) {
+    const Topics topics{"benchpc-com3", "homeassistant"};
+    const platform::Message config = clockEventConfig(topics);
+    EXPECT_EQ(config.topic, "homeassistant/event/pemvora_benchpc-com3/clock/config");
+    EXPECT_TRUE(config.retained);
+    const QJsonObject object = parsed(config);
+    EXPECT_EQ(text(object, "state_topic"), "pemvora/benchpc-com3/event");
+    EXPECT_EQ(object.value("event_types").toArray(),
+              (QJsonArray{QString("clock_started"), QString("clock_stopped")}));
+    EXPECT_EQ(text(object, "unique_id"), "pemvora_benchpc-com3_clock");
+    EXPECT_EQ(text(object, "default_entity_id"), "event.pemvora_benchpc_com3_clock");
+    EXPECT_FALSE(object.contains("availability_topic"));
+    EXPECT_EQ(object.value("device"), parsed(discoveryConfigs(topics).front()).value("device"));
+}
+
 }  // namespace
 }  // namespace pemvora::publish

@@ -204,14 +204,50 @@ TEST_F(MeterPublicationTest, EveryConnectionResendsTheRetainedMessages) {
     for (const platform::Message& m : publisher.sent) {
         retained += m.retained ? 1 : 0;
     }
-    EXPECT_EQ(retained, 7u) << "six discovery configs and the availability";
-    EXPECT_EQ(publisher.sent.size(), 7u);
+    EXPECT_EQ(retained, 8u) << "seven discovery configs and the availability";
+    EXPECT_EQ(publisher.sent.size(), 8u);
     EXPECT_EQ(publisher.sent.back().topic, kAvailability) << "after the configs";
     publisher.sent.clear();
     publication().onLink(LinkEvent{LinkState::Lost, "The connection was lost", 0});
     connect();
-    EXPECT_EQ(publisher.sent.size(), 7u);
+    EXPECT_EQ(publisher.sent.size(), 8u);
     EXPECT_EQ(publisher.on(kAvailability).size(), 1u);
+}
+
+// Each start and stop of the clock goes out once, not retained, as an event of Home
+// Assistant's event entity; one that finds no connection waits for it.
+TEST_F(MeterPublicationTest, TheClocksStartsAndStopsAreEventsSentOnce) {
+    constexpr const char* kEvent = "pemvora/bench-com1/event";
+    history::ClockRecord record;
+    record.started =
+        history::ClockEvent{.at = {2024, 3, 15, 14, 30, 5, 28800}, .secondsIntoRun = 0};
+    record.latestStart = record.started;
+    publication().clockChanged(record, true);
+    EXPECT_TRUE(publisher.on(kEvent).empty()) << "no connection";
+    connect();
+    ASSERT_EQ(publisher.on(kEvent).size(), 1U) << "sent once connected";
+    EXPECT_EQ(publisher.on(kEvent)[0].payload,
+              "{\"event_type\":\"clock_started\",\"time\":\"2024-03-15T14:30:05+08:00\","
+              "\"seconds\":0}");
+    publication().onLink(LinkEvent{LinkState::Lost, "The connection was lost", 0});
+    connect();
+    EXPECT_EQ(publisher.on(kEvent).size(), 1U) << "once only";
+    publisher.sent.clear();
+
+    record.stopped =
+        history::ClockEvent{.at = {2024, 3, 15, 14, 35, 10, 28800}, .secondsIntoRun = 305};
+    record.stopReason = "V<3.0 for 5s";
+    record.wattHours = "0.0490";
+    record.ampHours = "0.0040";
+    record.minVolts = 2.95;
+    publication().clockChanged(record, false);
+    const std::vector<platform::Message> events = publisher.on(kEvent);
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_FALSE(events[0].retained);
+    EXPECT_EQ(events[0].payload,
+              "{\"event_type\":\"clock_stopped\",\"time\":\"2024-03-15T14:35:10+08:00\","
+              "\"seconds\":305,\"reason\":\"V<3.0 for 5s\",\"watt_hours\":0.0490,"
+              "\"amp_hours\":0.0040,\"min_voltage\":2.95,\"max_current\":null}");
 }
 
 TEST_F(MeterPublicationTest, WithoutDiscoveryOnlyStateAndAvailability) {

@@ -25,6 +25,7 @@
 #include "app/run_plan.h"
 #include "app/window_settings.h"
 #include "platform/file_size_limit.h"
+#include "platform/qt/fonts.h"
 #include "platform/qt/qt_settings.h"
 #include "tools/command_line.h"
 
@@ -198,6 +199,8 @@ int run(int argc, char** argv) {
     std::jthread fontSetup([] { FcInit(); });
     QApplication application(argc, argv);
     fontSetup.join();
+    // The window's own faces, before its first text: they hold every character it draws.
+    platform::qt::loadWindowFaces(platform::qt::windowFacesFolder());
     platformStarted = true;
     // Whatever is looked up relative to the working folder is found beside the executable,
     // wherever it was started; the daily log's folder is a full path of its own.
