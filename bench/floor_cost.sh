@@ -19,7 +19,7 @@
 #      bare window with the monitor's texts in their faces: what that text costs by itself);
 #   5. proportional memory (Pss of /proc/<pid>/smaps_rollup) 5 s after the start, and private
 #      memory, of the window, and of the captions window, each beside a minimal window up at once;
-#   6. CPU time (user + system) of the whole process `pemvora decode` of a 14 MB capture
+#   6. CPU time (user + system) of the whole process `pemvora decode` of a 42 MB capture
 #      (bench/make_capture) against bench/minimal_decoder (C, the least work) and
 #      bench/floor_decoder (C, snprintf), which print the same lines (checked with cmp);
 #   7. the delay from a frame's last byte on the line to the readout in 电阻显示框, p50 and p99 of
@@ -242,7 +242,8 @@ for run in $(seq "$runs"); do
 done
 
 # ---- 6. decoding a capture, whole process
-"$bin/make_capture" 1000000 >"$tmp/capture.bin"
+# 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
+"$bin/make_capture" 3000000 >"$tmp/capture.bin"
 capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
 "$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
 for decoder in minimal_decoder floor_decoder; do

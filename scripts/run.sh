@@ -25,10 +25,11 @@ for arg in "$@"; do
 done
 
 echo "Building what is missing (the first time installs packages and takes a few minutes)..."
-if ! build_log=$(scripts/build.sh 2>&1); then
-    printf '%s\n' "$build_log" >&2
-    exit 1
-fi
+# ninja's own progress: on a terminal one status line written over in place ([41/312] and the
+# file), otherwise a line a step; a failure shows the compiler's messages as they come.
+started=$SECONDS
+scripts/build.sh || exit 1
+echo "Built in $((SECONDS - started)) s."
 
 children=()
 stop_children() {

@@ -34,8 +34,8 @@ stage() {
     if ((status != 0)); then
         result="FAILED (exit $status)"
         failed=1
-        echo "== $name: $result" >&2
     fi
+    echo "== $name: $result in $((SECONDS - start)) s" >&2
     report+=$(printf '  %-34s %5d s  %s' "$name" $((SECONDS - start)) "$result")$'\n'
 }
 

@@ -159,14 +159,22 @@ std::string fixedDecimals(double x, int decimals) {
     if (decimals > 9) {
         decimals = 9;
     }
-    double scale = 1.0;
-    for (int k = 0; k < decimals; ++k) {
-        scale *= 10.0;
-    }
+    constexpr std::array<double, 10> kScales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scale = kScales[static_cast<std::size_t>(decimals)];
     double rounded = x;
     if (x != 0.0 && !std::isnan(x)) {
+        const double scaled = std::fabs(x) * scale + 1e-12;
         double whole = 0.0;
-        const double fraction = std::modf(std::fabs(x) * scale + 1e-12, &whole);
+        double fraction = 0.0;
+        if (scaled < 1e18) {
+            // Cut to a whole number: the same whole and fraction as modf gives (the difference
+            // of a number and its whole part is exact), without the library call the readout
+            // would make twice a frame.
+            whole = static_cast<double>(static_cast<std::int64_t>(scaled));
+            fraction = scaled - whole;
+        } else {
+            fraction = std::modf(scaled, &whole);
+        }
         if (fraction >= 0.5) {
             whole += 1.0;
         }

@@ -223,6 +223,9 @@ ReadTotals readLogs(std::span<const std::string> paths, const ReadOptions& optio
     ReadTotals totals;
     FileReader reader(options, onRecord, onMessage, totals);
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (options.onFile) {
+            options.onFile(i, paths.size(), paths[i]);
+        }
         reader.read(paths[i], i == 0);
     }
     return totals;

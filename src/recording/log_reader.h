@@ -81,6 +81,9 @@ struct ReadOptions {
     TimeWindow window;
     // How many skipped lines of one file are named one by one; the rest are counted.
     int namedSkipsPerFile = 3;
+    // Told before each file is read: its place from 0 among how many, and its path (for a
+    // progress line).
+    std::function<void(std::size_t index, std::size_t count, const std::string& path)> onFile;
 };
 
 struct ReadTotals {

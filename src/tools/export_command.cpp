@@ -3,6 +3,7 @@
 #include "platform/number_text.h"
 #include "platform/time_zone.h"
 #include "recording/csv_export.h"
+#include "tools/progress_line.h"
 #include "tools/recording_options.h"
 
 namespace pemvora::tools {
@@ -38,6 +39,12 @@ int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err)
         return *status;
     }
 
+    // Over more than a few files, a line on the terminal says which is being read.
+    ProgressLine progress(err, "pemvora export", isTerminal(err));
+    parsed.read.onFile = [&progress](std::size_t index, std::size_t count,
+                                     const std::string& path) {
+        progress.file(index, count, path);
+    };
     const platform::SystemTimeZone zone;
     recording::CsvExport csv(zone);
     std::string rows = std::string(recording::kCsvHeader) + "\r\n";
@@ -50,9 +57,11 @@ int runExport(std::span<const std::string> args, std::FILE* out, std::FILE* err)
                 rows.clear();
             }
         },
-        [err](const std::string& message) {
+        [err, &progress](const std::string& message) {
+            progress.wipe();
             std::fprintf(err, "pemvora export: %s\n", message.c_str());
         });
+    progress.wipe();
     std::fwrite(rows.data(), 1, rows.size(), out);
     std::fflush(out);
     if (totals.records == 0) {

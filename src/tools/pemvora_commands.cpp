@@ -35,7 +35,7 @@ constexpr const char* kUsage =
 #endif
     "  sim -p N        a virtual meter on a pseudo-terminal, found as port N\n"
 #ifdef PEMVORA_QT_TOOLS
-    "  plot FILE...    a picture of daily logs (PNG or SVG)\n"
+    "  plot FILE...    a picture of daily logs (PNG, SVG or PDF)\n"
     "  ports [--json]  the serial ports as the monitor numbers them: device, what stands\n"
     "                  behind it, in use and by whom, whether you may open it\n"
 #endif

@@ -8,21 +8,22 @@
 #include "platform/text_ops.h"
 #include "recording/qt/recording_painter.h"
 #include "tools/command_line.h"
+#include "tools/progress_line.h"
 #include "tools/recording_options.h"
 
 namespace pemvora::tools {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pemvora plot [-o OUT.png|OUT.svg] [--size WxH] [--from HH:MM[:SS]]\n"
+    "usage: pemvora plot [-o OUT.png|.svg|.pdf] [--size WxH] [--from HH:MM[:SS]]\n"
     "                    [--to HH:MM[:SS]] [--date YYYY-MM-DD] [--] FILE...\n"
     "\n"
     "Draws the daily logs QUMA<year><month><day>.csv as a picture: voltage (red) and\n"
     "current (blue), power, and the energy and charge totals over the time of day, with\n"
     "the recording's figures. Seconds without a line stay gaps. Needs no display.\n"
     "\n"
-    "  -o, --output OUT  PNG, or SVG when OUT ends in .svg; without it FILE's name with\n"
-    "                  .png, beside the first FILE\n"
+    "  -o, --output OUT  the picture, of the kind its name ends in: .png, .svg or .pdf;\n"
+    "                  without it FILE's name with .png, beside the first FILE\n"
     "  --size WxH      the picture's size in pixels (default 1600x900; 3200x1800 for a\n"
     "                  high-density screen)\n";
 constexpr const char* kUsageEnd =
@@ -58,8 +59,9 @@ CommandLine commandLine(Options& options) {
                      std::string(kUsage) + kRecordingOptionsUsage + kHelpOptions + kUsageEnd);
     line.option("output", 'o',
                 [&options](const std::string& value) -> std::string {
-                    if (value.empty()) {
-                        return "--output needs a file name";
+                    if (!recording::pictureFormatOf(value)) {
+                        return "--output needs a picture name ending in " +
+                               std::string(recording::kPictureExtensions) + ", not '" + value + "'";
                     }
                     options.output = value;
                     return {};
@@ -74,6 +76,25 @@ CommandLine commandLine(Options& options) {
     options.recording.addTo(line);
     return line;
 }
+
+// Passes on only what stops Qt from working.
+void keepQtQuiet(QtMsgType type, const QMessageLogContext& /*context*/, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "pemvora plot: %s\n", text.toLocal8Bit().constData());
+    }
+}
+
+// Qt's messages kept quiet while it lives.
+class QuietQt {
+public:
+    QuietQt() : previous_(qInstallMessageHandler(keepQtQuiet)) {}
+    ~QuietQt() { qInstallMessageHandler(previous_); }
+    QuietQt(const QuietQt&) = delete;
+    QuietQt& operator=(const QuietQt&) = delete;
+
+private:
+    QtMessageHandler previous_;
+};
 
 // QUMA2024315.csv gives QUMA2024315.png in the same folder.
 std::string defaultOutput(const std::string& input) {
@@ -103,23 +124,33 @@ int runPlot(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     }
     int argc = static_cast<int>(argv.size());
     std::unique_ptr<QGuiApplication> application;
+    // Qt's notes on its way up (XDG_RUNTIME_DIR not set, ...) are none of the user's business.
+    const QuietQt quiet;
     if (QGuiApplication::instance() == nullptr) {
         application = std::make_unique<QGuiApplication>(argc, argv.data());
     }
 
-    const auto report = [err](const std::string& message) {
+    // Over more than a few files, a line on the terminal says which is being read.
+    ProgressLine progress(err, "pemvora plot", isTerminal(err));
+    options.recording.read.onFile = [&progress](std::size_t index, std::size_t count,
+                                                const std::string& path) {
+        progress.file(index, count, path);
+    };
+    const auto report = [err, &progress](const std::string& message) {
+        progress.wipe();
         std::fprintf(err, "pemvora plot: %s\n", message.c_str());
     };
     // Two columns for each pixel across: a few points a pixel column at most.
     const auto columns = static_cast<std::size_t>(options.size.width()) * 2;
     const recording::RecordingPlot plot = recording::readRecordingPlot(
         options.recording.files, options.recording.read, columns, report);
+    progress.wipe();
     if (plot.totals.records == 0) {
         report("nothing to draw: no data lines were read");
         return 1;
     }
-    if (const std::string problem =
-            recording::qt::writeRecordingPicture(options.output, options.size, plot);
+    if (const std::string problem = recording::qt::writeRecordingPicture(
+            options.output, *recording::pictureFormatOf(options.output), options.size, plot);
         !problem.empty()) {
         report(problem);
         return 1;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -318,7 +319,15 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record"});
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
-    ASSERT_TRUE(waitUntil([&] { return !dataLinesOf(readDailyLogs(scene.dir())).empty(); }, 10s))
+    // Waits for the header and a line without judging the file: one looked at between its
+    // creation and its header is empty for a moment.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<DailyLog> logs = readDailyLogs(scene.dir());
+            return std::any_of(logs.begin(), logs.end(),
+                               [](const DailyLog& daily) { return daily.lines.size() >= 2; });
+        },
+        10s))
         << "no line logged";
     log->signal(GetParam());
     const Finished end = runToEnd(std::move(log), 3s);

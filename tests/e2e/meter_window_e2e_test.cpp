@@ -345,24 +345,32 @@ TEST_F(E2eMeterWindowTest, PublishesWhatItsSettingsAskWithoutAnyNewControl) {
 TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
     struct Case {
         const char* settings;
-        const char* says;
+        std::vector<std::string> says;  // each after the file's path
     };
     const Case cases[] = {
-        {"[mqtt\nurl=mqtt://127.0.0.1\n", "does not parse as an INI file; starting without it"},
-        {"[mqtt]\nurl=ftp://127.0.0.1\n", "[mqtt] unknown scheme 'ftp'"},
+        {"[mqtt\nurl=mqtt://127.0.0.1\n", {" does not parse as an INI file; starting without it"}},
+        {"[mqtt]\nurl=ftp://127.0.0.1\n", {":2: [mqtt] unknown scheme 'ftp'"}},
+        // Keys and sections the program does not know, and a value it cannot use, each with
+        // its line.
+        {"; mine\n[port]\nreconect=true\nreconnect=maybe\n\n[serial]\nbaud=9600\n",
+         {":3: unknown key 'reconect' in [port]\n", ":6: unknown section [serial]\n",
+          ":4: [port] reconnect must be true or false, not 'maybe'; a lost port stays closed\n"}},
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string config =
-            writeSettings(scene.dir() / ("config" + std::to_string(++n)), c.settings);
+        const fs::path folder = scene.dir() / ("config" + std::to_string(++n));
+        const std::string config = writeSettings(folder, c.settings);
         MeterWindow window(scene, display, {config});
         ASSERT_TRUE(window.found()) << window.process().errors();
         window.key("Escape");
         EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
         const std::string errors = window.process().errors();
-        const std::size_t first = errors.find(c.says);
-        EXPECT_NE(first, std::string::npos) << errors;
-        EXPECT_EQ(errors.find(c.says, first + 1), std::string::npos) << "said once: " << errors;
+        for (const std::string& said : c.says) {
+            const std::string line = (folder / "pemvora" / "pemvora.conf").string() + said;
+            const std::size_t first = errors.find(line);
+            EXPECT_NE(first, std::string::npos) << line << " in " << errors;
+            EXPECT_EQ(errors.find(line, first + 1), std::string::npos) << "said once: " << errors;
+        }
     }
 }
 

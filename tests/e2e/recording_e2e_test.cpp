@@ -47,13 +47,18 @@ TEST(E2eRecordingTest, PlotsAndExportsWhatTheMonitorJustLogged) {
     const fs::path& written = logs.back();  // two when the run went past midnight
     const std::string name = written.filename().string();
 
-    // No display: the picture is drawn offscreen, beside the log and named after it.
+    // No display: the picture is drawn offscreen, beside the log and named after it. Qt's own
+    // notes on its way up (here: no XDG_RUNTIME_DIR) never reach the user.
     const Finished plot =
-        runToEnd(scene.start({"plot", written.string()}, {"DISPLAY=", "WAYLAND_DISPLAY="}), 20s);
+        runToEnd(scene.start({"plot", written.string()},
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="}),
+                 20s);
     ASSERT_EQ(plot.status, 0) << plot.err;
     fs::path picture = written;
     picture.replace_extension(".png");
     ASSERT_TRUE(fs::exists(picture)) << plot.err;
+    EXPECT_EQ(plot.err, "pemvora plot: " + std::to_string(linesIn(readFile(written)) - 1) +
+                            " lines drawn, 0 skipped, into " + picture.string() + "\n");
     EXPECT_EQ(readFile(picture).substr(1, 3), "PNG");
 
     const Finished csv =

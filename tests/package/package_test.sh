@@ -25,9 +25,14 @@ for file in \
     /usr/share/icons/hicolor/32x32/apps/pemvora-meter.png \
     /usr/share/icons/hicolor/48x48/apps/pemvora-meter.png \
     /usr/share/icons/hicolor/64x64/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/128x128/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/256x256/apps/pemvora-meter.png \
+    /usr/share/icons/hicolor/scalable/apps/pemvora-meter.svg \
+    /usr/share/metainfo/io.github.pemvora.Meter.metainfo.xml \
     /usr/lib/systemd/system/pemvora-log@.service \
     /usr/share/man/man1/pemvora.1.gz /usr/share/man/man1/pemvora-meter.1.gz \
     /usr/share/bash-completion/completions/pemvora \
+    /usr/share/doc/pemvora/pemvora.conf.example \
     /usr/share/doc/pemvora/copyright /usr/share/doc/pemvora/changelog.gz \
     /usr/share/pemvora/fonts/PemvoraSansCJKSC-Bold.otf /usr/share/pemvora/fonts/PemvoraSerifCJKSC-Bold.otf \
     /usr/share/pemvora/fonts/PemvoraSansMonoCJKSC-Regular.otf /usr/share/pemvora/fonts/OFL.txt; do
@@ -40,9 +45,13 @@ for dependency in fonts-noto-cjk libqt6serialport6 libqt6widgets6 libc6; do
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version is not $version"
 
-# lintian exits with 1 for a tag of level error, 2 when it could not check; warnings pass.
-lintian --allow-root --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
+# lintian finds no error and no warning, and no hardening flag missing (those are info tags).
+lintian --allow-root --fail-on error,warning -I "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian"; }
+! grep -E '^[EW]: |hardening-' "$scratch/lintian.log" || fail "lintian: $(cat "$scratch/lintian.log")"
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+[[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[a-z]+\>$ && "$maintainer" != *.example\> ]] ||
+    fail "Maintainer is no project address: $maintainer"
 
 # The maintainer scripts as dpkg runs them, on a machine that runs systemd with instance 1 of
 # the logger enabled: in a mount namespace of the test's own, /run/systemd/system and
@@ -56,7 +65,7 @@ done
 if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
     stubs="$scratch/stubs"
     mkdir "$stubs"
-    for stub in systemctl deb-systemd-invoke; do
+    for stub in systemctl deb-systemd-invoke deb-systemd-helper; do
         printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$stub" "$scratch/calls" >"$stubs/$stub"
         chmod +x "$stubs/$stub"
     done
@@ -89,19 +98,34 @@ systemctl --system daemon-reload
 deb-systemd-invoke try-restart pemvora-log@*.service
 -- prerm remove
 deb-systemd-invoke stop pemvora-log@*.service
-systemctl --no-reload disable pemvora-log@1.service
+deb-systemd-helper disable pemvora-log@1.service
 -- postrm remove
 systemctl --system daemon-reload
 -- no systemd running
-systemctl --no-reload disable pemvora-log@1.service"
+deb-systemd-helper disable pemvora-log@1.service"
     [ "$asked" = "$expected" ] || fail "the maintainer scripts asked:
 $asked
 instead of:
 $expected"
 fi
 
+# The package unpacked.
 tree="$scratch/tree"
 dpkg-deb -x "$deb" "$tree"
+
+# What software centres read: the AppStream metadata (checked without the network, so its
+# screenshot's address is not fetched), naming this version as its latest release, and the
+# icons at the sizes their names say.
+metainfo="$tree/usr/share/metainfo/io.github.pemvora.Meter.metainfo.xml"
+appstreamcli validate --no-net --no-color "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's first release is not $version"
+for size in 16 32 48 64 128 256; do
+    [[ "$(file -b "$tree/usr/share/icons/hicolor/${size}x$size/apps/pemvora-meter.png")" == *"$size x $size"* ]] ||
+        fail "the ${size}x$size icon is $(file -b "$tree/usr/share/icons/hicolor/${size}x$size/apps/pemvora-meter.png")"
+done
+grep -q 'viewBox="0 0 64 64"' "$tree/usr/share/icons/hicolor/scalable/apps/pemvora-meter.svg" ||
+    fail "the scalable icon is no square SVG"
 
 # The desktop entry as desktop-file-validate reads it: no error, no hint.
 desktop="$tree/usr/share/applications/pemvora-meter.desktop"
@@ -113,6 +137,12 @@ for page in pemvora pemvora-meter; do
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")
     [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about $page.1"; }
     [[ "$text" =~ NAME[[:space:]]+$page[[:space:]]+-[[:space:]] ]] || fail "$page.1 does not name $page"
+    # In the C locale man writes ASCII: the window's Chinese captions become their English
+    # meaning, not empty quotes.
+    ascii=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")
+    [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about $page.1 in the C locale"; }
+    [[ "$ascii" != *'""'* && "$ascii" != *'()'* ]] || fail "$page.1 loses text in the C locale"
+    [[ "$ascii" == *'"Open port"'* ]] || fail "$page.1 names no Open port button in the C locale"
 done
 [ "$(lexgrog "$tree/usr/share/man/man1/pemvora.1.gz" | cut -d'"' -f2)" = \
     "pemvora - tools for the Pemvora voltage, current and power panel meter" ] ||

@@ -248,16 +248,33 @@ TEST(PlotCommandTest, LeavesAGapWhereNoLinesWereLogged) {
     EXPECT_TRUE(curveIn(frame->left + static_cast<int>(std::lround(270 * perSecond))));
 }
 
-TEST(PlotCommandTest, WritesSvgForAnSvgName) {
+// The kind of picture is the one its name ends in, in any case.
+TEST(PlotCommandTest, WritesThePictureItsNameAsksFor) {
     const testing::TempDirectory dir;
-    const std::string out = dir.path("ramp.svg");
-    const Outcome run = plot({kRecordedLog, "-o", out});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string svg = readBytes(out);
-    EXPECT_EQ(svg.rfind("<?xml", 0), 0U);
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_NE(svg.find("viewBox=\"0 0 1600 900\""), std::string::npos);
-    EXPECT_NE(svg.find("QUMA20261222.csv: 2026-12-22 06:57:49 to 07:07:47"), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* start;             // the file's first bytes
+        std::vector<std::string> has;  // and what it holds
+    };
+    const Case cases[] = {
+        {"ramp.PNG", "\x89PNG\r\n", {}},
+        {"ramp.svg",
+         "<?xml",
+         {"<svg", "viewBox=\"0 0 1600 900\"", "QUMA20261222.csv: 2026-12-22 06:57:49 to 07:07:47"}},
+        // One page of 1600 x 900 pixels at 96 a inch: 1200 x 675 points.
+        {"ramp.pdf", "%PDF-", {"/MediaBox [0 0 1200.000000 675.000000]", "/Count 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.path(c.name);
+        const Outcome run = plot({kRecordedLog, "-o", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string bytes = readBytes(out);
+        EXPECT_EQ(bytes.rfind(c.start, 0), 0U) << bytes.substr(0, 16);
+        for (const std::string& part : c.has) {
+            EXPECT_NE(bytes.find(part), std::string::npos) << part;
+        }
+    }
 }
 
 TEST(PlotCommandTest, DrawsNothingWhenNothingCouldBeRead) {
@@ -283,6 +300,10 @@ TEST(PlotCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {{"a.csv", "--size", "100x100"}, "--size needs WIDTHxHEIGHT"},
         {{"a.csv", "--size", "1600x900x2"}, "--size needs WIDTHxHEIGHT"},
         {{"a.csv", "-o"}, "missing value after -o"},
+        {{"a.csv", "-o", "r.jpg"},
+         "--output needs a picture name ending in .png, .svg or .pdf, not 'r.jpg'"},
+        {{"a.csv", "--output=r"},
+         "--output needs a picture name ending in .png, .svg or .pdf, not 'r'"},
         {{"a.csv", "--from", "7"}, "--from needs a time of day"},
         {{"a.csv", "--colour"}, "unknown option '--colour'"},
         {{"a.csv", "-o", "a.png", "-o", "b.png"}, "-o was given twice"},

@@ -1,8 +1,13 @@
-// Writes the pictures of DEFAULT_ICON as pemvora-meter-<size>.png into the folder given, for
-// the program's resources and for the desktop's icon theme.
+// Writes the pictures of DEFAULT_ICON as pemvora-meter-<size>.png, and the scalable one as
+// pemvora-meter.svg, into the folder given, for the program's resources and for the desktop's
+// icon theme.
 #include <QDir>
+#include <QPainter>
+#include <QRect>
 #include <QString>
+#include <QSvgGenerator>
 #include <cstdio>
+#include <vector>
 
 #include "app/qt/meter_icon.h"
 
@@ -16,12 +21,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pemvora_icon_writer: cannot create %s\n", argv[1]);
         return 1;
     }
-    for (const int size : pemvora::app::qt::kIconSizes) {
+    std::vector<int> sizes(pemvora::app::qt::kIconSizes.begin(),
+                           pemvora::app::qt::kIconSizes.end());
+    sizes.insert(sizes.end(), pemvora::app::qt::kLargeIconSizes.begin(),
+                 pemvora::app::qt::kLargeIconSizes.end());
+    for (const int size : sizes) {
         const QString path = QStringLiteral("%1/pemvora-meter-%2.png").arg(folder).arg(size);
         if (!pemvora::app::qt::drawMeterIcon(size).save(path, "PNG")) {
             std::fprintf(stderr, "pemvora_icon_writer: cannot write %s\n", qPrintable(path));
             return 1;
         }
     }
+    // The scalable picture, on the grid of 64 the icon is drawn on, with the digits of the
+    // larger sizes.
+    constexpr int kScalableSize = 64;
+    const QString svgPath = folder + QStringLiteral("/pemvora-meter.svg");
+    QSvgGenerator svg;
+    svg.setFileName(svgPath);
+    svg.setSize(QSize(kScalableSize, kScalableSize));
+    svg.setViewBox(QRect(0, 0, kScalableSize, kScalableSize));
+    svg.setTitle(QStringLiteral("Pemvora Meter Monitor"));
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        std::fprintf(stderr, "pemvora_icon_writer: cannot write %s\n", qPrintable(svgPath));
+        return 1;
+    }
+    pemvora::app::qt::paintMeterIcon(painter, kScalableSize);
+    painter.end();
     return 0;
 }

@@ -42,7 +42,14 @@ void drawDigit(QPainter& p, const std::array<bool, 7>& lit, double x, double y, 
 QImage drawMeterIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
+    QPainter painter(&image);
+    paintMeterIcon(painter, size);
+    painter.end();
+    return image;
+}
+
+void paintMeterIcon(QPainter& p, int size) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);  // drawn on a 64-unit grid
 
@@ -81,8 +88,7 @@ QImage drawMeterIcon(int size) {
     p.setBrush(QColor(30, 30, 30));
     p.setPen(QPen(QColor(120, 120, 120), 1.5));
     p.drawEllipse(QPointF(46, 48), 5, 5);
-    p.end();
-    return image;
+    p.restore();
 }
 
 QIcon meterIcon() {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -23,9 +24,11 @@
 #include "app/qt/qt_binding.h"
 #include "app/qt/window_view.h"
 #include "app/run_plan.h"
+#include "app/settings_keys.h"
 #include "app/window_settings.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/fonts.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_settings.h"
 #include "tools/command_line.h"
 
@@ -179,16 +182,28 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
 // [mqtt] section's problem also stands in the lamp's tooltip.
 RunPlan planFromSettings() {
     std::string problem;
-    const auto settings = platform::qt::readSettingsFile(platform::qt::userSettingsPath(), problem);
+    const QString path = platform::qt::userSettingsPath();
+    const auto settings = platform::qt::readSettingsFile(path, problem);
     if (!problem.empty()) {
         std::fprintf(stderr, "pemvora-meter: %s; starting without it\n", problem.c_str());
         return {};
+    }
+    // The file read once more for where each key stands: a key the program does not know,
+    // and a value it cannot use, are said with the file and line.
+    const std::string file = platform::qt::toStdString(path);
+    std::ifstream text(file, std::ios::binary);
+    const std::vector<platform::SettingLine> lines = platform::settingLines(
+        std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
+    for (const std::string& note : unknownSettings(lines, file)) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", note.c_str());
     }
     std::vector<std::string> warnings;
     RunPlan plan = windowRunPlan(windowSettingsFrom(*settings), std::getenv(kPasswordVariable),
                                  QtBinding::hostName(), warnings);
     for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "pemvora-meter: %s\n", warning.c_str());
+        const std::string said =
+            warning.starts_with('[') ? placedProblem(warning, lines, file) : warning;
+        std::fprintf(stderr, "pemvora-meter: %s\n", said.c_str());
     }
     return plan;
 }

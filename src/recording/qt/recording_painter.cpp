@@ -5,6 +5,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QSaveFile>
 #include <QString>
 #include <QSvgGenerator>
@@ -25,6 +28,9 @@ constexpr double kTopMargin = 104;    // title and figures
 constexpr double kBottomMargin = 64;  // time and date labels
 constexpr double kPanelGap = 36;      // room for a panel's quantity names
 constexpr std::array<double, 3> kPanelShares = {3, 2, 2};
+// A PDF page holds the picture at a screen's resolution.
+constexpr int kPdfDotsPerInch = 96;
+constexpr double kPointsPerInch = 72;
 
 const QColor kVoltageColor = platform::qt::toQColor(platform::kRed);  // the window's red and blue
 const QColor kCurrentColor = platform::qt::toQColor(platform::kBlue);
@@ -227,11 +233,6 @@ private:
     double plotRight_ = 0;
 };
 
-bool endsWithSvg(const std::string& path) {
-    return path.size() >= 4 && platform::qt::toQString(path.substr(path.size() - 4))
-                                       .compare(QStringLiteral(".svg"), Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace
 
 void paintRecording(QPainter& painter, QSize size, const RecordingPlot& plot) {
@@ -243,26 +244,48 @@ void paintRecording(QPainter& painter, QSize size, const RecordingPlot& plot) {
     painter.restore();
 }
 
-std::string writeRecordingPicture(const std::string& path, QSize size, const RecordingPlot& plot) {
+std::string writeRecordingPicture(const std::string& path, PictureFormat format, QSize size,
+                                  const RecordingPlot& plot) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (endsWithSvg(path)) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(platform::qt::toQString(plotTitle(plot)));
-        QPainter painter(&svg);
-        paintRecording(painter, size, plot);
-    } else {
-        QImage image(size, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
+    const QString title = platform::qt::toQString(plotTitle(plot));
+    switch (format) {
+        case PictureFormat::Svg: {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&buffer);
+            svg.setSize(size);
+            svg.setViewBox(QRect(QPoint(0, 0), size));
+            svg.setTitle(title);
+            QPainter painter(&svg);
             paintRecording(painter, size, plot);
+            break;
         }
-        if (!image.save(&buffer, "PNG")) {
-            return "the picture could not be encoded";
+        case PictureFormat::Pdf: {
+            // One page the picture's size, its pixels at the screen's 96 a inch: 1600x900 is a
+            // page of 16.7 by 9.4 inches, drawn as vectors and text.
+            QPdfWriter pdf(&buffer);
+            pdf.setResolution(kPdfDotsPerInch);
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setPageSize(QPageSize(QSizeF(size.width() * kPointsPerInch / kPdfDotsPerInch,
+                                             size.height() * kPointsPerInch / kPdfDotsPerInch),
+                                      QPageSize::Point, QString(), QPageSize::ExactMatch));
+            pdf.setTitle(title);
+            pdf.setCreator(QStringLiteral("pemvora plot"));
+            QPainter painter(&pdf);
+            paintRecording(painter, size, plot);
+            break;
+        }
+        case PictureFormat::Png: {
+            QImage image(size, QImage::Format_RGB32);
+            {
+                QPainter painter(&image);
+                paintRecording(painter, size, plot);
+            }
+            if (!image.save(&buffer, "PNG")) {
+                return "the picture could not be encoded";
+            }
+            break;
         }
     }
     QSaveFile file(platform::qt::toQString(path));

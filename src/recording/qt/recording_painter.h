@@ -4,6 +4,7 @@
 #include <QSize>
 #include <string>
 
+#include "recording/picture_format.h"
 #include "recording/recording_plot.h"
 
 namespace pemvora::recording::qt {
@@ -19,8 +20,8 @@ inline constexpr int kDesignHeight = 900;
 // the curves.
 void paintRecording(QPainter& painter, QSize size, const RecordingPlot& plot);
 
-// Writes the picture to `path`: SVG when the name ends in ".svg", PNG otherwise. Returns the
-// empty text, or what went wrong.
-std::string writeRecordingPicture(const std::string& path, QSize size, const RecordingPlot& plot);
+// Writes the picture to `path` in `format`. Returns the empty text, or what went wrong.
+std::string writeRecordingPicture(const std::string& path, PictureFormat format, QSize size,
+                                  const RecordingPlot& plot);
 
 }  // namespace pemvora::recording::qt

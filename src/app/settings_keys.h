@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/settings_lines.h"
+
+namespace pemvora::app {
+
+// A key of the settings file that the program reads.
+struct KnownSetting {
+    std::string_view section;
+    std::string_view key;
+};
+
+// Every key the window reads from ~/.config/pemvora/pemvora.conf, section by section; the
+// commented example of the package lists the same.
+inline constexpr KnownSetting kKnownSettings[] = {
+    {"port", "reconnect"},
+    {"mqtt", "url"},
+    {"mqtt", "id"},
+    {"mqtt", "discovery"},
+    {"mqtt", "discovery-prefix"},
+    {"mqtt", "password-file"},
+    {"mqtt", "cafile"},
+    {"test", "start-when"},
+    {"test", "stop-when"},
+};
+
+// What the settings file `file` holds that the program does not know, one line each, with its
+// place: "pemvora.conf:7: unknown key 'reconect' in [port]", "pemvora.conf:9: unknown section
+// [serial]" (its keys not named again), "pemvora.conf:1: unknown key 'x' outside any section".
+std::vector<std::string> unknownSettings(const std::vector<platform::SettingLine>& lines,
+                                         const std::string& file);
+
+// A section's problem as the settings' readers say it ("[port] reconnect must be true or
+// false, not 'maybe'"), placed: "FILE:LINE: [port] ...". The line is the one of the section's
+// key that the problem names, else the section's header; without either, "FILE: ...".
+std::string placedProblem(const std::string& problem,
+                          const std::vector<platform::SettingLine>& lines, const std::string& file);
+
+}  // namespace pemvora::app
