@@ -10,9 +10,10 @@ namespace pemvora::platform {
 // attaches port n by hand: that is how a virtual meter or a chosen adapter is found. Without
 // one, n counts through the serial ports the system lists.
 struct PortSearch {
-    std::filesystem::path executableDir;    // empty: not searched
-    std::filesystem::path userDir;          // userPortDirectory(); empty: not searched
-    std::vector<std::string> presentPorts;  // device paths the system lists, in any order
+    std::filesystem::path executableDir;        // empty: not searched
+    std::filesystem::path userDir;              // userPortDirectory(); empty: not searched
+    std::vector<std::string> presentPorts;      // device paths the system lists, in any order
+    std::filesystem::path stableNamesDir = {};  // /dev/serial/by-id; empty: not searched
 };
 
 // "COM<n>": the name of the link that attaches port n.
@@ -38,6 +39,12 @@ std::vector<std::string> orderPresentPorts(std::vector<std::string> ports);
 // userDir/COM<n> when userDir is private, then the n-th of the ordered present ports. On
 // Windows the device \\.\COM<n>. The empty text when nothing is there.
 std::string resolvePort(int portNumber, const PortSearch& search);
+
+// The name that reaches the device at `path` again, and no other, after it went away: its name
+// in `stableNamesDir` when it has one (a USB adapter's /dev/serial/by-id/ name, made of its
+// maker and serial number, which outlives a replug that gives it another ttyUSB number), else
+// `path` itself (a COM<n> link, which the user points at the meter, or a built-in line).
+std::string stableDevicePath(const std::string& path, const std::filesystem::path& stableNamesDir);
 
 // Why port n reaches nothing, naming what was looked for, for a user to read.
 std::string noSuchPortReason(int portNumber, const PortSearch& search);

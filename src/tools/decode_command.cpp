@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "platform/terminal_line.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "platform/qt/qt_serial_device.h"
 #include "platform/text_ops.h"
@@ -92,7 +92,7 @@ private:
 
 // Reads a live line until a stop signal or until the device goes away.
 int decodeLive(int fd, const std::string& name, std::FILE* out, std::FILE* err) {
-    if (const std::string problem = setRawLine(fd, 2400); !problem.empty()) {
+    if (const std::string problem = platform::setRawLine(fd, 2400); !problem.empty()) {
         std::fprintf(err, "pemvora decode: %s: %s\n", name.c_str(), problem.c_str());
         ::close(fd);
         return 2;

@@ -53,8 +53,10 @@ constexpr const char* kUsage =
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable, otherwise in ~/Documents/Pemvora\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
-    "  --reconnect   after a failed open or a lost port, try again every 2 s (port N is\n"
-    "                looked up anew each time, so a COM<N> link follows its adapter)\n"
+    "  --reconnect   after a failed open or a lost port, try again every 2 s; once the\n"
+    "                port has been open, only its own device: the /dev/serial/by-id/ name\n"
+    "                of a USB adapter, else the COM<N> link (wherever it leads then) or\n"
+    "                the device it was reached by, never the next serial port present\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
     "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
@@ -73,12 +75,13 @@ constexpr const char* kUsage =
     "                satisfy it, and a lost port pauses the hold time.\n";
 constexpr const char* kUsageEnd =
     "\n"
-    "Each change of the port's state goes to standard error: opened (with the device),\n"
-    "failed or lost (with the reason), reopened. Unless --reconnect, a port that does not\n"
-    "open ends the run at once, and a lost port stays closed;\n"
-    "the readings fall to 0 and the log and the clock go on. While lines of the log are lost\n"
-    "(the file cannot be created, opened or written) a line with the reason goes to standard\n"
-    "error, and another once a line is written again; the timers go on all the while.\n"
+    "Each change of the port's state goes to standard error: opened (with the device, and\n"
+    "the by-id name or link a loss waits for: 'port 1 is ...'), failed or lost (with the\n"
+    "reason), reopened. Unless --reconnect, a port that does not open ends the run at once,\n"
+    "and a lost port stays closed; the readings fall to 0 and the log and the clock go on.\n"
+    "While lines of the log are lost (the file cannot be created, opened or written) a line\n"
+    "with the reason goes to standard error, and another once a line is written again; the\n"
+    "timers go on all the while.\n"
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
@@ -240,6 +243,7 @@ private:
                 say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
                               run_.binding().devicePath());
                 everOpened_ = true;
+                reportStablePath();
             }
             return;
         }
@@ -258,10 +262,21 @@ private:
         say(err_, portName_ + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
+    // The name a loss waits for, when it says more than the device's path: a by-id name or a
+    // COM<n> link. Said again only when it changes.
+    void reportStablePath() {
+        const std::string stable = run_.binding().stableDevicePath();
+        if (stable != run_.binding().devicePath() && stable != saidStablePath_) {
+            saidStablePath_ = stable;
+            say(err_, portName_ + " is " + stable);
+        }
+    }
+
     app::MonitorRun& run_;
     std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
+    std::string saidStablePath_;
     State state_ = State::Closed;
     std::string reason_;
     bool everOpened_ = false;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/port_resolution.h"
+#include "platform/terminal_line.h"
 #include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
 
 namespace pemvora::tools {
 namespace {
@@ -137,7 +137,7 @@ std::string linkFolder(const SimPlaces& places, fs::path& folder) {
 // end, which leads to the pseudo-terminal while the simulator lives and to nothing once it is
 // gone, even when it was killed: a stale link can then never reach a terminal that some other
 // program opened later under the same number.
-std::string linkTarget(const PseudoTerminal& line) {
+std::string linkTarget(const platform::PseudoTerminal& line) {
 #ifdef __linux__
     return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(line.slaveDescriptor());
 #else
@@ -191,7 +191,7 @@ void removeLink(const fs::path& link, const std::string& device) {
 // Sends pieces one byte at a time at line rate until `endNs` or a stop signal; `next` gives
 // the piece that starts at the elapsed time, or nothing when the stream has ended.
 template <class Next>
-void stream(PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
+void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
     const std::int64_t startNs = monotonicNs();
     std::int64_t dueNs = startNs;
     for (std::uint64_t index = 0;; ++index) {
@@ -248,7 +248,7 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
         std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
         return 2;
     }
-    PseudoTerminal line;
+    platform::PseudoTerminal line;
     if (const std::string problem = line.open(); !problem.empty()) {
         std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
         return 2;

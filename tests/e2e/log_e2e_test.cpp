@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "daily_log.h"
+#include "platform/terminal_line.h"
 #include "scene.h"
 
 namespace pemvora::e2e {
@@ -311,6 +312,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, E2eLogReconnectTest, ::testing::Bool(),
                              return row.param ? std::string("Reconnect")
                                               : std::string("StaysClosed");
                          });
+
+// The meter's link COM1 beside the executable goes with its meter while another serial device is
+// linked as COM1 in the user's port folder, where port 1 would now lead. The tries wait for the
+// meter's own link and open nothing else; a meter back on that link is reopened.
+TEST(E2eLogTest, ReconnectWaitsForTheMetersOwnLinkAndNeverOpensAnotherDevice) {
+    const Scene scene;
+    auto first = scene.startSim(1);
+    platform::PseudoTerminal other;
+    ASSERT_EQ(other.open(), "");
+    const fs::path userFolder = scene.dir() / "run" / "pemvora";
+    fs::create_directory(userFolder);
+    fs::permissions(userFolder, fs::perms::owner_all);
+    fs::create_symlink(other.slavePath(), userFolder / "COM1");
+
+    auto log = scene.start({"log", "--port", "1", "--reconnect", "--for", "30"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    const std::string link = (scene.dir() / "COM1").string();
+    EXPECT_TRUE(contains(log->errors(), "pemvora log: port 1 is " + link + "\n")) << log->errors();
+    // Stopped cleanly, the simulator takes its link away.
+    first->signal(SIGTERM);
+    ASSERT_EQ(first->wait(5s), 0);
+    ASSERT_FALSE(fs::exists(fs::symlink_status(link)));
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), " lost: "); }, 3s)) << log->errors();
+    // The first try fails on the missing link; two more come within 4 s, saying nothing new.
+    ASSERT_TRUE(waitUntil(
+        [&] { return contains(log->errors(), "port 1 failed: no such device: " + link); }, 5s))
+        << log->errors();
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_FALSE(contains(log->errors(), "reopened")) << log->errors();
+
+    const auto second = scene.startSim(1);
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "reopened"); }, 5s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 10s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::string otherDevice = fs::canonical(other.slavePath()).string();
+    EXPECT_FALSE(contains(end.err, ": " + otherDevice + "\n")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: port: lost 1, reopened 1\n")) << end.err;
+}
 
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
 

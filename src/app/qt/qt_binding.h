@@ -30,6 +30,7 @@ public:
     void setLogDirectory(std::string dir) override { files_.setLogDirectory(std::move(dir)); }
     void pinDevice(std::string devicePath) override { serial_.pinDevice(std::move(devicePath)); }
     [[nodiscard]] std::string devicePath() const override { return serial_.devicePath(); }
+    [[nodiscard]] std::string stableDevicePath() const override { return serial_.stablePath(); }
     std::unique_ptr<platform::TimerDriver> driveTimer(platform::Timer& timer) override;
     std::unique_ptr<platform::Publisher> connect(
         const platform::BrokerConnection& connection,

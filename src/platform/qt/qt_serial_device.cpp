@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -97,7 +98,7 @@ std::vector<std::string> systemSerialLockFolders() {
 }
 
 PortSearch systemPortSearch() {
-    PortSearch search{executableDirectory(), userPortDirectory(), {}};
+    PortSearch search{executableDirectory(), userPortDirectory(), {}, "/dev/serial/by-id"};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         search.presentPorts.push_back(toStdString(info.systemLocation()));
     }
@@ -125,16 +126,32 @@ QtSerialDevice::~QtSerialDevice() {
 
 std::string QtSerialDevice::open(int portNumber, int baudRate) {
     close();
+    std::optional<PortSearch> search;
     std::string resolved = pinnedDevice_;
     if (resolved.empty()) {
-        const PortSearch search = search_ ? search_() : PortSearch{};
-        resolved = resolvePort(portNumber, search);
+        search = search_ ? search_() : PortSearch{};
+        resolved = resolvePort(portNumber, *search);
         if (resolved.empty()) {
             devicePath_.clear();
-            return noSuchPortReason(portNumber, search);
+            return noSuchPortReason(portNumber, *search);
         }
     }
-    return openPath(resolved, baudRate);
+    if (std::string problem = openPath(resolved, baudRate); !problem.empty()) {
+        return problem;
+    }
+    if (!search) {
+        search = search_ ? search_() : PortSearch{};
+    }
+    stablePath_ = stableDevicePath(resolved, search->stableNamesDir);
+    stablePort_ = portNumber;
+    return {};
+}
+
+std::string QtSerialDevice::reopen(int portNumber, int baudRate) {
+    if (stablePath_.empty() || portNumber != stablePort_) {
+        return open(portNumber, baudRate);
+    }
+    return openPath(stablePath_, baudRate);
 }
 
 std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
