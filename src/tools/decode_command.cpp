@@ -15,11 +15,11 @@
 #include "platform/files.h"
 #include "platform/serial_device.h"
 #include "platform/terminal_line.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "platform/qt/qt_serial_device.h"
-#include "platform/text_ops.h"
 #include "tools/core_application.h"
 #endif
 
