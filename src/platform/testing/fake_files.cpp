@@ -80,8 +80,9 @@ bool FakeFiles::exists(const std::string& path) const {
 }
 
 void FakeFiles::removeDirectory() {
-    std::erase_if(
-        files_, [this](const auto& entry) { return entry.first.starts_with(logDirectory_ + "/"); });
+    std::erase_if(files_, [this](const auto& entry) {
+        return entry.first.starts_with(logDirectory_ + platform::kPathSeparator);
+    });
     directoryPresent_ = false;
 }
 
