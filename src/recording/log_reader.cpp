@@ -57,13 +57,9 @@ public:
             const bool pairStart = dates.size() == 2 && dates[0] == *options_.firstDate;
             dates = pairStart ? dates : std::vector<Date>{*options_.firstDate};
         }
-        if (dates.empty()) {
-            fail(path +
-                 ": the name tells no date (the monitor names its logs "
-                 "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
-            return;
-        }
-        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        // Opened without waiting, so that a FIFO cannot hold the reader until a writer comes;
+        // only a regular file is read.
+        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat info {};
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
             fail(path + ": " + std::strerror(errno));
@@ -71,6 +67,16 @@ public:
         }
         if (S_ISDIR(info.st_mode)) {
             fail(path + ": is a directory, not a daily log");
+            return;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            fail(path + ": not a regular file, not a daily log");
+            return;
+        }
+        if (dates.empty()) {
+            fail(path +
+                 ": the name tells no date (the monitor names its logs "
+                 "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
             return;
         }
 

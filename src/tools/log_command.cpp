@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/serial_by_id.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/core_application.h"
 #include "tools/mqtt_arguments.h"
@@ -77,10 +78,11 @@ constexpr const char* kUsageEnd =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device, and\n"
     "the by-id name or link a loss waits for: 'port 1 is ...'), failed or lost (with the\n"
-    "reason), reopened. A lost port stays closed unless --reconnect; the readings fall to 0\n"
-    "and the log and the clock go on. While lines of the log are lost (the file cannot be\n"
-    "created, opened or written) a line with the reason goes to standard error, and another\n"
-    "once a line is written again; the timers go on all the while.\n"
+    "reason), reopened. Unless --reconnect, a port that does not open ends the run at once,\n"
+    "and a lost port stays closed; the readings fall to 0 and the log and the clock go on.\n"
+    "While lines of the log are lost (the file cannot be created, opened or written) a line\n"
+    "with the reason goes to standard error, and another once a line is written again; the\n"
+    "timers go on all the while.\n"
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
@@ -142,7 +144,8 @@ CommandLine commandLine(Options& options) {
                 [&options](const std::string& value) -> std::string {
                     if (!parseInt(value, options.port) || options.port < kFirstPort ||
                         options.port > kLastPort) {
-                        return "--port needs a port number from 1 to 20, not '" + value + "'";
+                        return "--port needs a port number from 1 to 20, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })
@@ -186,7 +189,8 @@ CommandLine commandLine(Options& options) {
         .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds from 0 to 2000000, not '" + value + "'";
+                return "--for needs a number of seconds from 0 to 2000000, not " +
+                       platform::quotedValue(value);
             }
             options.seconds = seconds;
             return {};
@@ -300,7 +304,7 @@ private:
             return;
         }
         const std::int64_t lost = status.lossLines();
-        say(err_, "log written again from " + platform::dateTimeText(run_.binding().clock().now()) +
+        say(err_, "log written again from " + platform::dateTimeText(status.writtenAgainAt()) +
                       " on, after " + platform::intToText(lost) +
                       (lost == 1 ? " line lost" : " lines lost"));
     }
@@ -436,7 +440,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     }
 
     const auto started = std::chrono::steady_clock::now();
-    QCoreApplication::exec();
+    // A port that failed to open, with nothing to try it again, leaves nothing to wait for.
+    if (options.reconnect || reporter.everOpened()) {
+        QCoreApplication::exec();
+    }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
     const std::string endedBy =

@@ -14,6 +14,7 @@
 
 #include "platform/port_resolution.h"
 #include "platform/terminal_line.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
@@ -67,7 +68,8 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
     line.option("port", 'p',
                 [&options](const std::string& value) -> std::string {
                     if (!parseInt(value, options.port) || options.port < 1) {
-                        return "--port needs a port number of 1 or more, not '" + value + "'";
+                        return "--port needs a port number of 1 or more, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })
@@ -75,7 +77,7 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
                 [&options, &haveScenario](const std::string& value) -> std::string {
                     const std::optional<Scenario> scenario = scenarioNamed(value);
                     if (!scenario) {
-                        return "unknown scenario '" + value + "'";
+                        return "unknown scenario " + platform::quotedValue(value);
                     }
                     options.scenario = *scenario;
                     options.scenarioName = value;
@@ -91,7 +93,8 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
                 [&options](const std::string& value) -> std::string {
                     double seconds = 0;
                     if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                        return "--for needs a number of seconds, not '" + value + "'";
+                        return "--for needs a number of seconds, not " +
+                               platform::quotedValue(value);
                     }
                     options.seconds = seconds;
                     return {};

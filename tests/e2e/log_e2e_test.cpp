@@ -101,16 +101,15 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     if (c.linkTo != nullptr) {
         fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
-    const Finished log = runToEnd(
-        scene.start({"log", "--port", std::to_string(c.port), "--record", "--for", "1.5"}), 10s);
+    // Without --for or --reconnect: nothing is left to wait for, so it ends at once.
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record"}), 10s);
     EXPECT_EQ(log.status, 1) << log.err;
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
     EXPECT_FALSE(contains(log.err, " opened: ")) << log.err;
-    // The record box was ticked all the same: the log holds the readings of a closed port.
-    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
-    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'Z'));
+    EXPECT_TRUE(contains(log.err, "pemvora log: stopped\npemvora log: ran ")) << log.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,6 +160,20 @@ int secondOfDay(const std::string& line) {
         at = end;
     }
     return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+// "log written again from 2024-12-22 14:30:09 on" in `errors` names the time of `lines`' first
+// data line: a second that is in the file.
+void expectWrittenAgainAtTheFirstLine(const std::string& errors,
+                                      const std::vector<std::string>& lines) {
+    const std::string said = "pemvora log: log written again from ";
+    const std::size_t at = errors.find(said);
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_FALSE(lines.empty());
+    const std::string time = errors.substr(at + said.size() + 11, 8);  // after the date
+    const int second = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+                       std::stoi(time.substr(6, 2));
+    EXPECT_EQ(second, secondOfDay(lines.front())) << errors << lines.front();
 }
 
 double secondOfDay(std::chrono::system_clock::time_point when) {
@@ -417,6 +430,32 @@ TEST(E2eLogTest, LogPathTakenByAFolderIsReportedAndOnlyThoseTicksAreLost) {
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+    expectWrittenAgainAtTheFirstLine(end.err, lines);
+}
+
+// The log folder moved away in the middle of a recording: the tick that makes it again, with
+// the new file's header, has lost its line, and says so; the next line ends the loss.
+TEST(E2eLogTest, ALogFolderMovedAwayIsReportedAsALoss) {
+    const Scene scene;
+    const fs::path folder = scene.dir() / "logs";
+    const auto sim = scene.startSim(1);
+    auto log = scene.start(
+        {"log", "--port", "1", "--record", "--log-dir", folder.string(), "--for", "30"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return fs::is_directory(folder) && !dataLinesOf(readDailyLogs(folder)).empty(); },
+        10s))
+        << log->errors();
+    fs::rename(folder, scene.dir() / "moved");
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "written again"); }, 10s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 10s);
+    EXPECT_EQ(end.status, 1) << end.err;
+    EXPECT_TRUE(contains(end.err, " on: the log folder " + folder.string() +
+                                      " was gone: made again, with a new QUMA"))
+        << end.err;
+    EXPECT_TRUE(contains(end.err, " on, after 1 line lost\n")) << end.err;
+    expectWrittenAgainAtTheFirstLine(end.err, dataLinesOf(readDailyLogs(folder)));
 }
 
 // The whole run blocked: the loss is reported and never ends, the exit code says so.

@@ -154,6 +154,7 @@ TEST_F(ReadLogsTest, NamesTheFileOfEachProblemAndReadsTheOthers) {
     const std::string headerOnly = dir.write("QUMA2024317.csv", gbkLog({}));
     const std::string noDate = dir.write("copy of log.csv", gbkLog({dataLine(1, 2, 3)}));
     ASSERT_EQ(mkdir(dir.path("QUMA2024318.csv").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.path("QUMA2024320.csv").c_str(), 0600), 0);  // no writer: never ends
     struct Case {
         std::string path;
         const char* message;
@@ -165,6 +166,10 @@ TEST_F(ReadLogsTest, NamesTheFileOfEachProblemAndReadsTheOthers) {
         {empty, ": empty file", false},
         {headerOnly, ": no data lines", false},
         {noDate, ": the name tells no date", true},
+        // What is wrong with the file comes before what is wrong with its name.
+        {dir.path("capture.csv"), ": No such file or directory", true},
+        {dir.path("QUMA2024320.csv"), ": not a regular file", true},
+        {"/dev/zero", ": not a regular file", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ std::string unusableDeviceReason(const std::string& path, std::string& device) {
     }
     if (!S_ISCHR(info.st_mode)) {
         return "not a serial device: " + device;  // a file, a FIFO, a socket, a disk
+    }
+    // Terminals, but no line: each open of the multiplexer makes a new pseudo-terminal, with
+    // nobody at its far end, and /dev/tty is whichever terminal this program runs in.
+    constexpr unsigned kTtyAliasMajor = 5;
+    if (::major(info.st_rdev) == kTtyAliasMajor && ::minor(info.st_rdev) == 2) {
+        return "not a serial device: " + device +
+               " (it makes a new pseudo-terminal; name its /dev/pts/N instead)";
+    }
+    if (::major(info.st_rdev) == kTtyAliasMajor && ::minor(info.st_rdev) == 0) {
+        return "not a serial device: " + device + " (the terminal this program runs in)";
     }
     if (::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
         return permissionReason(device);

@@ -309,6 +309,14 @@ TEST_F(QtSerialDeviceTest, WhatIsNoSerialLineIsNamedForWhatItIs) {
          "not a serial device: " + (dir / "capture.bin").string()},
         {"a FIFO", dir / "fifo", "not a serial device: " + (dir / "fifo").string()},
         {"a directory", dir / "folder", "is a directory: " + (dir / "folder").string()},
+        {"the pseudo-terminal multiplexer", "/dev/ptmx",
+         "not a serial device: /dev/ptmx (it makes a new pseudo-terminal; name its /dev/pts/N "
+         "instead)"},
+        {"its other name", "/dev/pts/ptmx",
+         "not a serial device: /dev/pts/ptmx (it makes a new pseudo-terminal; name its "
+         "/dev/pts/N instead)"},
+        {"the controlling terminal", "/dev/tty",
+         "not a serial device: /dev/tty (the terminal this program runs in)"},
     };
     const auto device = makeDevice();
     for (const Case& c : cases) {
