@@ -22,6 +22,17 @@ std::string portLinkName(int portNumber);
 // The folder of the running executable; empty when unknown.
 std::filesystem::path executableDirectory();
 
+// Whether `dir` is where an installed program lives: under `installedBinDir` (the install
+// prefix's bin as configured when building), /usr or /opt. Such a folder is the system's: no log
+// or link goes there, whoever runs the program, root (who may write into it) included.
+bool isInstalledLocation(const std::filesystem::path& dir,
+                         const std::filesystem::path& installedBinDir);
+
+// The executable's folder when this is a copy of its own (built, copied or unpacked into a
+// user's folder), which keeps its daily logs and COM<n> links beside itself; empty for an
+// installed copy (isInstalledLocation of the configured bin folder) and when unknown.
+std::filesystem::path portableDirectory();
+
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.
 // Windows has none (empty): there the port number is the device.
 std::filesystem::path userPortDirectory();

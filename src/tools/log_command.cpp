@@ -47,7 +47,7 @@ constexpr const char* kUsage =
     "                instead of port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
-    "                folder is writable, otherwise in %DOCUMENTS%\n"
+    "                folder is writable%INSTALLED%, otherwise in %DOCUMENTS%\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
     "  --reconnect   after a failed open or a lost port, try again every 2 s%RELOOK%\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
@@ -91,6 +91,9 @@ constexpr const char* kUsageEnd =
 constexpr const char* kMqttSynopsis =
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n";
+constexpr const char* kInstalledUsage =
+    " and no installed program's (under /usr, /opt or\n"
+    "                the install prefix)";
 constexpr const char* kRelookUsage =
     "; once the\n"
     "                port has been open, only its own device: the /dev/serial/by-id/ name\n"
@@ -115,6 +118,7 @@ std::string usage() {
     return filledIn(kUsage, {{"MQTT", facts.publishes ? kMqttSynopsis : ""},
                              {"PORTS", facts.portLinks ? " (pemvora ports)" : ""},
                              {"RELOOK", facts.portLinks ? kRelookUsage : ""},
+                             {"INSTALLED", facts.portLinks ? kInstalledUsage : ""},
                              {"DEVICE", facts.deviceExample},
                              {"DOCUMENTS", facts.documentsFolder},
                              {"STOPS", facts.stopRequests}}) +

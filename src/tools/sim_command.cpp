@@ -31,9 +31,10 @@ constexpr const char* kUsage =
     "usage: pemvora sim -p N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
     "\n"
     "A virtual meter. Opens a pseudo-terminal, links it as COM<N> beside the pemvora\n"
-    "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable), so that\n"
-    "the monitor and the tools find it as port N, and sends meter frames at the real line\n"
-    "rate of 2400 baud 8N1 (4.17 ms a byte, at most 17 frames a second).\n"
+    "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable or is an\n"
+    "installed program's, under /usr, /opt or the install prefix), so that the monitor and\n"
+    "the tools find it as port N, and sends meter frames at the real line rate of 2400 baud\n"
+    "8N1 (4.17 ms a byte, at most 17 frames a second).\n"
     "\n"
     "scenarios:\n"
     "  steady     12.345 V and 1.234 A (the default)\n"
@@ -221,7 +222,7 @@ void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, N
 }  // namespace
 
 SimPlaces systemSimPlaces() {
-    return SimPlaces{platform::executableDirectory(), platform::userPortDirectory()};
+    return SimPlaces{platform::portableDirectory(), platform::userPortDirectory()};
 }
 
 int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,

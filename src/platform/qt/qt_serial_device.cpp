@@ -98,7 +98,7 @@ std::vector<std::string> systemSerialLockFolders() {
 }
 
 PortSearch systemPortSearch() {
-    PortSearch search{executableDirectory(), userPortDirectory(), {}, "/dev/serial/by-id"};
+    PortSearch search{portableDirectory(), userPortDirectory(), {}, "/dev/serial/by-id"};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         search.presentPorts.push_back(toStdString(info.systemLocation()));
     }

@@ -14,7 +14,8 @@
 
 namespace pemvora::platform::qt {
 
-// Where port numbers are looked up now: beside this executable, in the user's port folder, and
+// Where port numbers are looked up now: beside this executable (unless it is an installed copy),
+// in the user's port folder, and
 // among the serial ports Qt lists; with /dev/serial/by-id for the names that outlive a replug.
 platform::PortSearch systemPortSearch();
 

@@ -125,6 +125,31 @@ TEST_F(ResolvePortTest, AStableNameIsTheFirstByIdNameLeadingToTheDevice) {
     }
 }
 
+TEST(IsInstalledLocation, UsrOptAndTheConfiguredBinAreTheSystemsByWholeNames) {
+    struct Case {
+        const char* dir;
+        const char* installedBin;
+        bool installed;
+    } const cases[] = {
+        {"/usr/bin", "/usr/local/bin", true},
+        {"/usr/local/bin", "/usr/local/bin", true},
+        {"/opt/pemvora/bin", "/usr/local/bin", true},
+        {"/srv/tools/bin", "/srv/tools/bin", true},
+        {"/srv/tools/bin/", "/srv/tools/bin", true},
+        {"/srv/tools", "/srv/tools/bin", false},
+        {"/srv/tools/binaries", "/srv/tools/bin", false},
+        {"/usr2/bin", "/usr/local/bin", false},
+        {"/optical/bin", "/usr/local/bin", false},
+        {"/home/ana/pemvora", "/usr/local/bin", false},
+        {"/home/ana/pemvora", "", false},
+        {"", "/usr/local/bin", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isInstalledLocation(c.dir, c.installedBin), c.installed)
+            << c.dir << " with " << c.installedBin;
+    }
+}
+
 TEST(UserPortDirectory, FollowsTheRuntimeDirectoryOrFallsBackToAPrivateTmpFolder) {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string previous = saved != nullptr ? saved : "";
