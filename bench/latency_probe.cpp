@@ -36,8 +36,8 @@
 #include "app/qt/qt_binding.h"
 #include "app/qt/window_view.h"
 #include "platform/port_resolution.h"
+#include "platform/terminal_line.h"
 #include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ std::array<std::uint8_t, kFrameLength> frame(int index) {
 }
 
 // Writes `frames` frames `periodMs` apart into `line`, stamping each last byte into `sent`.
-void feed(pemvora::tools::PseudoTerminal& line, int periodMs, std::vector<std::int64_t>& sent,
+void feed(pemvora::platform::PseudoTerminal& line, int periodMs, std::vector<std::int64_t>& sent,
           const std::atomic<bool>& stop) {
     sleepUntil(monotonicNs() + 1'500'000'000);  // past the start-up and the first paint
     std::int64_t due = monotonicNs();
@@ -114,7 +114,7 @@ int report(const std::vector<std::int64_t>& sent, const std::vector<std::int64_t
 }
 
 // The floor: a blocking read() per byte, every 14th byte stamped.
-int readFloor(pemvora::tools::PseudoTerminal& line, int frames, int periodMs) {
+int readFloor(pemvora::platform::PseudoTerminal& line, int frames, int periodMs) {
     std::vector<std::int64_t> sent(static_cast<std::size_t>(frames), 0);
     std::vector<std::int64_t> shown;
     shown.reserve(sent.size());
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    pemvora::tools::PseudoTerminal line;
+    pemvora::platform::PseudoTerminal line;
     if (const std::string problem = line.open(); !problem.empty()) {
         std::fprintf(stderr, "latency_probe: %s\n", problem.c_str());
         return 1;

@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev clang-format clang-tidy
     time linux-perf
     libmosquitto-dev mosquitto mosquitto-clients openssl
-    dpkg-dev file lintian man-db systemd appstream
+    dpkg-dev file lintian man-db systemd appstream desktop-file-utils
     g++-mingw-w64-x86-64-posix wine wine64 googletest nsis
 )
 

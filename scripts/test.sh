@@ -2,9 +2,11 @@
 # Builds everything and runs every test: the normal build in build/ with the source gates
 # (clang-format, clang-tidy), the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/, a short libFuzzer run of every fuzz target, then
-# the whole suite of the normal build. Both suites also replay each fuzz target's seeds. The
-# Windows build (mingw-w64, build-windows/) comes before the source gates, which check its own
-# files against it; its tests run last, under wine, in a fresh wine prefix.
+# the whole suite of the normal build, then the logic and the Qt-free tools built without Qt in
+# build-logic/ and their tests run there, so that nothing outside the Qt folders reaches for Qt.
+# The suites also replay each fuzz target's seeds. The Windows build (mingw-w64, build-windows/)
+# comes before the source gates, which check its own files against it; its tests run last, under
+# wine, in a fresh wine prefix.
 #
 # Every stage runs, even after one has failed; the end prints each stage's wall time and result,
 # and the script exits non-zero when any stage failed. Uses as many jobs as `nproc` allows
@@ -94,6 +96,8 @@ stage "sanitize tests" sanitize_suite
 stage "fuzz build" build fuzz
 stage "fuzz run" fuzz_run
 stage "default tests" suite default
+stage "Qt-free build" build logic
+stage "Qt-free tests" suite logic
 stage "windows tests under wine" scripts/wine-prefix.sh scripts/wine-display.sh ctest --preset windows -j "$jobs" --timeout 300
 
 echo "scripts/test.sh, with $jobs build jobs and $test_jobs test jobs:"

@@ -36,6 +36,9 @@ public:
     virtual void pinDevice(std::string devicePath) = 0;
     // The device path the open line uses, or the one last tried.
     [[nodiscard]] virtual std::string devicePath() const = 0;
+    // The name the reconnect's tries open once the port has been open: its /dev/serial/by-id/
+    // name, or the link or path it was reached by. By default the device path.
+    [[nodiscard]] virtual std::string stableDevicePath() const { return devicePath(); }
 
     // Ticks `timer` by its period on the event loop until the driver is destroyed. The timer
     // must outlive the driver.

@@ -44,14 +44,14 @@ std::string rangeLine(const char* name, const meter::ReadingRange& range, const 
         return std::string(name) + ": no frame decoded";
     }
     return std::string(name) + ": min " + doubleToText(range.min) + ", mean " +
-           doubleToText(range.mean()) + ", max " + doubleToText(range.max) + " " + unit;
+           doubleToText(range.shownMean()) + ", max " + doubleToText(range.max) + " " + unit;
 }
 
 std::string rangeJson(const meter::ReadingRange& range) {
     if (range.count == 0) {
         return "null";
     }
-    return "{\"min\":" + doubleToText(range.min) + ",\"mean\":" + doubleToText(range.mean()) +
+    return "{\"min\":" + doubleToText(range.min) + ",\"mean\":" + doubleToText(range.shownMean()) +
            ",\"max\":" + doubleToText(range.max) + "}";
 }
 

@@ -60,7 +60,8 @@ struct ClockEvent {
 // at the stop, and the lowest voltage and highest current read on fresh ticks while it ran.
 struct ClockRecord {
     std::optional<ClockEvent> started;
-    std::optional<ClockEvent> latestStart;  // the same but after a stop and a start again
+    // The latest start: the first until the clock is started again after a stop.
+    std::optional<ClockEvent> latestStart;
     std::optional<ClockEvent> stopped;
     std::string stopReason;  // the condition as given ("V<3.0 for 10s"), or what the caller says
     std::string wattHours;   // 瓦时显示框 at the stop

@@ -73,12 +73,16 @@ void appendLine(const HousekeepingControls& controls, const platform::LocalTime&
         }
         file->close();
         if (result) {
-            status.lineWritten();
+            status.lineWritten(now, path);
         } else {
             status.lineLost(now, writeFailure(name, result));
         }
         return;
     }
+    // The file this run was writing is gone (removed, or its folder moved away): starting it
+    // again costs this tick's line, as does a start while lines are lost already.
+    const bool folderGone = !files.logDirectory().empty() && !files.exists(files.logDirectory());
+    const bool startedAgain = status.losing() || status.fileInUse() == path;
     if (const platform::FileResult created = files.createEmpty(path); !created) {
         status.lineLost(now,
                         "cannot create " + name + ": " + platform::fileErrorText(created.error));
@@ -94,11 +98,15 @@ void appendLine(const HousekeepingControls& controls, const platform::LocalTime&
         result = file->writeLine(platform::utf8ToGbk(kLogHeader));
     }
     file->close();
-    // The tick that starts a file writes its header only: no data line is due from it.
-    if (result) {
-        status.nothingLost();
-    } else {
+    if (!result) {
         status.lineLost(now, writeFailure(name, result));
+    } else if (!startedAgain) {
+        status.fileStarted(path);  // the first tick of a file owes no data line
+    } else if (folderGone) {
+        status.lineLost(now, "the log folder " + files.logDirectory() +
+                                 " was gone: made again, with a new " + name);
+    } else {
+        status.lineLost(now, name + " was gone: started again, with its header");
     }
 }
 

@@ -9,8 +9,17 @@ std::string LogStatus::lossText() const {
     return "lines lost from " + platform::dateTimeText(lossSince_) + " on: " + lossReason_;
 }
 
-void LogStatus::lineWritten() {
+void LogStatus::lineWritten(const platform::LocalTime& at, const std::string& file) {
     ++linesWritten_;
+    fileInUse_ = file;
+    if (losing_) {
+        writtenAgainAt_ = at;
+    }
+    nothingLost();
+}
+
+void LogStatus::fileStarted(const std::string& file) {
+    fileInUse_ = file;
     nothingLost();
 }
 

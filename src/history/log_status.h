@@ -10,8 +10,8 @@ namespace pemvora::history {
 
 // What became of the daily log's lines in this run: how many were written and lost, and while
 // lines are being lost, since when and why. The housekeeping tick keeps it; the window and the
-// headless logger read it. A loss lasts from the first line lost to the next tick that writes
-// (a data line, or the header of a file it starts) or finds the record box unticked.
+// headless logger read it. A loss lasts from the first line lost to the next tick that writes a
+// data line, or that finds the record box unticked.
 class LogStatus {
 public:
     LogStatus() = default;
@@ -29,17 +29,23 @@ public:
     [[nodiscard]] const platform::LocalTime& lossSince() const { return lossSince_; }
     [[nodiscard]] const std::string& lossReason() const { return lossReason_; }
     [[nodiscard]] std::int64_t lossLines() const { return lossLines_; }
+    // The tick of the data line that ended the last loss: the first line in the file after it.
+    [[nodiscard]] const platform::LocalTime& writtenAgainAt() const { return writtenAgainAt_; }
+    // The daily log this run last wrote into (a data line or a header); empty before.
+    [[nodiscard]] const std::string& fileInUse() const { return fileInUse_; }
 
     // One sentence for the user while lines are lost, the same in the window's tooltip and on
     // pemvora log's standard error: "lines lost from 2024-03-15 14:30:05 on: cannot open
     // QUMA2024315.csv: is a directory". Empty otherwise.
     [[nodiscard]] std::string lossText() const;
 
-    // What the housekeeping tick reports.
-    void lineWritten();
+    // What the housekeeping tick reports: the data line of tick `at` went into `file`, or was
+    // lost; a new file was started with its header only, no data line being due yet (by
+    // design, the first tick of a recording or of a date); the tick was not due to write (the
+    // record box unticked), which ends a loss without a line.
+    void lineWritten(const platform::LocalTime& at, const std::string& file);
     void lineLost(const platform::LocalTime& at, const std::string& reason);
-    // A tick that wrote without a data line (the header of a new file), or that was not due to
-    // write (the record box unticked): no line is being lost.
+    void fileStarted(const std::string& file);
     void nothingLost();
 
     // Raised when losing() turns, and when the reason of a loss going on changes.
@@ -52,6 +58,8 @@ private:
     platform::LocalTime lossSince_;
     std::string lossReason_;
     std::int64_t lossLines_ = 0;
+    platform::LocalTime writtenAgainAt_;
+    std::string fileInUse_;
 };
 
 }  // namespace pemvora::history

@@ -6,6 +6,7 @@
 
 #include "platform/decimal_ladder.h"
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
 
 namespace pemvora::history {
 namespace {
@@ -106,7 +107,7 @@ public:
         while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0U) == 0x80U) {
             ++end;
         }
-        return "'" + std::string(text_.substr(pos_, end - pos_)) + "'";
+        return platform::quotedValue(text_.substr(pos_, end - pos_));
     }
 
 private:

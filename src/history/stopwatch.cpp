@@ -18,11 +18,6 @@ double finiteOrZero(double x) {
 constexpr int kTickMs = 1000;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr int kMaxDay = 99;
-// Watts the power box can show: a typed "1e38" times a real current is finite, yet would
-// swamp the energy total for the rest of the run, so a tick of "-OVLD-" adds nothing to it.
-double showableWatts(double watts) {
-    return platform::isBelow(watts, platform::kOverloadWatts) ? finiteOrZero(watts) : 0.0;
-}
 
 // Adds one to a clock box. A box that passes `limit` is written "0" and true comes back: the
 // caller carries into the next box.
@@ -62,7 +57,14 @@ void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals) {
     // The readings as the meter resolves them, in single precision; the sums in double.
     const double volts = platform::textToFloat(controls.电压显示框.text());
     const double amps = platform::textToFloat(controls.电流显示框.text());
-    globals.wattSecondsTotal += showableWatts(volts * amps);
+    // A typed "1e38" times a real current is finite, yet would swamp the energy total for the
+    // rest of the run: a tick whose power box shows "-OVLD-" adds nothing. That is decided on
+    // the box's own single-precision product, which a double product just under 100 kW can
+    // round up to 100000.
+    if (!platform::overloadsPowerBox(
+            platform::boxWatts(controls.电压显示框.text(), controls.电流显示框.text()))) {
+        globals.wattSecondsTotal += finiteOrZero(volts * amps);
+    }
     controls.瓦时显示框.setText(totalText(globals.wattSecondsTotal / kSecondsPerHour));
     globals.ampSecondsTotal += finiteOrZero(amps);
     controls.安时显示框.setText(totalText(globals.ampSecondsTotal / kSecondsPerHour));

@@ -178,8 +178,16 @@ void MeterFrameAssembler::decode(std::string_view frame) {
     }
 
     ++tally_.decoded;
-    tally_.volts.add(volts);
-    tally_.amps.add(amps);
+    // The decimals the boxes show, for the summary's means; a box the frame left as it was
+    // tells them itself.
+    const auto decimalsOf = [](std::string_view shown) {
+        const std::size_t point = shown.find('.');
+        return point == std::string_view::npos ? 0 : static_cast<int>(shown.size() - point - 1);
+    };
+    tally_.volts.add(volts,
+                     voltDecimals > 0 ? voltDecimals : decimalsOf(controls_.电压显示框.textView()));
+    tally_.amps.add(amps,
+                    ampDecimals >= 0 ? ampDecimals : decimalsOf(controls_.电流显示框.textView()));
 
     showPowerAndResistance(ReadoutControls{.电压显示框 = controls_.电压显示框,
                                            .电流显示框 = controls_.电流显示框,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace pemvora::meter {
@@ -11,16 +12,24 @@ struct ReadingRange {
     double min = 0.0;
     double max = 0.0;
     double sum = 0.0;
+    int decimals = 0;  // the most decimals a box showed a reading with
 
-    void add(double value) {
+    // A reading as its box shows it: `value`, with `shownDecimals` decimals.
+    void add(double value, int shownDecimals) {
         min = count == 0 ? value : std::min(min, value);
         max = count == 0 ? value : std::max(max, value);
         sum += value;
+        decimals = std::max(decimals, shownDecimals);
         ++count;
     }
     // 0 before the first reading.
     [[nodiscard]] double mean() const {
         return count == 0 ? 0.0 : sum / static_cast<double>(count);
+    }
+    // The mean rounded as the boxes show readings: to `decimals` decimals.
+    [[nodiscard]] double shownMean() const {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(mean() * scale) / scale;
     }
 };
 

@@ -37,6 +37,10 @@ struct PortControls {
 // timer as it was; the port keeps the reason, which the lamp's tooltip shows.
 void openMeterPort(const PortControls& controls, MeterGlobals& globals);
 
+// A try of the reconnect: as openMeterPort with the port number and baud rate of the last open,
+// opening again only the device that open reached (SerialPort::restart).
+void reopenMeterPort(const PortControls& controls, MeterGlobals& globals);
+
 // Click handler of 按钮4 ("关闭串口"): closes the port, stops the chart timer, sets the four
 // readings to "0", empties the frame buffer and greys the lamp. Harmless when closed.
 void closeMeterPort(const PortControls& controls);

@@ -1,4 +1,5 @@
 #include "meter/port_options.h"
+#include "platform/text_ops.h"
 
 #include <optional>
 
@@ -15,7 +16,8 @@ PortOptions portOptionsFromSettings(const platform::Settings& settings, std::str
     if (const auto reconnect = settings.value(kSection, "reconnect")) {
         const std::optional<bool> on = platform::settingToBool(*reconnect);
         if (!on) {
-            problem = "[port] reconnect must be true or false, not '" + *reconnect + "'";
+            problem =
+                "[port] reconnect must be true or false, not " + platform::quotedValue(*reconnect);
             return PortOptions{};
         }
         options.reconnect = *on;

@@ -32,7 +32,7 @@ void PortReconnect::afterLoss() {
 }
 
 void PortReconnect::retry() {
-    openMeterPort(controls_, globals_);
+    reopenMeterPort(controls_, globals_);
     afterOpen();
 }
 

@@ -18,9 +18,10 @@ struct PortTally {
 };
 
 // Keeps the meter's port open when asked to: after a failed open or a loss it opens the port
-// again every 2 s, as 按钮1 does (the same port number, so the same resolution to a device),
+// again every 2 s (reopenMeterPort: the port number of the last open, and once that port has
+// been open only the device it reached, never another that the number reaches meanwhile),
 // until an open succeeds or 按钮4 closes the port. Off, it only counts, and the port stays as the
-// buttons leave it. A reopened port starts with a new frame (openMeterPort forgets the frame in
+// buttons leave it. A reopened port starts with a new frame (the try forgets the frame in
 // progress), so no frame begun before the loss is ever completed by bytes after it.
 class PortReconnect {
 public:
@@ -43,7 +44,7 @@ public:
     void afterClose();
     // After the handler of 端口1's loss: the tries start.
     void afterLoss();
-    // Tick handler of timer(): one try, as 按钮1 does.
+    // Tick handler of timer(): one try.
     void retry();
 
     [[nodiscard]] const PortTally& tally() const { return tally_; }

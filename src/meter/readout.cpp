@@ -9,11 +9,8 @@
 namespace pemvora::meter {
 
 std::string powerText(float watts) {
-    const double p = watts;
-    // 100000 and above, and not-a-number (an infinite voltage typed in times a zero current),
-    // overflow the box.
-    return platform::isBelow(p, platform::kOverloadWatts) ? platform::ladderText(p)
-                                                          : std::string(platform::kOverloadText);
+    return platform::overloadsPowerBox(watts) ? std::string(platform::kOverloadText)
+                                              : platform::ladderText(watts);
 }
 
 std::string resistanceText(float ohms) {
@@ -32,7 +29,7 @@ void showPowerAndResistance(const ReadoutControls& controls) {
 }
 
 void showPowerAndResistance(const ReadoutControls& controls, double volts, double amps) {
-    controls.功率显示框.setText(powerText(static_cast<float>(volts * amps)));
+    controls.功率显示框.setText(powerText(platform::boxWatts(volts, amps)));
     controls.电阻显示框.setText(resistanceText(static_cast<float>(volts / amps)));
 }
 

@@ -43,4 +43,16 @@ std::string timeOfDayText(const LocalTime& time);
 // The date and time as people read them in messages: "2024-03-15 09:05:03".
 std::string dateTimeText(const LocalTime& time);
 
+// The texts of ISO 8601, which the exports, the broker and the plots write.
+// A value from 0 to 99 in two digits: "05"; a larger one in all of its digits.
+std::string twoDigits(int value);
+// "2024-03-15": the year in four digits at least.
+std::string isoDate(int year, int month, int day);
+// "09:05:03".
+std::string isoClock(int hour, int minute, int second);
+// The offset from UTC: "+08:00", "-03:30", "+00:00"; seconds short of a minute are dropped.
+std::string isoUtcOffset(int utcOffsetSeconds);
+// Date, time and offset: "2024-03-15T09:05:03+08:00".
+std::string isoDateTime(const LocalTime& time);
+
 }  // namespace pemvora::platform

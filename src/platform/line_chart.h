@@ -59,7 +59,6 @@ public:
     void setPointValue(double value);
 
     // The text under the selected point's slot.
-    [[nodiscard]] std::string pointLabel() const { return labels_[point()]; }
     void setPointLabel(std::string label);
 
     // The value at the top of the vertical scale, clamped to 0..10000000.
@@ -89,7 +88,6 @@ public:
     [[nodiscard]] bool showPointValues() const { return showPointValues_; }
     void setShowPointValues(bool show);
     // The tooltip text; "${v}" stands for the point's value.
-    [[nodiscard]] const std::string& tipTemplate() const { return tipTemplate_; }
     void setTipTemplate(std::string tip);
     [[nodiscard]] bool showBorder() const { return showBorder_; }
     void setShowBorder(bool show);

@@ -54,6 +54,40 @@ std::string portLinkName(int portNumber) {
     return "COM" + intToText(portNumber);
 }
 
+namespace {
+
+// Whether `dir` is `root` or inside it, by whole names: /usr/bin is under /usr, /usr2 is not.
+bool isUnder(const fs::path& dir, const fs::path& root) {
+    std::string top = root.lexically_normal().string();
+    while (top.size() > 1 && top.back() == '/') {
+        top.pop_back();
+    }
+    const std::string inside = dir.lexically_normal().string();
+    return inside == top || inside.starts_with(top == "/" ? top : top + "/");
+}
+
+}  // namespace
+
+bool isInstalledLocation(const fs::path& dir, const fs::path& installedBinDir) {
+    if (dir.empty()) {
+        return false;
+    }
+    if (isUnder(dir, "/usr") || isUnder(dir, "/opt")) {
+        return true;
+    }
+    if (installedBinDir.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(installedBinDir, ec);
+    return isUnder(dir, installedBinDir) || (!ec && isUnder(dir, resolved));
+}
+
+fs::path portableDirectory() {
+    const fs::path dir = executableDirectory();
+    return isInstalledLocation(dir, PEMVORA_INSTALLED_BINDIR) ? fs::path() : dir;
+}
+
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {
     std::vector<PortName> names;
     names.reserve(ports.size());
@@ -88,6 +122,25 @@ std::string resolvePort(int portNumber, const PortSearch& search) {
         return ordered[static_cast<std::size_t>(portNumber) - 1];
     }
     return {};
+}
+
+std::string stableDevicePath(const std::string& path, const fs::path& stableNamesDir) {
+    std::error_code ec;
+    const fs::path device = fs::canonical(path, ec);
+    if (ec || stableNamesDir.empty()) {
+        return path;
+    }
+    // Of two names for one device, the first by name, so that every run picks the same.
+    std::string found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(stableNamesDir, ec)) {
+        std::error_code entryError;
+        const std::string name = entry.path().string();
+        if (fs::canonical(entry.path(), entryError) == device && !entryError &&
+            (found.empty() || name < found)) {
+            found = name;
+        }
+    }
+    return found.empty() ? path : found;
 }
 
 std::string noSuchPortReason(int portNumber, const PortSearch& search) {

@@ -10,9 +10,10 @@ namespace pemvora::platform {
 // attaches port n by hand: that is how a virtual meter or a chosen adapter is found. Without
 // one, n counts through the serial ports the system lists.
 struct PortSearch {
-    std::filesystem::path executableDir;    // empty: not searched
-    std::filesystem::path userDir;          // userPortDirectory(); empty: not searched
-    std::vector<std::string> presentPorts;  // device paths the system lists, in any order
+    std::filesystem::path executableDir;        // empty: not searched
+    std::filesystem::path userDir;              // userPortDirectory(); empty: not searched
+    std::vector<std::string> presentPorts;      // device paths the system lists, in any order
+    std::filesystem::path stableNamesDir = {};  // /dev/serial/by-id; empty: not searched
 };
 
 // "COM<n>": the name of the link that attaches port n.
@@ -20,6 +21,17 @@ std::string portLinkName(int portNumber);
 
 // The folder of the running executable; empty when unknown.
 std::filesystem::path executableDirectory();
+
+// Whether `dir` is where an installed program lives: under `installedBinDir` (the install
+// prefix's bin as configured when building), /usr or /opt. Such a folder is the system's: no log
+// or link goes there, whoever runs the program, root (who may write into it) included.
+bool isInstalledLocation(const std::filesystem::path& dir,
+                         const std::filesystem::path& installedBinDir);
+
+// The executable's folder when this is a copy of its own (built, copied or unpacked into a
+// user's folder), which keeps its daily logs and COM<n> links beside itself; empty for an
+// installed copy (isInstalledLocation of the configured bin folder) and when unknown.
+std::filesystem::path portableDirectory();
 
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.
 // Windows has none (empty): there the port number is the device.
@@ -39,6 +51,12 @@ std::vector<std::string> orderPresentPorts(std::vector<std::string> ports);
 // userDir/COM<n> when userDir is private, then the n-th of the ordered present ports. The empty
 // text when nothing is there. (On Windows the serial device opens \\.\COM<n> itself.)
 std::string resolvePort(int portNumber, const PortSearch& search);
+
+// The name that reaches the device at `path` again, and no other, after it went away: its name
+// in `stableNamesDir` when it has one (a USB adapter's /dev/serial/by-id/ name, made of its
+// maker and serial number, which outlives a replug that gives it another ttyUSB number), else
+// `path` itself (a COM<n> link, which the user points at the meter, or a built-in line).
+std::string stableDevicePath(const std::string& path, const std::filesystem::path& stableNamesDir);
 
 // Why port n reaches nothing, naming what was looked for, for a user to read.
 std::string noSuchPortReason(int portNumber, const PortSearch& search);

@@ -54,7 +54,6 @@ public:
         box.group_ = this;
         members_.push_back(&box);
     }
-    [[nodiscard]] const std::vector<RadioBox*>& members() const { return members_; }
 
 private:
     friend class RadioBox;

@@ -10,8 +10,9 @@ namespace pemvora::platform {
 // A file read once from its start to its end. Paths are UTF-8 on Windows.
 class SequentialFile {
 public:
-    // Opens `path` for reading; error() says why it did not open. A folder does not open: its
-    // error is std::errc::is_a_directory.
+    // Opens `path` for reading, without waiting; error() says why it did not open. Only a
+    // regular file opens: a folder's error is std::errc::is_a_directory, anything else's (a
+    // FIFO, a device) FileFault::NotARegularFile.
     explicit SequentialFile(const std::string& path);
     ~SequentialFile();
     SequentialFile(const SequentialFile&) = delete;

@@ -18,6 +18,12 @@ public:
     // otherwise why it failed, in words for the user; a failed open leaves the device closed.
     virtual std::string open(int portNumber, int baudRate) = 0;
 
+    // Opens again, after a loss or a failed try, the device that the last successful open of
+    // COM<portNumber> reached, and no other: what the port number reaches now (the next serial
+    // port present, say) is not looked at. Before any successful open of that port, as open().
+    // A device whose port numbers always name the same line needs nothing more.
+    virtual std::string reopen(int portNumber, int baudRate) { return open(portNumber, baudRate); }
+
     // Closes the line; nothing is received afterwards. Harmless when closed.
     virtual void close() = 0;
 

@@ -29,6 +29,14 @@ void SerialPort::attach(SerialDevice& device) {
 }
 
 bool SerialPort::start() {
+    return open(false);
+}
+
+bool SerialPort::restart() {
+    return open(true);
+}
+
+bool SerialPort::open(bool sameDevice) {
     stop();
     std::string reason;
     if (device_ == nullptr) {
@@ -36,7 +44,8 @@ bool SerialPort::start() {
     } else if (baudRate_ == 0) {
         reason = "invalid baud rate 0";
     } else {
-        reason = device_->open(portNumber_, baudRate_);
+        reason = sameDevice ? device_->reopen(portNumber_, baudRate_)
+                            : device_->open(portNumber_, baudRate_);
     }
     if (!reason.empty()) {
         if (device_ != nullptr) {

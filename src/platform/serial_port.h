@@ -35,6 +35,10 @@ public:
     // closed and failureReason() set, when it cannot be opened or a setting is refused.
     bool start();
 
+    // As start(), but opening only the device the last successful start reached (see
+    // SerialDevice::reopen): the tries after a loss wait for the meter's own device.
+    bool restart();
+
     // Closes the port; no data event arrives after it, not even for bytes received before it.
     void stop();
 
@@ -70,6 +74,7 @@ public:
     Notifier changed;
 
 private:
+    bool open(bool sameDevice);
     void handleLost(const std::string& reason);
 
     int portNumber_;

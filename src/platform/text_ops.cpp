@@ -77,4 +77,23 @@ std::string rightBytes(std::string_view text, int n) {
     return std::string(text.substr(text.size() - count));
 }
 
+std::string quotedValue(std::string_view value) {
+    const auto continuation = [&value](std::size_t at) {
+        return (static_cast<unsigned char>(value[at]) & 0xC0U) == 0x80U;
+    };
+    std::size_t end = value.size();
+    if (end > kShownValueBytes) {
+        end = kShownValueBytes;
+        while (end > 0 && continuation(end)) {
+            --end;
+        }
+    }
+    std::string shown = "'";
+    for (std::size_t at = 0; at < end; ++at) {
+        const auto c = static_cast<unsigned char>(value[at]);
+        shown += c < 0x20 || c == 0x7F ? '?' : value[at];
+    }
+    return shown + (end < value.size() ? "…'" : "'");
+}
+
 }  // namespace pemvora::platform

@@ -20,4 +20,10 @@ std::vector<std::string> splitText(std::string_view text, char separator);
 std::string leftBytes(std::string_view text, int n);
 std::string rightBytes(std::string_view text, int n);
 
+// `value` in single quotes, as a message repeats what the user gave: a value longer than
+// kShownValueBytes is cut at a character's start and ends in "…", and control characters (a
+// line break, say) are shown as '?', so that the message stays one short line.
+inline constexpr std::size_t kShownValueBytes = 40;
+std::string quotedValue(std::string_view value);
+
 }  // namespace pemvora::platform

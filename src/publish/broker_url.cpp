@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
 
 namespace pemvora::publish {
 namespace {
@@ -65,10 +66,10 @@ std::string BrokerAddress::text() const {
 }
 
 std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
-    const std::string shown = shownUrl(url);
+    const std::string shown = platform::quotedValue(shownUrl(url));
     const std::size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos) {
-        return "'" + shown + "' is not a broker URL: mqtt://host[:port] or mqtts://host[:port]";
+        return shown + " is not a broker URL: mqtt://host[:port] or mqtts://host[:port]";
     }
     const std::string_view scheme = url.substr(0, schemeEnd);
     BrokerAddress parsed;
@@ -80,7 +81,8 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
         if (!isScheme(scheme)) {
             return "unknown scheme in the broker URL: mqtt or mqtts";
         }
-        return "unknown scheme '" + std::string(scheme) + "' in the broker URL: mqtt or mqtts";
+        return "unknown scheme " + platform::quotedValue(scheme) +
+               " in the broker URL: mqtt or mqtts";
     }
     std::string_view rest = url.substr(schemeEnd + 3);
     if (!rest.empty() && rest.back() == '/') {
@@ -107,11 +109,11 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
         }
         parsed.host = std::string(rest.substr(1, close - 1));
         if (parsed.host.empty() || !allOf(parsed.host, isIpv6Character)) {
-            return "'" + shown + "' does not name a host";
+            return shown + " does not name a host";
         }
         rest = rest.substr(close + 1);
         if (!rest.empty() && rest.front() != ':') {
-            return "'" + shown + "' has more after the host than a port";
+            return shown + " has more after the host than a port";
         }
         if (!rest.empty()) {
             portText = rest.substr(1);
@@ -125,7 +127,7 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
             portGiven = true;
         }
         if (parsed.host.empty() || !allOf(parsed.host, isNameCharacter)) {
-            return "'" + shown + "' does not name a host";
+            return shown + " does not name a host";
         }
     }
     if (!portGiven) {
@@ -135,10 +137,10 @@ std::string parseBrokerUrl(std::string_view url, BrokerAddress& address) {
         const auto [end, error] =
             std::from_chars(portText.data(), portText.data() + portText.size(), port);
         if (error != std::errc{} || end != portText.data() + portText.size()) {
-            return "the port of '" + shown + "' is not a number";
+            return "the port of " + shown + " is not a number";
         }
         if (port < 1 || port > kLastPort) {
-            return "the port of '" + shown + "' is out of range: 1 to 65535";
+            return "the port of " + shown + " is out of range: 1 to 65535";
         }
         parsed.port = port;
     }

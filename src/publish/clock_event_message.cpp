@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/number_text.h"
 #include "publish/json_text.h"
-#include "publish/state_message.h"
 #include "publish/topics.h"
 
 namespace pemvora::publish {
@@ -19,7 +19,7 @@ std::string eventJson(const char* type, const std::optional<history::ClockEvent>
         return "{\"event_type\":" + jsonString(type) + ",\"time\":null,\"seconds\":null";
     }
     return "{\"event_type\":" + jsonString(type) +
-           ",\"time\":" + jsonString(isoLocalTime(event->at)) +
+           ",\"time\":" + jsonString(platform::isoDateTime(event->at)) +
            ",\"seconds\":" + platform::intToText(event->secondsIntoRun);
 }
 

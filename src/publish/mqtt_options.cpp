@@ -1,4 +1,5 @@
 #include "publish/mqtt_options.h"
+#include "platform/text_ops.h"
 
 #include <cstdint>
 
@@ -29,8 +30,8 @@ bool isIdText(std::string_view text) {
 
 std::string checkMqttId(std::string_view id) {
     if (!isIdText(id) || id.size() > kMaxIdLength) {
-        return "the id '" + std::string(id) +
-               "' must be 1 to 64 letters, digits, '-' and '_' (it names the topic pemvora/<id>)";
+        return "the id " + platform::quotedValue(id) +
+               " must be 1 to 64 letters, digits, '-' and '_' (it names the topic pemvora/<id>)";
     }
     return {};
 }
@@ -40,8 +41,8 @@ std::string checkDiscoveryPrefix(std::string_view prefix) {
     while (true) {
         const std::size_t slash = prefix.find('/', start);
         if (!isIdText(prefix.substr(start, slash - start))) {
-            return "the discovery prefix '" + std::string(prefix) +
-                   "' must be topic levels of letters, digits, '-' and '_' separated by '/'";
+            return "the discovery prefix " + platform::quotedValue(prefix) +
+                   " must be topic levels of letters, digits, '-' and '_' separated by '/'";
         }
         if (slash == std::string_view::npos) {
             return {};
@@ -138,7 +139,8 @@ std::optional<MqttOptions> mqttOptionsFromSettings(const platform::Settings& set
     if (const auto discovery = settings.value(kSection, "discovery")) {
         const std::optional<bool> on = platform::settingToBool(*discovery);
         if (!on) {
-            return fail("discovery must be true or false, not '" + *discovery + "'");
+            return fail("discovery must be true or false, not " +
+                        platform::quotedValue(*discovery));
         }
         options.discovery = *on;
     }

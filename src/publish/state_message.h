@@ -19,9 +19,6 @@ struct MeterState {
     std::int64_t elapsedSeconds = 0;  // the elapsed-time clock
 };
 
-// The local time in ISO 8601 with its UTC offset: "2024-03-15T14:30:05+08:00".
-std::string isoLocalTime(const platform::LocalTime& time);
-
 // The state message: {"time":"2024-03-15T14:30:05+08:00","voltage":12.345,...,"elapsed":3605},
 // each reading as the box's text written as a JSON number, and null for a text that is no
 // number ("-OVLD-").

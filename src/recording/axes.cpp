@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/clock.h"
 #include "platform/number_text.h"
 #include "recording/calendar.h"
 
@@ -19,10 +20,6 @@ double roundStep(double rough) {
         }
     }
     return 10 * power;
-}
-
-std::string twoDigits(int value) {
-    return (value < 10 ? "0" : "") + platform::intToText(value);
 }
 
 }  // namespace
@@ -86,11 +83,12 @@ std::vector<TimeTick> timeTicks(std::int64_t first, std::int64_t last, double le
         TimeTick tick;
         tick.second = second;
         if (step >= kSecondsPerDay) {
-            tick.label = twoDigits(date.month) + "-" + twoDigits(date.day);
+            tick.label = platform::twoDigits(date.month) + "-" + platform::twoDigits(date.day);
         } else {
-            tick.label = twoDigits(ofDay / 3600) + ":" + twoDigits(ofDay / 60 % 60);
+            tick.label =
+                platform::twoDigits(ofDay / 3600) + ":" + platform::twoDigits(ofDay / 60 % 60);
             if (step < 60) {
-                tick.label += ":" + twoDigits(ofDay % 60);
+                tick.label += ":" + platform::twoDigits(ofDay % 60);
             }
         }
         if (!(date == previous)) {

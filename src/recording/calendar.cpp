@@ -1,6 +1,6 @@
 #include "recording/calendar.h"
 
-#include "platform/number_text.h"
+#include "platform/clock.h"
 
 namespace pemvora::recording {
 namespace {
@@ -22,10 +22,6 @@ std::optional<int> fixedDigits(std::string_view text, std::size_t digits) {
         value = value * 10 + (text[i] - '0');
     }
     return value;
-}
-
-std::string twoDigits(int value) {
-    return (value < 10 ? "0" : "") + platform::intToText(value);
 }
 
 }  // namespace
@@ -84,9 +80,7 @@ std::optional<Date> parseIsoDate(std::string_view text) {
 }
 
 std::string isoDate(const Date& date) {
-    std::string year = platform::intToText(date.year);
-    year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
-    return year + "-" + twoDigits(date.month) + "-" + twoDigits(date.day);
+    return platform::isoDate(date.year, date.month, date.day);
 }
 
 std::optional<int> parseTimeOfDay(std::string_view text) {
@@ -111,8 +105,7 @@ std::optional<int> parseTimeOfDay(std::string_view text) {
 }
 
 std::string timeOfDayClock(int secondOfDay) {
-    return twoDigits(secondOfDay / 3600) + ":" + twoDigits(secondOfDay / 60 % 60) + ":" +
-           twoDigits(secondOfDay % 60);
+    return platform::isoClock(secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
 }
 
 }  // namespace pemvora::recording

@@ -1,29 +1,17 @@
 #include "recording/csv_export.h"
 
-#include <cstdlib>
+#include "platform/clock.h"
 
 namespace pemvora::recording {
 namespace {
 
 constexpr std::int64_t kZoneStepSeconds = 900;
 
-void appendTwoDigits(std::string& out, int value) {
-    out.push_back(static_cast<char>('0' + value / 10 % 10));
-    out.push_back(static_cast<char>('0' + value % 10));
-}
-
 }  // namespace
 
 std::string isoTimestamp(const Date& date, int secondOfDay, int utcOffsetSeconds) {
-    std::string text = isoDate(date);
-    text += 'T';
-    text += timeOfDayClock(secondOfDay);
-    const int minutes = std::abs(utcOffsetSeconds) / 60;
-    text += utcOffsetSeconds < 0 ? '-' : '+';
-    appendTwoDigits(text, minutes / 60);
-    text += ':';
-    appendTwoDigits(text, minutes % 60);
-    return text;
+    return isoDate(date) + "T" + timeOfDayClock(secondOfDay) +
+           platform::isoUtcOffset(utcOffsetSeconds);
 }
 
 void CsvExport::appendRow(const Record& record, std::string& out) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/path_text.h"
 #include "platform/sequential_file.h"
@@ -36,19 +37,25 @@ public:
             const bool pairStart = dates.size() == 2 && dates[0] == *options_.firstDate;
             dates = pairStart ? dates : std::vector<Date>{*options_.firstDate};
         }
-        if (dates.empty()) {
-            fail(path +
-                 ": the name tells no date (the monitor names its logs "
-                 "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
-            return;
-        }
+        // Opened without waiting, so that a FIFO cannot hold the reader until a writer comes;
+        // only a regular file is read.
         platform::SequentialFile file(path);
         if (file.error() == std::errc::is_a_directory) {
             fail(path + ": is a directory, not a daily log");
             return;
         }
+        if (file.error() == platform::FileFault::NotARegularFile) {
+            fail(path + ": not a regular file, not a daily log");
+            return;
+        }
         if (file.error()) {
             fail(path + ": " + file.error().message());
+            return;
+        }
+        if (dates.empty()) {
+            fail(path +
+                 ": the name tells no date (the monitor names its logs "
+                 "QUMA<year><month><day>.csv); name it with --date YYYY-MM-DD");
             return;
         }
 

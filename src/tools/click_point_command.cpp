@@ -2,6 +2,7 @@
 
 #include "app/window_layout.h"
 #include "platform/number_text.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 
 #include <optional>
@@ -34,7 +35,8 @@ int runClickPoint(std::span<const std::string> args, std::FILE* out, std::FILE* 
     }
     const app::ControlLayout* control = app::findControl(names.front());
     if (control == nullptr || !control->shown) {
-        return line.refuse(err, "the window shows no control named '" + names.front() + "'");
+        return line.refuse(
+            err, "the window shows no control named " + platform::quotedValue(names.front()));
     }
     const app::Point at = app::clickPoint(*control);
     std::fprintf(out, "%s %s\n", platform::intToText(at.x).c_str(),

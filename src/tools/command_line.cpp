@@ -1,4 +1,5 @@
 #include "tools/command_line.h"
+#include "platform/text_ops.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,7 +91,7 @@ std::string CommandLine::split(std::span<const std::string> args, std::vector<Gi
             }
             const Option* option = findLong(name);
             if (option == nullptr) {
-                note("unknown option '" + spelling + "'");
+                note("unknown option " + platform::quotedValue(spelling));
             } else if (!option->takesValue) {
                 if (equals != std::string::npos) {
                     note(spelling + " takes no value");
@@ -116,7 +117,7 @@ std::string CommandLine::split(std::span<const std::string> args, std::vector<Gi
             const Option* option = findShort(name);
             if (option == nullptr) {
                 // "-platform" is one unknown word, not an unknown -p followed by more.
-                note("unknown option '" + (at == 1 ? arg : spelling) + "'");
+                note("unknown option " + platform::quotedValue(at == 1 ? arg : spelling));
                 break;
             }
             if (!option->takesValue) {
@@ -147,7 +148,7 @@ std::string CommandLine::read(std::span<const std::string> args, Request& reques
     for (const Given& word : words) {
         if (word.option == nullptr) {
             if (!arguments_) {
-                return "unexpected argument '" + word.value + "'";
+                return "unexpected argument " + platform::quotedValue(word.value);
             }
             if (std::string wrong = arguments_(word.value); !wrong.empty()) {
                 return wrong;

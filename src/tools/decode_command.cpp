@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_device.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/decode_input.h"
 
@@ -96,7 +97,8 @@ int runDecode(std::span<const std::string> args, std::FILE* out, std::FILE* err)
     CommandLine line("pemvora decode", std::string(kUsage) + kUsageOptions + kHelpOptions);
     line.arguments([&file](const std::string& value) -> std::string {
         if (file) {
-            return "unexpected argument '" + value + "': decode reads one FILE";
+            return "unexpected argument " + platform::quotedValue(value) +
+                   ": decode reads one FILE";
         }
         file = value;
         return {};

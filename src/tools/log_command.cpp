@@ -23,6 +23,7 @@
 #include "platform/number_text.h"
 #include "platform/path_text.h"
 #include "platform/serial_by_id.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/log_host.h"
 #include "tools/mqtt_arguments.h"
@@ -46,7 +47,7 @@ constexpr const char* kUsage =
     "                instead of port N's; an empty PATH leaves the choice to --port\n"
     "  --record      tick 保存记录数据为: one line a second into the daily log\n"
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
-    "                folder is writable, otherwise in %DOCUMENTS%\n"
+    "                folder is writable%INSTALLED%, otherwise in %DOCUMENTS%\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
     "  --reconnect   after a failed open or a lost port, try again every 2 s%RELOOK%\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
@@ -67,11 +68,13 @@ constexpr const char* kUsage =
     "                satisfy it, and a lost port pauses the hold time.\n";
 constexpr const char* kUsageEnd =
     "\n"
-    "Each change of the port's state goes to standard error: opened (with the device),\n"
-    "failed or lost (with the reason), reopened. A lost port stays closed unless --reconnect;\n"
-    "the readings fall to 0 and the log and the clock go on. While lines of the log are lost\n"
-    "(the file cannot be created, opened or written) a line with the reason goes to standard\n"
-    "error, and another once a line is written again; the timers go on all the while.\n"
+    "Each change of the port's state goes to standard error: opened (with the device, and\n"
+    "the by-id name or link a loss waits for: 'port 1 is ...'), failed or lost (with the\n"
+    "reason), reopened. Unless --reconnect, a port that does not open ends the run at once,\n"
+    "and a lost port stays closed; the readings fall to 0 and the log and the clock go on.\n"
+    "While lines of the log are lost (the file cannot be created, opened or written) a line\n"
+    "with the reason goes to standard error, and another once a line is written again; the\n"
+    "timers go on all the while.\n"
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
@@ -88,9 +91,14 @@ constexpr const char* kUsageEnd =
 constexpr const char* kMqttSynopsis =
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "                    [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n";
+constexpr const char* kInstalledUsage =
+    " and no installed program's (under /usr, /opt or\n"
+    "                the install prefix)";
 constexpr const char* kRelookUsage =
-    " (port N is\n"
-    "                looked up anew each time, so a COM<N> link follows its adapter)";
+    "; once the\n"
+    "                port has been open, only its own device: the /dev/serial/by-id/ name\n"
+    "                of a USB adapter, else the COM<N> link (wherever it leads then) or\n"
+    "                the device it was reached by, never the next serial port present";
 
 // `text` with each %NAME% of `names` made its value.
 std::string filledIn(std::string text,
@@ -110,6 +118,7 @@ std::string usage() {
     return filledIn(kUsage, {{"MQTT", facts.publishes ? kMqttSynopsis : ""},
                              {"PORTS", facts.portLinks ? " (pemvora ports)" : ""},
                              {"RELOOK", facts.portLinks ? kRelookUsage : ""},
+                             {"INSTALLED", facts.portLinks ? kInstalledUsage : ""},
                              {"DEVICE", facts.deviceExample},
                              {"DOCUMENTS", facts.documentsFolder},
                              {"STOPS", facts.stopRequests}}) +
@@ -158,7 +167,8 @@ CommandLine commandLine(Options& options) {
                 [&options](const std::string& value) -> std::string {
                     if (!parseInt(value, options.port) || options.port < kFirstPort ||
                         options.port > kLastPort) {
-                        return "--port needs a port number from 1 to 20, not '" + value + "'";
+                        return "--port needs a port number from 1 to 20, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })
@@ -202,7 +212,8 @@ CommandLine commandLine(Options& options) {
         .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds from 0 to 2000000, not '" + value + "'";
+                return "--for needs a number of seconds from 0 to 2000000, not " +
+                       platform::quotedValue(value);
             }
             options.seconds = seconds;
             return {};
@@ -277,6 +288,7 @@ private:
                 say(err_, portName_ + (everOpened_ ? " reopened: " : " opened: ") +
                               run_.binding().devicePath());
                 everOpened_ = true;
+                reportStablePath();
             }
             return;
         }
@@ -295,10 +307,21 @@ private:
         say(err_, portName_ + (next == State::Lost ? " lost: " : " failed: ") + reason);
     }
 
+    // The name a loss waits for, when it says more than the device's path: a by-id name or a
+    // COM<n> link. Said again only when it changes.
+    void reportStablePath() {
+        const std::string stable = run_.binding().stableDevicePath();
+        if (stable != run_.binding().devicePath() && stable != saidStablePath_) {
+            saidStablePath_ = stable;
+            say(err_, portName_ + " is " + stable);
+        }
+    }
+
     app::MonitorRun& run_;
     std::string portName_;
     std::FILE* err_;
     platform::Notifier::Subscription subscription_;
+    std::string saidStablePath_;
     State state_ = State::Closed;
     std::string reason_;
     bool everOpened_ = false;
@@ -325,7 +348,7 @@ private:
             return;
         }
         const std::int64_t lost = status.lossLines();
-        say(err_, "log written again from " + platform::dateTimeText(run_.binding().clock().now()) +
+        say(err_, "log written again from " + platform::dateTimeText(status.writtenAgainAt()) +
                       " on, after " + platform::intToText(lost) +
                       (lost == 1 ? " line lost" : " lines lost"));
     }
@@ -430,10 +453,14 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     }
 
     const auto started = std::chrono::steady_clock::now();
-    host->runUntilStopped(
-        options.seconds ? std::optional<int>(
-                              static_cast<int>(std::llround(*options.seconds * 1000)) + kEndGraceMs)
-                        : std::nullopt);
+    // A port that failed to open, with nothing to try it again, leaves nothing to wait for.
+    if (options.reconnect || reporter.everOpened()) {
+        host->runUntilStopped(
+            options.seconds
+                ? std::optional<int>(static_cast<int>(std::llround(*options.seconds * 1000)) +
+                                     kEndGraceMs)
+                : std::nullopt);
+    }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
     const std::string endedBy =

@@ -15,6 +15,7 @@
 #include "tools/screenshot_command.h"
 #include "tools/system_ports.h"
 #endif
+#include "platform/text_ops.h"
 #ifndef PEMVORA_WIN32_TOOLS
 #include "tools/click_point_command.h"
 #include "tools/sim_command.h"
@@ -129,18 +130,19 @@ int runPemvora(std::span<const std::string> args, std::FILE* out, std::FILE* err
     if (word == "help") {
         const Command command = findCommand(args[1]);
         if (command == nullptr || args.size() > 2) {
-            return refuse(err, command == nullptr ? "unknown command '" + args[1] + "'"
-                                                  : "help takes one COMMAND");
+            return refuse(err, command == nullptr
+                                   ? "unknown command " + platform::quotedValue(args[1])
+                                   : "help takes one COMMAND");
         }
         const std::vector<std::string> help{"--help"};
         return command(help, out, err);
     }
     if (word.size() > 1 && word[0] == '-') {
-        return refuse(err, "unknown option '" + word + "'");
+        return refuse(err, "unknown option " + platform::quotedValue(word));
     }
     const Command command = findCommand(word);
     if (command == nullptr) {
-        return refuse(err, "unknown command '" + word + "'");
+        return refuse(err, "unknown command " + platform::quotedValue(word));
     }
     return command(std::span<const std::string>(args.data() + 1, args.size() - 1), out, err);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text_ops.h"
 #include "recording/qt/recording_painter.h"
 #include "tools/command_line.h"
 #include "tools/progress_line.h"
@@ -67,8 +68,8 @@ CommandLine commandLine(Options& options) {
                 })
         .option("size", 0, [&options](const std::string& value) -> std::string {
             if (!parseSize(value, options.size)) {
-                return "--size needs WIDTHxHEIGHT in pixels, each from 320 to 16384, not '" +
-                       value + "'";
+                return "--size needs WIDTHxHEIGHT in pixels, each from 320 to 16384, not " +
+                       platform::quotedValue(value);
             }
             return {};
         });

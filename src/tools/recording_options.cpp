@@ -1,4 +1,5 @@
 #include "tools/recording_options.h"
+#include "platform/text_ops.h"
 
 namespace pemvora::tools {
 namespace {
@@ -8,7 +9,8 @@ std::string takeTime(recording::ReadOptions& read, const std::string& option,
                      const std::string& value) {
     const std::optional<int> second = recording::parseTimeOfDay(value);
     if (!second) {
-        return option + " needs a time of day such as 14:30 or 14:30:05, not '" + value + "'";
+        return option + " needs a time of day such as 14:30 or 14:30:05, not " +
+               platform::quotedValue(value);
     }
     (option == "--from" ? read.window.from : read.window.to) = *second;
     return {};
@@ -24,7 +26,8 @@ void RecordingArgs::addTo(CommandLine& line) {
                 [this](const std::string& value) -> std::string {
                     read.firstDate = recording::parseIsoDate(value);
                     if (!read.firstDate) {
-                        return "--date needs a date such as 2024-11-05, not '" + value + "'";
+                        return "--date needs a date such as 2024-11-05, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })

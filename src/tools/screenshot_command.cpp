@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/qt_conversions.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
@@ -61,7 +62,8 @@ CommandLine commandLine(Options& options) {
                 [&options](const std::string& value) -> std::string {
                     options.rect = parseRect(value);
                     if (!options.rect) {
-                        return "--rect needs X,Y,W,H with W and H at least 1, not '" + value + "'";
+                        return "--rect needs X,Y,W,H with W and H at least 1, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })
@@ -69,15 +71,15 @@ CommandLine commandLine(Options& options) {
                 [&options](const std::string& value) -> std::string {
                     double seconds = 0;
                     if (!parseSeconds(value, seconds) || seconds < 0.01) {
-                        return "--every needs a number of seconds of 0.01 or more, not '" + value +
-                               "'";
+                        return "--every needs a number of seconds of 0.01 or more, not " +
+                               platform::quotedValue(value);
                     }
                     options.every = seconds;
                     return {};
                 })
         .arguments([&options](const std::string& value) -> std::string {
             if (!options.file.empty()) {
-                return "only one FILE, not also '" + value + "'";
+                return "only one FILE, not also " + platform::quotedValue(value);
             }
             options.file = value;
             return {};

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "platform/port_resolution.h"
+#include "platform/terminal_line.h"
+#include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
 
 namespace pemvora::tools {
 namespace {
@@ -30,9 +31,10 @@ constexpr const char* kUsage =
     "usage: pemvora sim -p N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
     "\n"
     "A virtual meter. Opens a pseudo-terminal, links it as COM<N> beside the pemvora\n"
-    "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable), so that\n"
-    "the monitor and the tools find it as port N, and sends meter frames at the real line\n"
-    "rate of 2400 baud 8N1 (4.17 ms a byte, at most 17 frames a second).\n"
+    "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable or is an\n"
+    "installed program's, under /usr, /opt or the install prefix), so that the monitor and\n"
+    "the tools find it as port N, and sends meter frames at the real line rate of 2400 baud\n"
+    "8N1 (4.17 ms a byte, at most 17 frames a second).\n"
     "\n"
     "scenarios:\n"
     "  steady     12.345 V and 1.234 A (the default)\n"
@@ -66,7 +68,8 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
     line.option("port", 'p',
                 [&options](const std::string& value) -> std::string {
                     if (!parseInt(value, options.port) || options.port < 1) {
-                        return "--port needs a port number of 1 or more, not '" + value + "'";
+                        return "--port needs a port number of 1 or more, not " +
+                               platform::quotedValue(value);
                     }
                     return {};
                 })
@@ -74,7 +77,7 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
                 [&options, &haveScenario](const std::string& value) -> std::string {
                     const std::optional<Scenario> scenario = scenarioNamed(value);
                     if (!scenario) {
-                        return "unknown scenario '" + value + "'";
+                        return "unknown scenario " + platform::quotedValue(value);
                     }
                     options.scenario = *scenario;
                     options.scenarioName = value;
@@ -90,7 +93,8 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
                 [&options](const std::string& value) -> std::string {
                     double seconds = 0;
                     if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                        return "--for needs a number of seconds, not '" + value + "'";
+                        return "--for needs a number of seconds, not " +
+                               platform::quotedValue(value);
                     }
                     options.seconds = seconds;
                     return {};
@@ -134,7 +138,7 @@ std::string linkFolder(const SimPlaces& places, fs::path& folder) {
 // end, which leads to the pseudo-terminal while the simulator lives and to nothing once it is
 // gone, even when it was killed: a stale link can then never reach a terminal that some other
 // program opened later under the same number.
-std::string linkTarget(const PseudoTerminal& line) {
+std::string linkTarget(const platform::PseudoTerminal& line) {
 #ifdef __linux__
     return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(line.slaveDescriptor());
 #else
@@ -188,7 +192,7 @@ void removeLink(const fs::path& link, const std::string& device) {
 // Sends pieces one byte at a time at line rate until `endNs` or a stop signal; `next` gives
 // the piece that starts at the elapsed time, or nothing when the stream has ended.
 template <class Next>
-void stream(PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
+void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
     const std::int64_t startNs = monotonicNs();
     std::int64_t dueNs = startNs;
     for (std::uint64_t index = 0;; ++index) {
@@ -218,7 +222,7 @@ void stream(PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) 
 }  // namespace
 
 SimPlaces systemSimPlaces() {
-    return SimPlaces{platform::executableDirectory(), platform::userPortDirectory()};
+    return SimPlaces{platform::portableDirectory(), platform::userPortDirectory()};
 }
 
 int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
@@ -245,7 +249,7 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
         std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
         return 2;
     }
-    PseudoTerminal line;
+    platform::PseudoTerminal line;
     if (const std::string problem = line.open(); !problem.empty()) {
         std::fprintf(err, "pemvora sim: %s\n", problem.c_str());
         return 2;

@@ -10,7 +10,7 @@ namespace pemvora::tools {
 // Where `pemvora sim` may put its COM<n> link: beside the executable when that folder is
 // writable, else in the user's port folder (see userPortDirectory).
 struct SimPlaces {
-    std::filesystem::path executableDir;
+    std::filesystem::path executableDir;  // portableDirectory(): empty for an installed copy
     std::filesystem::path userDir;
 };
 

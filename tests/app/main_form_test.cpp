@@ -215,7 +215,7 @@ TEST(MainForm, ChartAsStored) {
     EXPECT_EQ(chart.nameOf(0), "当前电压");
     EXPECT_EQ(chart.colorOf(1), 0x000A0AC8U);
     EXPECT_EQ(chart.valueDecimals(), 3);
-    EXPECT_EQ(chart.tipTemplate(), "${v}");
+    EXPECT_EQ(chart.tipText(0, 2), "45.000") << "the tooltip is the value alone";
     EXPECT_FALSE(chart.showTitle());
     EXPECT_FALSE(chart.showLegend());
     EXPECT_FALSE(chart.showBorder());

@@ -21,11 +21,12 @@ RunSummary sample() {
     summary.linesLost = 1;
     summary.frames.decoded = 3;
     summary.frames.noise = 2;
+    // As the boxes show them: "12.345", "0.500", "20.000" and "1.2340", "0.0001", "2.0000".
     for (const double v : {12.345, 0.5, 20.0}) {
-        summary.frames.volts.add(v);
+        summary.frames.volts.add(v, 3);
     }
     for (const double a : {1.234, 0.0001, 2.0}) {
-        summary.frames.amps.add(a);
+        summary.frames.amps.add(a, 4);
     }
     summary.port = meter::PortTally{.losses = 2, .reopens = 1};
     summary.wattHours = "0.0520";
@@ -48,8 +49,8 @@ TEST(RunSummary, LinesForPeople) {
         summaryLines(sample()),
         (std::vector<std::string>{
             "ran 16.0 s", "log lines: 14 written, 1 lost", "frames: 3 decoded, 2 dropped as noise",
-            "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.94833333333, max 20 V",
-            "current: min 0.0001, mean 1.078033333333, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah",
+            "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.948, max 20 V",
+            "current: min 0.0001, mean 1.078, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah",
             "ended by --stop-when",
             std::string("clock: started 2024-03-15 14:30:05 (0 s into the run), stopped ") +
                 "2024-03-15 14:30:20 (15 s into the run) by V<3.0 for 5s",
@@ -60,8 +61,8 @@ TEST(RunSummary, JsonWithNumbersAsNumbers) {
     EXPECT_EQ(summaryJson(sample()),
               "{\"seconds\":16.0,\"lines_written\":14,\"lines_lost\":1,\"frames_decoded\":3,"
               "\"frames_noise\":2,\"port_lost\":2,\"port_reopened\":1,"
-              "\"voltage\":{\"min\":0.5,\"mean\":10.94833333333,\"max\":20},"
-              "\"current\":{\"min\":0.0001,\"mean\":1.078033333333,\"max\":2},"
+              "\"voltage\":{\"min\":0.5,\"mean\":10.948,\"max\":20},"
+              "\"current\":{\"min\":0.0001,\"mean\":1.078,\"max\":2},"
               "\"watt_hours\":0.052,\"amp_hours\":0.0042,\"ended_by\":\"--stop-when\","
               "\"clock\":{\"started\":{\"time\":\"2024-03-15 14:30:05\",\"seconds\":0},"
               "\"stopped\":{\"time\":\"2024-03-15 14:30:20\",\"seconds\":15},"
@@ -141,6 +142,9 @@ TEST(RunSummary, OfARunningMonitor) {
     EXPECT_EQ(summary.frames.volts.min, 5.0);
     EXPECT_EQ(summary.frames.volts.max, 12.345);
     EXPECT_EQ(summary.frames.amps.max, 2.5);
+    // The means as the boxes would show them, with their decimals.
+    EXPECT_EQ(summaryLines(summary).at(4), "voltage: min 5, mean 8.673, max 12.345 V");
+    EXPECT_EQ(summaryLines(summary).at(5), "current: min 1.234, mean 1.867, max 2.5 A");
     EXPECT_EQ(summary.port.losses, 1);
     EXPECT_EQ(summary.port.reopens, 1);
     EXPECT_EQ(summary.wattHours, form.瓦时显示框.text());

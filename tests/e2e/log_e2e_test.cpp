@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "daily_log.h"
+#include "platform/terminal_line.h"
 #include "scene.h"
 
 namespace pemvora::e2e {
@@ -100,16 +101,15 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     if (c.linkTo != nullptr) {
         fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
-    const Finished log = runToEnd(
-        scene.start({"log", "--port", std::to_string(c.port), "--record", "--for", "1.5"}), 10s);
+    // Without --for or --reconnect: nothing is left to wait for, so it ends at once.
+    const Finished log =
+        runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record"}), 10s);
     EXPECT_EQ(log.status, 1) << log.err;
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
     EXPECT_FALSE(contains(log.err, " opened: ")) << log.err;
-    // The record box was ticked all the same: the log holds the readings of a closed port.
-    const std::vector<std::string> lines = dataLinesOf(readDailyLogs(scene.dir()));
-    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'Z'));
+    EXPECT_TRUE(contains(log.err, "pemvora log: stopped\npemvora log: ran ")) << log.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +160,20 @@ int secondOfDay(const std::string& line) {
         at = end;
     }
     return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+// "log written again from 2024-12-22 14:30:09 on" in `errors` names the time of `lines`' first
+// data line: a second that is in the file.
+void expectWrittenAgainAtTheFirstLine(const std::string& errors,
+                                      const std::vector<std::string>& lines) {
+    const std::string said = "pemvora log: log written again from ";
+    const std::size_t at = errors.find(said);
+    ASSERT_NE(at, std::string::npos) << errors;
+    ASSERT_FALSE(lines.empty());
+    const std::string time = errors.substr(at + said.size() + 11, 8);  // after the date
+    const int second = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
+                       std::stoi(time.substr(6, 2));
+    EXPECT_EQ(second, secondOfDay(lines.front())) << errors << lines.front();
 }
 
 double secondOfDay(std::chrono::system_clock::time_point when) {
@@ -299,6 +313,46 @@ INSTANTIATE_TEST_SUITE_P(Modes, E2eLogReconnectTest, ::testing::Bool(),
                                               : std::string("StaysClosed");
                          });
 
+// The meter's link COM1 beside the executable goes with its meter while another serial device is
+// linked as COM1 in the user's port folder, where port 1 would now lead. The tries wait for the
+// meter's own link and open nothing else; a meter back on that link is reopened.
+TEST(E2eLogTest, ReconnectWaitsForTheMetersOwnLinkAndNeverOpensAnotherDevice) {
+    const Scene scene;
+    auto first = scene.startSim(1);
+    platform::PseudoTerminal other;
+    ASSERT_EQ(other.open(), "");
+    const fs::path userFolder = scene.dir() / "run" / "pemvora";
+    fs::create_directory(userFolder);
+    fs::permissions(userFolder, fs::perms::owner_all);
+    fs::create_symlink(other.slavePath(), userFolder / "COM1");
+
+    auto log = scene.start({"log", "--port", "1", "--reconnect", "--for", "30"});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    const std::string link = (scene.dir() / "COM1").string();
+    EXPECT_TRUE(contains(log->errors(), "pemvora log: port 1 is " + link + "\n")) << log->errors();
+    // Stopped cleanly, the simulator takes its link away.
+    first->signal(SIGTERM);
+    ASSERT_EQ(first->wait(5s), 0);
+    ASSERT_FALSE(fs::exists(fs::symlink_status(link)));
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), " lost: "); }, 3s)) << log->errors();
+    // The first try fails on the missing link; two more come within 4 s, saying nothing new.
+    ASSERT_TRUE(waitUntil(
+        [&] { return contains(log->errors(), "port 1 failed: no such device: " + link); }, 5s))
+        << log->errors();
+    std::this_thread::sleep_for(4500ms);
+    EXPECT_FALSE(contains(log->errors(), "reopened")) << log->errors();
+
+    const auto second = scene.startSim(1);
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "reopened"); }, 5s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 10s);
+    ASSERT_EQ(end.status, 0) << end.err;
+    const std::string otherDevice = fs::canonical(other.slavePath()).string();
+    EXPECT_FALSE(contains(end.err, ": " + otherDevice + "\n")) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: port: lost 1, reopened 1\n")) << end.err;
+}
+
 class E2eLogSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(E2eLogSignalTest, StopsCleanly) {
@@ -376,6 +430,32 @@ TEST(E2eLogTest, LogPathTakenByAFolderIsReportedAndOnlyThoseTicksAreLost) {
     EXPECT_GE(lines.size(), 1u);
     EXPECT_LE(lines.size(), 3u) << "only the ticks after the folder went write";
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+    expectWrittenAgainAtTheFirstLine(end.err, lines);
+}
+
+// The log folder moved away in the middle of a recording: the tick that makes it again, with
+// the new file's header, has lost its line, and says so; the next line ends the loss.
+TEST(E2eLogTest, ALogFolderMovedAwayIsReportedAsALoss) {
+    const Scene scene;
+    const fs::path folder = scene.dir() / "logs";
+    const auto sim = scene.startSim(1);
+    auto log = scene.start(
+        {"log", "--port", "1", "--record", "--log-dir", folder.string(), "--for", "30"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return fs::is_directory(folder) && !dataLinesOf(readDailyLogs(folder)).empty(); },
+        10s))
+        << log->errors();
+    fs::rename(folder, scene.dir() / "moved");
+    EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "written again"); }, 10s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 10s);
+    EXPECT_EQ(end.status, 1) << end.err;
+    EXPECT_TRUE(contains(end.err, " on: the log folder " + folder.string() +
+                                      " was gone: made again, with a new QUMA"))
+        << end.err;
+    EXPECT_TRUE(contains(end.err, " on, after 1 line lost\n")) << end.err;
+    expectWrittenAgainAtTheFirstLine(end.err, dataLinesOf(readDailyLogs(folder)));
 }
 
 // The whole run blocked: the loss is reported and never ends, the exit code says so.

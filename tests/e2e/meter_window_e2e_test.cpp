@@ -380,7 +380,7 @@ TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
 TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) {
     const auto sim = scene.startSim(1, "discharge");
     const std::string config =
-        writeSettings(scene.dir() / "config", "[test]\nstop-when=V<3.0 for 2s\n");
+        writeSettings(scene.dir() / "config", "[test]\nstop-when=V<3.0 for 12s\n");
     MeterWindow window(scene, display, {config});
     ASSERT_TRUE(window.found()) << window.process().errors();
     // The button's face, the mouse away from it so that no hover colours it.
@@ -389,30 +389,49 @@ TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) 
         display.xdotool({"mousemove", "--sync", "1", "1"});
         return grab(window, corner, 80, 24);
     };
+    // The caption once it is no longer `before` (or once it is `after`), as the window repaints
+    // it; a null image when `timeout` passes first.
+    const auto captionOnceChanged = [&](const QImage& before, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (QImage now = caption(); !now.isNull() && now != before) {
+                return now;
+            }
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return QImage();
+    };
+    const auto captionBecomes = [&](const QImage& after, std::chrono::seconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (caption() == after) {
+                return true;
+            }
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    };
     window.click(kOpenButton);
     window.click(kRecordBox);
+    const QImage unstarted = caption();
+    ASSERT_FALSE(unstarted.isNull());
     window.click(kStopwatchButton);
-    const QImage running = caption();
-    ASSERT_FALSE(running.isNull());
+    const QImage running = captionOnceChanged(unstarted, 10s);
+    ASSERT_FALSE(running.isNull()) << "the click did not start the clock";
 
-    // 3.3 V falls below 3.0 some 6 s after the virtual meter's start; 2 s later the clock stops.
-    QImage stopped;
-    const auto deadline = std::chrono::steady_clock::now() + 40s;
-    do {
-        std::this_thread::sleep_for(500ms);
-        stopped = caption();
-    } while (stopped == running && std::chrono::steady_clock::now() < deadline);
-    ASSERT_NE(stopped, running) << "the caption never changed: " << window.process().errors();
+    // 3.3 V falls below 3.0 some 6 s after the virtual meter's start; 12 s later the clock stops.
+    const QImage stopped = captionOnceChanged(running, 40s);
+    ASSERT_FALSE(stopped.isNull()) << "the caption never changed: " << window.process().errors();
     std::this_thread::sleep_for(3000ms);
     EXPECT_EQ(caption(), stopped) << "the clock stays stopped";
 
-    // A start and a stop by hand: the caption of a stop, which must be the cut-off's. The two
-    // clicks lie further apart than a double click.
+    // A start and a stop by hand: the caption of a stop, which must be the cut-off's. Both
+    // waits for the repaint end well before the condition, armed again, would stop the clock by
+    // itself 12 s after the start.
     window.click(kStopwatchButton);
-    const QImage restarted = caption();
-    EXPECT_EQ(restarted, running);
+    ASSERT_TRUE(captionBecomes(running, 5s)) << "started again by hand";
     window.click(kStopwatchButton);
-    EXPECT_EQ(caption(), stopped);
+    EXPECT_TRUE(captionBecomes(stopped, 5s)) << "stopped by hand";
     window.key("Escape");
     EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/terminal_line.h"
 #include "scene.h"
-#include "tools/terminal_line.h"
 
 namespace pemvora::e2e {
 namespace {
@@ -27,9 +27,9 @@ TEST(E2eSimTest, AKilledMetersLinkReachesNoOtherTerminal) {
     sim->signal(SIGKILL);
     ASSERT_TRUE(sim->wait(2s).has_value());
 
-    std::array<tools::PseudoTerminal, 4> others;
+    std::array<platform::PseudoTerminal, 4> others;
     bool numberTaken = false;
-    for (tools::PseudoTerminal& other : others) {
+    for (platform::PseudoTerminal& other : others) {
         ASSERT_EQ(other.open(), "");
         numberTaken = numberTaken || other.slavePath() == device.string();
     }

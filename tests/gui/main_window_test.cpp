@@ -204,8 +204,15 @@ TEST_F(MainWindowTest, ARadioButtonTakesAClickAnywhereInItsRectangle) {
         QPoint client;
         const char* checked;  // the button the click checks
     };
-    // Right of the captions, up to the labels laid over the buttons' right ends.
+    // Right of the captions, and under the labels laid over the buttons' right ends, which
+    // let a click through (标签22 over x 212-264 of 单选框1, 标签21 over x 515-568 of 单选框2).
     const Case cases[] = {
+        {"under 标签21", {540, 345}, "单选框2"},
+        {"under 标签21, its left edge", {515, 340}, "单选框2"},
+        {"under 标签21, its bottom row", {567, 360}, "单选框2"},
+        {"under 标签22", {240, 340}, "单选框1"},
+        {"under 标签22, its left edge", {212, 330}, "单选框1"},
+        {"under 标签22, the button's last column", {263, 356}, "单选框1"},
         {"right of 单选框2's caption", {509, 345}, "单选框2"},
         {"right of 单选框2's caption, bottom row", {510, 362}, "单选框2"},
         {"right of 单选框1's caption", {208, 340}, "单选框1"},

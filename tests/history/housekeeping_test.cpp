@@ -558,26 +558,88 @@ TEST_F(HousekeepingTest, ANewReasonDuringALossIsTakenUpButTheStartIsKept) {
     EXPECT_EQ(changes, 2);
 }
 
-// Neither the tick that starts a file (its header only, by design) nor a tick with the record
-// box unticked loses a line: each ends a loss going on, and counts nothing.
-TEST_F(HousekeepingTest, ATickThatOwesNoLineEndsALoss) {
+// The tick that starts a file at the start of a recording writes its header only, by design,
+// and owes no line; a tick with the record box unticked owes none either, and ends a loss.
+TEST_F(HousekeepingTest, ATickThatOwesNoLineLosesNone) {
     record.setChecked(1);
-    files.setDirectoryWritable(false);
-    tick();  // 14:30:04: lost
-    files.setDirectoryWritable(true);
-    tick();  // 14:30:05: the header only
+    tick();  // 14:30:04: the header only
     EXPECT_FALSE(status.losing());
-    EXPECT_EQ(status.linesWritten(), 0);
-    EXPECT_EQ(status.linesLost(), 1);
+    EXPECT_EQ(status.linesLost(), 0);
 
     files.setReadOnly(kMarch15, true);
-    tick();  // 14:30:06: lost
+    tick();  // 14:30:05: lost
     EXPECT_TRUE(status.losing());
     record.setChecked(0);
     tick();
     EXPECT_FALSE(status.losing()) << "no line is due, so none is lost";
-    EXPECT_EQ(status.linesLost(), 2);
+    EXPECT_EQ(status.linesLost(), 1);
 }
+
+// The day's file must be started again in the middle of a recording: the tick that writes its
+// new header has no data line in the file, so its second is lost (and reported, when it is the
+// first), and the loss ends with the next tick, whose line is the first in the new file.
+struct StartedAgainCase {
+    const char* name;
+    std::function<void(testing::FakeFiles&)> fault;  // after the line of 14:30:04
+    std::function<void(testing::FakeFiles&)> mend;   // after the first tick that loses
+    const char* reason;                              // of that tick
+    int lost;
+};
+
+std::ostream& operator<<(std::ostream& out, const StartedAgainCase& row) {
+    return out << row.name;
+}
+
+class StartedAgainTest : public HousekeepingTest,
+                         public ::testing::WithParamInterface<StartedAgainCase> {};
+
+TEST_P(StartedAgainTest, TheTickOfTheNewHeaderIsLostAndTheNextLineEndsTheLoss) {
+    const StartedAgainCase& c = GetParam();
+    record.setChecked(1);
+    files.put(kMarch15, bytesOf(kHeaderHex));
+    tick();  // 14:30:04: written
+    c.fault(files);
+    tick();  // 14:30:05
+    EXPECT_TRUE(status.losing());
+    EXPECT_EQ(status.lossReason(), c.reason);
+    c.mend(files);
+    for (int more = 0; more < 5 && status.losing(); ++more) {
+        tick();
+    }
+    EXPECT_FALSE(status.losing());
+    EXPECT_EQ(status.lossSince(), (platform::LocalTime{2024, 3, 15, 14, 30, 5}));
+    EXPECT_EQ(status.lossLines(), c.lost);
+    EXPECT_EQ(status.linesLost(), c.lost);
+    EXPECT_EQ(status.linesWritten(), 2);
+    // The line that ends the loss is the one the new file holds after its header.
+    const int again = 5 + c.lost;
+    EXPECT_EQ(status.writtenAgainAt(), (platform::LocalTime{2024, 3, 15, 14, 30, again}));
+    EXPECT_EQ(files.bytes(kMarch15).value_or("<none>"),
+              bytesOf(kHeaderHex) + logLine("14时30分" + std::to_string(again) + "秒"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartedAgainTest,
+    ::testing::Values(
+        StartedAgainCase{"TheFileWasRemoved", [](testing::FakeFiles& f) { f.remove(kMarch15); },
+                         [](testing::FakeFiles& /*f*/) {},
+                         "QUMA2024315.csv was gone: started again, with its header", 1},
+        StartedAgainCase{"TheFolderWasMovedAway",
+                         [](testing::FakeFiles& f) { f.removeDirectory(); },
+                         [](testing::FakeFiles& /*f*/) {},
+                         "the log folder /opt/pemvora was gone: made again, with a new "
+                         "QUMA2024315.csv",
+                         1},
+        StartedAgainCase{"AFolderStoodInItsPlace",
+                         [](testing::FakeFiles& f) {
+                             f.remove(kMarch15);
+                             f.putDirectory(kMarch15);
+                         },
+                         [](testing::FakeFiles& f) { f.remove(kMarch15); },
+                         "cannot open QUMA2024315.csv: is a directory", 2}),
+    [](const ::testing::TestParamInfo<StartedAgainCase>& row) {
+        return std::string(row.param.name);
+    });
 
 // An append-only file that refuses the cut-back after a short write: the loss says the torn
 // part stays, and the next line goes in whole, on a line of its own.

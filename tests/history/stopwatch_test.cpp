@@ -160,9 +160,13 @@ TEST_F(StopwatchTest, APowerTheBoxCannotShowAddsNoEnergy) {
         {"1000", "99.9999", 1000 * 99.9999},    // 99999.9 W still shows
         {"1000", "100", 0.0},                   // exactly 100000 W is "-OVLD-"
         {"316.23", "316.23", 0.0},              // the overload scenario's reading
-        {"1e38", "1.234", 0.0},                 // typed: finite, far beyond the box
-        {"-1e400", "1.000", 0.0},               // typed: minus infinity
-        {"-12.5", "2", -25.0},                  // a negative product shows, and counts
+        // 99999.999 W and 99999.99625 W, under 100000 in double precision, are 100000 in the
+        // box's single precision: "-OVLD-", so nothing is added.
+        {"101.00", "990.099", 0.0},
+        {"100.87", "991.375", 0.0},
+        {"1e38", "1.234", 0.0},    // typed: finite, far beyond the box
+        {"-1e400", "1.000", 0.0},  // typed: minus infinity
+        {"-12.5", "2", -25.0},     // a negative product shows, and counts
     };
     button.click();
     for (const Case& c : cases) {
@@ -180,14 +184,14 @@ TEST_F(StopwatchTest, APowerTheBoxCannotShowAddsNoEnergy) {
                     static_cast<double>(platform::textToFloat(c.amps)), 1e-9)
             << c.volts << " V × " << c.amps << " A";
     }
-    // What the box shows afterwards is the sum of the showable ticks alone: 55.567 Wh.
+    // What the box shows afterwards is the sum of the showable ticks alone: 55.573 Wh.
     double showable = 10.0 * std::size(cases);
     for (const Case& c : cases) {
         showable += c.addedWattSeconds;
     }
     EXPECT_NEAR(globals.wattSecondsTotal, showable, 0.05);
     EXPECT_EQ(wattHours.text(), totalText(showable / 3600.0));
-    EXPECT_EQ(wattHours.text(), "55.567");
+    EXPECT_EQ(wattHours.text(), "55.573");
 }
 
 TEST_F(StopwatchTest, TheDayBoxIsWrittenPastNinetyNineBeforeItFallsBack) {

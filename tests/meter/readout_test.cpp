@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadoutCase{"PowerWholeWatts", "99.999", "999.99", "99998", "0.1000"},
         ReadoutCase{"PowerOverloadJustAbove", "316.23", "316.23", "-OVLD-", "1.0000"},
         ReadoutCase{"PowerOverloadFullScale", "999.99", "999.99", "-OVLD-", "1.0000"},
+        // 99999.999 W in double precision, 100000 in single.
+        ReadoutCase{"PowerOverloadBySingleRounding", "101.00", "990.099", "-OVLD-", "0.1020"},
         ReadoutCase{"ZeroCurrent", "5.0000", "0.0000", "0.0000", "-OVLD-"},
         ReadoutCase{"ZeroCurrentBare", "5.0000", "0", "0.0000", "-OVLD-"},
         ReadoutCase{"ZeroBoth", "0.0000", "0.0000", "0.0000", "-OVLD-"},

@@ -127,6 +127,11 @@ done
 grep -q 'viewBox="0 0 64 64"' "$tree/usr/share/icons/hicolor/scalable/apps/pemvora-meter.svg" ||
     fail "the scalable icon is no square SVG"
 
+# The desktop entry as desktop-file-validate reads it: no error, no hint.
+desktop="$tree/usr/share/applications/pemvora-meter.desktop"
+desktop-file-validate "$desktop" >"$scratch/desktop.log" 2>&1 && [ ! -s "$scratch/desktop.log" ] ||
+    { cat "$scratch/desktop.log" >&2; fail "desktop-file-validate"; }
+
 # The manual pages as man shows them: no warnings from groff, the right program named.
 for page in pemvora pemvora-meter; do
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")

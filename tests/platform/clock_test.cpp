@@ -35,5 +35,22 @@ TEST(FakeClock, CarriesAcrossMidnightMonthsAndLeapDays) {
     EXPECT_EQ(clock.now(), (LocalTime{2025, 1, 1, 0, 0, 0}));
 }
 
+TEST(IsoDateTime, LocalTimeCarriesItsUtcOffset) {
+    struct Case {
+        int offsetSeconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {28800, "2024-03-15T14:30:05+08:00"},
+        {0, "2024-03-15T14:30:05+00:00"},
+        {-12600, "2024-03-15T14:30:05-03:30"},
+        {20700, "2024-03-15T14:30:05+05:45"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isoDateTime({2024, 3, 15, 14, 30, 5, c.offsetSeconds}), c.text);
+    }
+    EXPECT_EQ(isoDateTime({2025, 1, 2, 3, 4, 5, 3600}), "2025-01-02T03:04:05+01:00");
+}
+
 }  // namespace
 }  // namespace pemvora::platform

@@ -45,5 +45,28 @@ TEST(FoldFullWidth, MapsFullWidthFormsToAscii) {
     EXPECT_EQ(foldFullWidth("\xEF\xBC"), "\xEF\xBC");
 }
 
+// A value as messages repeat it: whole when short, cut at a character's start when longer than
+// a line, with line breaks and other control characters shown as '?'.
+TEST(QuotedValue, StaysOneShortLine) {
+    const std::string forty(40, 'a');
+    struct Case {
+        std::string value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", "''"},
+        {"mqtt://broker.lan", "'mqtt://broker.lan'"},
+        {forty, "'" + forty + "'"},
+        {forty + "b", "'" + forty + "…'"},
+        {std::string(10000, 'x'), "'" + std::string(40, 'x') + "…'"},
+        // 39 ASCII bytes and a three-byte character across the limit: the character goes whole.
+        {std::string(39, 'a') + "电压", "'" + std::string(39, 'a') + "…'"},
+        {"a\nb\rc\td\x7f", "'a?b?c?d?'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quotedValue(c.value), c.shown) << c.value.size();
+    }
+}
+
 }  // namespace
 }  // namespace pemvora::platform

@@ -76,6 +76,30 @@ TEST(MqttOptions, ASectionThatDoesNotParseSaysWhy) {
     }
 }
 
+// A value of thousands of characters is repeated cut, so that the message stays one line.
+TEST(MqttOptions, AValueLongerThanALineIsCutInTheMessage) {
+    const std::string lots(5000, 'x');
+    const std::pair<const char*, std::string> cases[] = {
+        {"url", lots},
+        {"url", "ftp" + lots + "://broker"},
+        {"url", "mqtt://" + lots + "@broker:" + lots},
+        {"url", "mqtt://broker:" + lots},
+        {"id", lots},
+        {"discovery", lots},
+        {"discovery-prefix", lots + "/#"},
+    };
+    for (const auto& [key, value] : cases) {
+        platform::MemorySettings settings;
+        settings.addSection("mqtt");
+        settings.set("mqtt", "url", "mqtt://127.0.0.1");
+        settings.set("mqtt", key, value);
+        std::string problem;
+        EXPECT_FALSE(mqttOptionsFromSettings(settings, problem)) << key;
+        EXPECT_LT(problem.size(), 160U) << problem;
+        EXPECT_NE(problem.find("xxxx…'"), std::string::npos) << problem;
+    }
+}
+
 TEST(MqttOptions, DefaultIdIsTheHostAndThePort) {
     EXPECT_EQ(defaultMqttId("benchpc", 3), "benchpc-com3");
     EXPECT_EQ(defaultMqttId("BenchPC", 12), "benchpc-com12");

@@ -5,23 +5,6 @@
 namespace pemvora::publish {
 namespace {
 
-TEST(StateMessage, LocalTimeCarriesItsUtcOffset) {
-    struct Case {
-        int offsetSeconds;
-        const char* text;
-    };
-    const Case cases[] = {
-        {28800, "2024-03-15T14:30:05+08:00"},
-        {0, "2024-03-15T14:30:05+00:00"},
-        {-12600, "2024-03-15T14:30:05-03:30"},
-        {20700, "2024-03-15T14:30:05+05:45"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isoLocalTime({2024, 3, 15, 14, 30, 5, c.offsetSeconds}), c.text);
-    }
-    EXPECT_EQ(isoLocalTime({2025, 1, 2, 3, 4, 5, 3600}), "2025-01-02T03:04:05+01:00");
-}
-
 TEST(StateMessage, BoxTextsGoInUnchanged) {
     const MeterState state{{2024, 3, 15, 14, 30, 5, 28800},
                            "12.345",

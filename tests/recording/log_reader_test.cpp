@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "log_files.h"
+#include "special_files.h"
 
 namespace pemvora::recording {
 namespace {
@@ -164,8 +166,14 @@ TEST_F(ReadLogsTest, NamesTheFileOfEachProblemAndReadsTheOthers) {
         {empty, ": empty file", false},
         {headerOnly, ": no data lines", false},
         {noDate, ": the name tells no date", true},
+        // What is wrong with the file comes before what is wrong with its name.
+        {dir.path("capture.csv"), ": No such file or directory", true},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const std::string& special : notRegularFiles(dir.path("QUMA2024320.csv"))) {
+        all.push_back({special, ": not a regular file", true});
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.path);
         const ReadTotals totals = read({c.path, good});
         EXPECT_TRUE(said(c.path + c.message)) << allMessages();

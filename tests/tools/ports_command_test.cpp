@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "command_outcome.h"
+#include "platform/terminal_line.h"
 #include "platform/testing/as_nobody.h"
-#include "tools/terminal_line.h"
 
 extern char** environ;
 
@@ -24,6 +24,7 @@ namespace pemvora::tools {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::PseudoTerminal;
 
 // A machine of the test's own making: three pseudo-terminals, one reached by a COM3 link
 // beside the executable, two present as the system's serial ports; a by-id name and a USB

@@ -18,7 +18,7 @@ namespace {
 
 std::string defaultLogDirectory() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return platform::defaultLogDirectory(platform::executableDirectory().string(),
+    return platform::defaultLogDirectory(platform::portableDirectory().string(),
                                          QFile::encodeName(documents).toStdString());
 }
 

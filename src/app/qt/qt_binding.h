@@ -15,11 +15,11 @@
 namespace pemvora::app::qt {
 
 // The monitor's platform objects on Linux with Qt: the system clock, the daily log in its
-// folder (beside the executable while that is writable, else in the documents folder's
-// Pemvora), the serial device on QSerialPort, timers on QTimer and the broker's client on
-// libmosquitto. The window and the headless logger both hand it to their MonitorRun. A Qt event
-// loop must exist before it is built; a QCoreApplication is enough: nothing of it needs a
-// display.
+// folder (beside the executable while that is writable and no installed program's, else in
+// the documents folder's Pemvora), the serial device on QSerialPort, timers on QTimer and the
+// broker's client on libmosquitto. The window and the headless logger both hand it to their
+// MonitorRun. A Qt event loop must exist before it is built; a QCoreApplication is enough: nothing
+// of it needs a display.
 class QtBinding final : public MonitorBinding {
 public:
     QtBinding();
@@ -30,6 +30,7 @@ public:
     void setLogDirectory(std::string dir) override { files_.setLogDirectory(std::move(dir)); }
     void pinDevice(std::string devicePath) override { serial_.pinDevice(std::move(devicePath)); }
     [[nodiscard]] std::string devicePath() const override { return serial_.devicePath(); }
+    [[nodiscard]] std::string stableDevicePath() const override { return serial_.stablePath(); }
     std::unique_ptr<platform::TimerDriver> driveTimer(platform::Timer& timer) override;
     std::unique_ptr<platform::Publisher> connect(
         const platform::BrokerConnection& connection,

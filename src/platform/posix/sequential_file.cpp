@@ -4,17 +4,21 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
 #include "platform/sequential_file.h"
 
 namespace pemvora::platform {
 
 SequentialFile::SequentialFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO cannot hold the reader until a writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) {
         error_ = {errno, std::generic_category()};
     } else if (S_ISDIR(info.st_mode)) {
         error_ = std::make_error_code(std::errc::is_a_directory);
+    } else if (!S_ISREG(info.st_mode)) {
+        error_ = FileFault::NotARegularFile;
     }
     if (error_) {
         if (fd >= 0) {

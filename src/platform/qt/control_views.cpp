@@ -245,6 +245,9 @@ LabelView::LabelView(const QString& text, QWidget* parent) : QLabel(text, parent
     setFocusPolicy(Qt::NoFocus);
     setMargin(0);
     setIndent(0);
+    // A static label takes no click: the pointer's press goes to the control beneath it, as
+    // on the radio buttons' ends under 标签22 and 标签21.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 }  // namespace pemvora::platform::qt

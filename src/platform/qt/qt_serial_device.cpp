@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -55,6 +57,16 @@ std::string unusableDeviceReason(const std::string& path, std::string& device) {
     if (!S_ISCHR(info.st_mode)) {
         return "not a serial device: " + device;  // a file, a FIFO, a socket, a disk
     }
+    // Terminals, but no line: each open of the multiplexer makes a new pseudo-terminal, with
+    // nobody at its far end, and /dev/tty is whichever terminal this program runs in.
+    constexpr unsigned kTtyAliasMajor = 5;
+    if (::major(info.st_rdev) == kTtyAliasMajor && ::minor(info.st_rdev) == 2) {
+        return "not a serial device: " + device +
+               " (it makes a new pseudo-terminal; name its /dev/pts/N instead)";
+    }
+    if (::major(info.st_rdev) == kTtyAliasMajor && ::minor(info.st_rdev) == 0) {
+        return "not a serial device: " + device + " (the terminal this program runs in)";
+    }
     if (::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
         return permissionReason(device);
     }
@@ -86,7 +98,7 @@ std::vector<std::string> systemSerialLockFolders() {
 }
 
 PortSearch systemPortSearch() {
-    PortSearch search{executableDirectory(), userPortDirectory(), {}};
+    PortSearch search{portableDirectory(), userPortDirectory(), {}, "/dev/serial/by-id"};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         search.presentPorts.push_back(toStdString(info.systemLocation()));
     }
@@ -114,16 +126,32 @@ QtSerialDevice::~QtSerialDevice() {
 
 std::string QtSerialDevice::open(int portNumber, int baudRate) {
     close();
+    std::optional<PortSearch> search;
     std::string resolved = pinnedDevice_;
     if (resolved.empty()) {
-        const PortSearch search = search_ ? search_() : PortSearch{};
-        resolved = resolvePort(portNumber, search);
+        search = search_ ? search_() : PortSearch{};
+        resolved = resolvePort(portNumber, *search);
         if (resolved.empty()) {
             devicePath_.clear();
-            return noSuchPortReason(portNumber, search);
+            return noSuchPortReason(portNumber, *search);
         }
     }
-    return openPath(resolved, baudRate);
+    if (std::string problem = openPath(resolved, baudRate); !problem.empty()) {
+        return problem;
+    }
+    if (!search) {
+        search = search_ ? search_() : PortSearch{};
+    }
+    stablePath_ = stableDevicePath(resolved, search->stableNamesDir);
+    stablePort_ = portNumber;
+    return {};
+}
+
+std::string QtSerialDevice::reopen(int portNumber, int baudRate) {
+    if (stablePath_.empty() || portNumber != stablePort_) {
+        return open(portNumber, baudRate);
+    }
+    return openPath(stablePath_, baudRate);
 }
 
 std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {

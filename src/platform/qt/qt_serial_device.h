@@ -14,8 +14,9 @@
 
 namespace pemvora::platform::qt {
 
-// Where port numbers are looked up now: beside this executable, in the user's port folder, and
-// among the serial ports Qt lists.
+// Where port numbers are looked up now: beside this executable (unless it is an installed copy),
+// in the user's port folder, and
+// among the serial ports Qt lists; with /dev/serial/by-id for the names that outlive a replug.
 platform::PortSearch systemPortSearch();
 
 // The lock folders QSerialPort looks in, for this user (its temporary folder last).
@@ -26,11 +27,13 @@ std::vector<std::string> systemSerialLockFolders();
 // open() resolves the port number (see resolvePort), opens the device behind a link (so that
 // its lock file is the same whichever name reaches it), exclusively, at the baud rate with
 // 8N1 and no flow control, switches RTS on where the line has it, and discards what the driver
-// holds. When the open line fails (adapter pulled, far end of a pseudo-terminal closed),
-// QSerialPort reports ReadError or ResourceError over and over until closed: the first one
-// that comes with a hang-up or an error on the line (a read that merely found nothing is
-// reported alike and ignored) closes the port, from the event loop rather than inside QSerialPort's
-// own notification, and raises onLost("device lost").
+// holds. A successful open remembers the device's stable name (stableDevicePath): reopen() of
+// that port tries that one name and nothing else, which costs a look at one path, not a walk
+// through the system's ports. When the open line fails (adapter pulled, far end of a
+// pseudo-terminal closed), QSerialPort reports ReadError or ResourceError over and over until
+// closed: the first one that comes with a hang-up or an error on the line (a read that merely found
+// nothing is reported alike and ignored) closes the port, from the event loop rather than inside
+// QSerialPort's own notification, and raises onLost("device lost").
 //
 // The wake threshold is the line's VMIN, with VTIME 0: the line discipline then reports the line
 // readable only once that many bytes wait, and QSerialPort's non-blocking read still takes all
@@ -45,6 +48,7 @@ public:
     QtSerialDevice& operator=(const QtSerialDevice&) = delete;
 
     std::string open(int portNumber, int baudRate) override;
+    std::string reopen(int portNumber, int baudRate) override;
     // Opens the device at `path` (a link is followed) as open() opens the device a port number
     // reaches: the same checks, lock and reasons.
     std::string openPath(const std::string& path, int baudRate);
@@ -53,7 +57,10 @@ public:
 
     // From the next open on, opens `devicePath` (a /dev/serial/by-id/… name, say) whatever the
     // port number; the empty text resolves port numbers again.
-    void pinDevice(std::string devicePath) { pinnedDevice_ = std::move(devicePath); }
+    void pinDevice(std::string devicePath) {
+        pinnedDevice_ = std::move(devicePath);
+        stablePath_.clear();
+    }
 
     [[nodiscard]] bool isOpen() const { return port_.isOpen(); }
     // The open line's file descriptor, for a reader that polls it itself; -1 while closed.
@@ -62,6 +69,9 @@ public:
     }
     // The device path of the open line, or of the last one tried.
     [[nodiscard]] const std::string& devicePath() const { return devicePath_; }
+    // The name reopen() tries: the /dev/serial/by-id/ name of the last device opened, or the
+    // link or path it was reached by; empty before the first successful open.
+    [[nodiscard]] const std::string& stablePath() const { return stablePath_; }
     // ReadError and ResourceError reports seen since the last open, for tests and benchmarks
     // that check a dead line is not polled on.
     [[nodiscard]] int failureReports() const { return failureReports_; }
@@ -84,6 +94,8 @@ private:
     QTimer lossTimer_;  // single shot, 0 ms: closes a failed line at the event loop's next turn
     std::string pinnedDevice_;
     std::string devicePath_;
+    std::string stablePath_;
+    int stablePort_ = 0;  // the port number that reached stablePath_
     bool lossPending_ = false;
     int failureReports_ = 0;
     int wakeThreshold_ = 1;     // asked for

@@ -41,6 +41,11 @@ std::unique_ptr<MemorySettings> readSettingsFile(const QString& path, std::strin
     if (!info.exists()) {
         return settings;
     }
+    // Reading a FIFO would wait for a writer, and a device might never end.
+    if (!info.isFile()) {
+        problem = toStdString(path) + (info.isDir() ? " is a directory" : " is not a regular file");
+        return settings;
+    }
     QSettings file(path, QSettings::IniFormat);
     // The file is parsed at the first look into it, so its status is known only after that.
     const QStringList topKeys = file.childKeys();

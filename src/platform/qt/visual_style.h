@@ -37,8 +37,6 @@ public:
                             QPainter* painter, const QWidget* widget) const override;
     [[nodiscard]] QPalette standardPalette() const override;
 
-    [[nodiscard]] QColor frameColor() const { return frame_; }
-
 private:
     void drawButtonPanel(const QStyleOption* option, QPainter* painter) const;
     void prepareIndicator(const QStyleOption* option, QPainter* painter, const QRectF& r) const;

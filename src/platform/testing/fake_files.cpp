@@ -76,7 +76,14 @@ private:
 FakeFiles::FakeFiles(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {}
 
 bool FakeFiles::exists(const std::string& path) const {
-    return files_.contains(path);
+    return path == logDirectory_ ? directoryPresent_ : files_.contains(path);
+}
+
+void FakeFiles::removeDirectory() {
+    std::erase_if(files_, [this](const auto& entry) {
+        return entry.first.starts_with(logDirectory_ + platform::kPathSeparator);
+    });
+    directoryPresent_ = false;
 }
 
 platform::FileResult FakeFiles::createEmpty(const std::string& path) {
@@ -88,6 +95,7 @@ platform::FileResult FakeFiles::createEmpty(const std::string& path) {
         return {std::make_error_code(std::errc::permission_denied), {}};
     }
     files_.emplace(path, std::make_shared<Entry>());
+    directoryPresent_ = true;
     return {};
 }
 

@@ -51,6 +51,9 @@ public:
 
     // Faults on demand.
     void setDirectoryWritable(bool writable) { directoryWritable_ = writable; }
+    // The log folder moved away with every file in it; the next creation makes it again, as
+    // the real one does.
+    void removeDirectory();
     void setReadOnly(const std::string& path, bool readOnly);
     // A folder of that name: it exists, and opening it fails as a directory does.
     void putDirectory(const std::string& path);
@@ -82,6 +85,7 @@ private:
     std::string logDirectory_;
     std::map<std::string, std::shared_ptr<Entry>> files_;
     bool directoryWritable_ = true;
+    bool directoryPresent_ = true;
     // Shared with the open files, which may outlive this object's view of them.
     std::shared_ptr<std::optional<std::size_t>> freeSpace_ =
         std::make_shared<std::optional<std::size_t>>();

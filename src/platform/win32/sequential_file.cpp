@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::platform {
@@ -27,6 +28,11 @@ SequentialFile::SequentialFile(const std::string& path) {
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error_ = win32::lastWindowsError();
+        return;
+    }
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        error_ = FileFault::NotARegularFile;
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);

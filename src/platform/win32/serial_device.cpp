@@ -129,8 +129,9 @@ void Win32SerialDevice::lose() {
     }
 }
 
-void Win32SerialDevice::read(EventLoop& loop, std::shared_ptr<Line> line, std::wstring dosName,
-                             std::weak_ptr<Win32SerialDevice*> owner) {
+void Win32SerialDevice::read(EventLoop& loop, const std::shared_ptr<Line>& line,
+                             const std::wstring& dosName,
+                             const std::weak_ptr<Win32SerialDevice*>& owner) {
     // Runs on the loop's thread: hands over while the line that read them is still open.
     const auto handOver = [&loop, owner](std::function<void(Win32SerialDevice&)> work) {
         loop.post([owner, work = std::move(work)] {

@@ -38,9 +38,10 @@ private:
     };
 
     std::string openDevice(const std::string& name, int baudRate);
-    // The reader thread's work: read until the line is closed or fails.
-    static void read(EventLoop& loop, std::shared_ptr<Line> line, std::wstring dosName,
-                     std::weak_ptr<Win32SerialDevice*> owner);
+    // The reader thread's work, on copies std::thread keeps: read until the line is closed
+    // or fails.
+    static void read(EventLoop& loop, const std::shared_ptr<Line>& line,
+                     const std::wstring& dosName, const std::weak_ptr<Win32SerialDevice*>& owner);
     void lose();
 
     EventLoop& loop_;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/terminal_line.h"
 #include "tools/decode_input.h"
 #include "tools/stop_signals.h"
-#include "tools/terminal_line.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "platform/qt/qt_serial_device.h"
 #include "tools/core_application.h"
@@ -23,7 +23,7 @@ constexpr int kQuietPollMs = 200;
 
 // Reads a live line until a stop signal or until the device goes away.
 int decodeLive(int fd, const std::string& name, const BytesSink& feed, std::FILE* err) {
-    if (const std::string problem = setRawLine(fd, 2400); !problem.empty()) {
+    if (const std::string problem = platform::setRawLine(fd, 2400); !problem.empty()) {
         std::fprintf(err, "pemvora decode: %s: %s\n", name.c_str(), problem.c_str());
         ::close(fd);
         return 2;

@@ -26,83 +26,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/monitor.h"
+#include "linked_meter.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_port.h"
+#include "platform/terminal_line.h"
 #include "platform/testing/as_nobody.h"
 #include "platform/testing/hex.h"
-#include "tools/terminal_line.h"
 
 namespace pemvora::platform::qt {
 namespace {
 
+using testing::kPatienceMs;
+using testing::QtSerialDeviceTest;
 namespace fs = std::filesystem;
-using testing::hexBytes;
-using tools::PseudoTerminal;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "qt_serial_device_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// How long a wait for the event loop to bring something about may take, in ms.
-constexpr int kPatienceMs = 3000;
-
-// A pseudo-terminal linked as COM7 in a fresh folder that stands for the executable's; the
-// devices under test look only there.
-class QtSerialDeviceTest : public ::testing::Test {
-protected:
-    QtSerialDeviceTest() {
-        application();
-        dir = fs::temp_directory_path() /
-              ("pemvora-qt-serial-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        const std::string reason = meter.open();
-        EXPECT_EQ(reason, "");
-        fs::create_symlink(meter.slavePath(), dir / "COM7");
-    }
-    ~QtSerialDeviceTest() override { fs::remove_all(dir); }
-
-    std::unique_ptr<QtSerialDevice> makeDevice() {
-        return std::make_unique<QtSerialDevice>([this] { return PortSearch{dir, {}, {}}; });
-    }
-
-    void send(std::string_view hex) {
-        const std::vector<std::uint8_t> bytes = hexBytes(hex);
-        ASSERT_EQ(meter.write(bytes), bytes.size());
-    }
-
-    fs::path dir;
-    PseudoTerminal meter;
-};
-
-TEST_F(QtSerialDeviceTest, TheMonitorReadsAMeterOnALinkedPseudoTerminal) {
-    const auto device = makeDevice();
-    SystemClock clock;
-    platform::NoFiles files;
-    app::Monitor monitor(app::Services{clock, *device, files});
-    monitor.initMainWindow();
-    monitor.form.串口号.select(6);  // "7"
-    monitor.form.按钮1.click();
-    ASSERT_EQ(monitor.form.端口1.failureReason(), "");
-    EXPECT_EQ(monitor.form.外形框1.fillColor(), 65280U);
-    EXPECT_EQ(device->devicePath(), fs::canonical(meter.slavePath()).string());
-    send("A1 07 00 10 01 02 03 04 05 00 01 02 03 04");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return monitor.form.电压显示框.text() == "12.345"; }, kPatienceMs));
-    EXPECT_EQ(monitor.form.电流显示框.text(), "1.234");
-
-    monitor.form.按钮4.click();
-    EXPECT_FALSE(device->isOpen());
-    EXPECT_EQ(monitor.form.外形框1.fillColor(), 8421504U);
-}
 
 // The lock file QSerialPort takes for `device`, as this user's opens would find it.
 std::string lockFileOf(const std::string& device) {
@@ -371,6 +309,14 @@ TEST_F(QtSerialDeviceTest, WhatIsNoSerialLineIsNamedForWhatItIs) {
          "not a serial device: " + (dir / "capture.bin").string()},
         {"a FIFO", dir / "fifo", "not a serial device: " + (dir / "fifo").string()},
         {"a directory", dir / "folder", "is a directory: " + (dir / "folder").string()},
+        {"the pseudo-terminal multiplexer", "/dev/ptmx",
+         "not a serial device: /dev/ptmx (it makes a new pseudo-terminal; name its /dev/pts/N "
+         "instead)"},
+        {"its other name", "/dev/pts/ptmx",
+         "not a serial device: /dev/pts/ptmx (it makes a new pseudo-terminal; name its "
+         "/dev/pts/N instead)"},
+        {"the controlling terminal", "/dev/tty",
+         "not a serial device: /dev/tty (the terminal this program runs in)"},
     };
     const auto device = makeDevice();
     for (const Case& c : cases) {
@@ -431,31 +377,6 @@ TEST_F(QtSerialDeviceTest, AForbiddenDeviceNamesItsGroupOnlyWhenThatGroupMayUseI
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         EXPECT_EQ(openAsNobody(*device), c.reason);
     }
-}
-
-TEST_F(QtSerialDeviceTest, FarEndClosedMidFrameStopsThePortAndTurnsTheLampRed) {
-    const auto device = makeDevice();
-    SystemClock clock;
-    platform::NoFiles files;
-    app::Monitor monitor(app::Services{clock, *device, files});
-    monitor.initMainWindow();
-    monitor.form.串口号.select(6);
-    monitor.form.按钮1.click();
-    ASSERT_TRUE(monitor.form.端口1.isOpen());
-    send("A1 07 00 10 01 02 03");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return monitor.meterGlobals.frameByteCount == 7; }, kPatienceMs));
-    meter.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.form.端口1.isOpen(); }, kPatienceMs));
-    EXPECT_EQ(monitor.form.外形框1.fillColor(), 255U);
-    EXPECT_EQ(monitor.form.端口1.failureReason(), "device lost");
-    EXPECT_EQ(monitor.form.时钟3.period(), 1000);  // the chart keeps sampling
-    EXPECT_FALSE(device->isOpen());
-    // No busy loop: once closed, the dead line is not reported on again.
-    const int reports = device->failureReports();
-    EXPECT_GE(reports, 1);
-    QTest::qWait(200);
-    EXPECT_EQ(device->failureReports(), reports);
 }
 
 // Another reader of the same line, in this process: when the event loop is about to tell the

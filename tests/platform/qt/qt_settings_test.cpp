@@ -1,6 +1,7 @@
 #include "platform/qt/qt_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -57,6 +58,29 @@ TEST_F(QtSettingsTest, AFileThatDoesNotParseIsNoSettingsAndSaysSo) {
         const auto settings = readSettingsFile(path, problem);
         EXPECT_EQ(problem, path.toStdString() + " does not parse as an INI file") << text;
         EXPECT_FALSE(settings->hasSection("mqtt")) << text;
+    }
+}
+
+// A FIFO (which would hold the reader until something writes to it), a device and a folder are
+// never opened: no settings, and a problem that says what stands there.
+TEST_F(QtSettingsTest, WhatIsNoRegularFileIsNotOpened) {
+    const QTemporaryDir folder;
+    const std::string fifo = folder.filePath("pemvora.conf").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {folder.path().toStdString(), folder.path().toStdString() + " is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const auto settings = readSettingsFile(QString::fromStdString(c.path), problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_FALSE(settings->hasSection("mqtt"));
     }
 }
 

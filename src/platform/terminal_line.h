@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 
 // Sets the open terminal `fd` raw at `baudRate` (one of the standard rates), 8 data bits, no
 // parity, 1 stop bit, no flow control, receiver on, modem lines ignored; a read returns as soon
@@ -43,4 +43,4 @@ private:
     std::string slavePath_;
 };
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform

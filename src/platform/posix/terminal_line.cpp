@@ -1,4 +1,4 @@
-#include "tools/terminal_line.h"
+#include "platform/terminal_line.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 namespace {
 
 bool speedOf(int baudRate, speed_t& speed) {
@@ -122,4 +122,4 @@ std::size_t PseudoTerminal::write(std::span<const std::uint8_t> bytes) {
     return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform
