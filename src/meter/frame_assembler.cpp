@@ -11,7 +11,6 @@
 namespace pemvora::meter {
 namespace {
 
-constexpr std::int32_t kFrameLength = MeterFrameAssembler::kFrameLength;
 // The marker and the three bytes after it are written with a "." before each later byte.
 constexpr std::int32_t kSeparatedBytes = 5;
 constexpr std::size_t kDigitCount = 10;
