@@ -12,17 +12,17 @@ FontSet::~FontSet() {
     }
 }
 
-HFONT FontSet::font(const FontSpec& spec) {
-    if (spec.isDefaultGui()) {
+HFONT FontSet::font(const FontSpec& wanted) {
+    if (wanted.isDefaultGui()) {
         return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     }
-    const auto key = std::make_tuple(spec.face, spec.pixelHeight, spec.weight);
+    const auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight);
     if (const auto found = fonts_.find(key); found != fonts_.end()) {
         return found->second;
     }
-    const std::wstring face = platform::win32::widen(spec.face);
+    const std::wstring face = platform::win32::widen(wanted.face);
     // A negative height asks for the character height (the em), as the layout stores it.
-    HFONT made = ::CreateFontW(-spec.pixelHeight, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
+    HFONT made = ::CreateFontW(-wanted.pixelHeight, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE,
                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
     if (made == nullptr) {

@@ -18,7 +18,7 @@ public:
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;
 
-    HFONT font(const FontSpec& spec);
+    HFONT font(const FontSpec& wanted);
 
 private:
     std::map<std::tuple<std::string_view, int, int>, HFONT> fonts_;

@@ -112,8 +112,8 @@ const char* classOf(ControlKind kind) {
     }
 }
 
-// The font the system makes of a spec: its LOGFONT (the stock GUI font's for the default) and
-// its text height.
+// The font the system makes of a wanted font: its LOGFONT (the stock GUI font's for the default)
+// and its text height.
 struct MadeFont {
     std::string face;
     int height = 0;
@@ -121,15 +121,15 @@ struct MadeFont {
     int textHeight = 0;
 };
 
-MadeFont madeFont(const FontSpec& spec) {
+MadeFont madeFont(const FontSpec& wanted) {
     HFONT font = nullptr;
-    if (spec.isDefaultGui()) {
+    if (wanted.isDefaultGui()) {
         font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     } else {
         font =
-            ::CreateFontW(-spec.pixelHeight, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
+            ::CreateFontW(-wanted.pixelHeight, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, platform::win32::widen(spec.face).c_str());
+                          DEFAULT_PITCH | FF_DONTCARE, platform::win32::widen(wanted.face).c_str());
     }
     LOGFONTW logical{};
     ::GetObjectW(font, sizeof logical, &logical);
@@ -139,7 +139,7 @@ MadeFont madeFont(const FontSpec& spec) {
     ::GetTextMetricsW(screen, &metrics);
     ::SelectObject(screen, old);
     ::ReleaseDC(nullptr, screen);
-    if (!spec.isDefaultGui()) {
+    if (!wanted.isDefaultGui()) {
         ::DeleteObject(font);
     }
     return {platform::win32::narrow(logical.lfFaceName),

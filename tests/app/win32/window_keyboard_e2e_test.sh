@@ -6,15 +6,29 @@
 # prefix of scripts/wine-display.sh. Usage: window_keyboard_e2e_test.sh PEMVORA-METER.EXE
 set -euo pipefail
 program=$1
-: "${DISPLAY:?needs an X display: run through scripts/wine-display.sh}"
 : "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
 work=$(mktemp -d)
 meter=""
+xvfb=""
 finish() {
     [[ -n $meter ]] && kill "$meter" 2>/dev/null
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
 trap finish EXIT
+# The window gets an X server of its own: on the display the other tests share, a window of
+# the same title could take its clicks. It never resets, so the window's second start is not
+# refused while the first one's connection goes.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 300); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 
 # Rows by id: 1000 plus the row's index in the table, as the dump names them.
 readonly radio_100v=1002 radio_10v=1003 stopwatch_button=1046 power_box=1043
@@ -39,7 +53,10 @@ click() {
     xdotool mousemove --window "$window" "$x" "$y" click 1
     sleep 0.5
 }
-click "$radio_100v"
+# A radio button stays checked when clicked again, so the first click is given three times: a
+# click that comes while wine is still setting the window up can be dropped (seen once under
+# heavy load), and the later ones must then check the button.
+for _ in 1 2 3; do click "$radio_100v"; done
 click "$stopwatch_button"
 xdotool key Tab
 sleep 0.5
