@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/window_layout.h"
+#include "platform/utf8_character.h"
 
 namespace pemvora::app {
 namespace {
@@ -11,17 +12,9 @@ namespace {
 // The UTF-8 characters of `text`, each added to `glyphs` once.
 void addCharacters(std::string_view text, std::set<std::string>& glyphs) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (lead >= 0xF0) {
-            length = 4;
-        } else if (lead >= 0xE0) {
-            length = 3;
-        } else if (lead >= 0xC0) {
-            length = 2;
-        }
-        glyphs.insert(std::string(text.substr(i, length)));
-        i += length;
+        const std::size_t size = platform::firstUtf8Character(text.substr(i)).size;
+        glyphs.insert(std::string(text.substr(i, size)));
+        i += size;
     }
 }
 

@@ -7,22 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/utf8_character.h"
+
 namespace pemvora::platform {
 namespace {
-
-// Length of the UTF-8 sequence that starts with byte b (1 for a stray byte).
-std::size_t sequenceLength(unsigned char b) {
-    if (b >= 0xF0 && b <= 0xF4) {
-        return 4;
-    }
-    if (b >= 0xE0) {
-        return b <= 0xEF ? 3 : 1;
-    }
-    if (b >= 0xC2) {
-        return 2;
-    }
-    return 1;
-}
 
 class Converter {
 public:
@@ -73,13 +61,7 @@ std::string utf8ToGbk(std::string_view utf8) {
         if (error == EILSEQ || error == EINVAL) {
             // Unknown or broken character: one "?" for it, then carry on after it.
             out.push_back('?');
-            const std::size_t length = sequenceLength(static_cast<unsigned char>(utf8[pos]));
-            std::size_t skip = 1;
-            while (skip < length && pos + skip < utf8.size() &&
-                   (static_cast<unsigned char>(utf8[pos + skip]) & 0xC0) == 0x80) {
-                ++skip;
-            }
-            pos += skip;
+            pos += firstUtf8Character(utf8.substr(pos)).size;
             iconv(converter.handle(), nullptr, nullptr, nullptr, nullptr);
         }
     }
