@@ -26,7 +26,7 @@ constexpr int kFatalExitCode = 255;
 constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -42,7 +42,9 @@ constexpr const char* kUsage =
     "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
     "                 first) and exit\n"
     "  --dump-layout-at-close FILE\n"
-    "                 write the same into FILE when the window closes\n";
+    "                 write the same into FILE when the window closes\n"
+    "  --dump-icons   build the window, print its large and small icon as the system holds\n"
+    "                 them (width, height, a digest of the pixels) and exit\n";
 
 // Writes `text` to the file at `path` (UTF-8), whole.
 void writeFile(const std::string& path, const std::string& text) {
@@ -52,7 +54,10 @@ void writeFile(const std::string& path, const std::string& text) {
     }
 }
 
-int run(bool dump, const std::string& dumpAtClose) {
+// What the window prints of itself instead of running.
+enum class Dump { None, Layout, Icons };
+
+int run(Dump dump, const std::string& dumpAtClose) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -68,8 +73,10 @@ int run(bool dump, const std::string& dumpAtClose) {
             [&view, dumpAtClose] { writeFile(dumpAtClose, dumpLayout(view.window().handle())); });
     }
     int status = 0;
-    if (dump) {
-        std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
+    if (dump != Dump::None) {
+        const HWND window = view.window().handle();
+        std::fputs((dump == Dump::Layout ? dumpLayout(window) : dumpClassIcons(window)).c_str(),
+                   stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
     } else {
@@ -84,7 +91,7 @@ int run(bool dump, const std::string& dumpAtClose) {
 int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    bool dump = false;
+    Dump dump = Dump::None;
     std::string dumpAtClose;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -97,7 +104,11 @@ int programEntry(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dump = true;
+            dump = Dump::Layout;
+            continue;
+        }
+        if (arg == "--dump-icons") {
+            dump = Dump::Icons;
             continue;
         }
         if (arg == "--dump-layout-at-close" && i + 1 < argc) {
