@@ -357,6 +357,9 @@ void MainWindow::moveFocus(bool backwards) {
 }
 
 bool MainWindow::handleKey(MSG& message) {
+    if (chart_) {
+        chart_->cancelTipOn(message);
+    }
     if (message.hwnd != window_ && ::IsChild(window_, message.hwnd) == FALSE) {
         return false;
     }

@@ -53,7 +53,8 @@ public:
     // Runs before the window goes: the close box, Alt+F4, Esc.
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
-    // Handles the keyboard of the window for one message of the loop: true when taken.
+    // Handles the keyboard of the window for one message of the loop: true when taken. Any key
+    // or button first hides the chart's point tip.
     bool handleKey(MSG& message);
 
     // Runs the message loop until the window is gone; returns the WM_QUIT's code.
