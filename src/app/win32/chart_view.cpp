@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "platform/number_text.h"
 #include "platform/win32/wide_text.h"
@@ -256,6 +257,7 @@ void ChartView::paint(HDC dc, int width, int height) {
         paintScale(layer.dc(), width, height, scalePlot_);
         scaleKey_ = std::move(key);
         ++scaleDrawings_;
+        tracePlot();
     }
     HBITMAP back = ::CreateCompatibleBitmap(dc, width, height);
     {
@@ -430,6 +432,10 @@ void ChartView::showTip() {
     ::SendMessageW(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
     tipShown_ = true;
     ::SetTimer(window_, kTipExpiryTimer, platform::kChartTipDurationMs, nullptr);
+    if (trace_) {
+        trace_("shown\t" + platform::win32::narrow(tipText_) + '\t' + std::to_string(below.x) +
+               ' ' + std::to_string(below.y));
+    }
 }
 
 void ChartView::cancelTip() {
@@ -439,6 +445,9 @@ void ChartView::cancelTip() {
         TTTOOLINFOW tool = tipTool();
         ::SendMessageW(tip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
         tipShown_ = false;
+        if (trace_) {
+            trace_("hidden");
+        }
     }
 }
 
@@ -467,8 +476,19 @@ void ChartView::cancelTipOn(const MSG& message) {
     }
 }
 
-std::string ChartView::shownTip() const {
-    return tipShown_ ? platform::win32::narrow(tipText_) : std::string();
+void ChartView::setTrace(std::function<void(const std::string&)> trace) {
+    trace_ = std::move(trace);
+    if (scale_ != nullptr) {
+        tracePlot();
+    }
+}
+
+void ChartView::tracePlot() const {
+    if (trace_) {
+        trace_("plot\t" + std::to_string(scalePlot_.left) + ' ' + std::to_string(scalePlot_.top) +
+               ' ' + std::to_string(scalePlot_.right) + ' ' + std::to_string(scalePlot_.bottom) +
+               '\t' + std::to_string(chart_.pointCount()));
+    }
 }
 
 }  // namespace pemvora::app::win32

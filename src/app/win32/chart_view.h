@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,11 +47,14 @@ public:
     // How many times the scale was drawn afresh, for the benchmarks and tests.
     [[nodiscard]] int scaleDrawings() const { return scaleDrawings_; }
 
-    // The point tip on screen now (UTF-8), empty while none is shown.
-    [[nodiscard]] std::string shownTip() const;
     // Hides the point tip when `message`, of any window of the program, is a key or a mouse
     // button pressed, or the wheel turned.
     void cancelTipOn(const MSG& message);
+    // Hands `trace` one line (UTF-8, no line end) for each change of what the pointer can meet:
+    // "plot\t<left> <top> <right> <bottom>\t<points>" (client pixels) when the scale is drawn,
+    // "shown\t<text>\t<x> <y>" (the tip's top left on the screen) and "hidden" for the tip. A
+    // scale drawn before is traced at once.
+    void setTrace(std::function<void(const std::string&)> trace);
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -80,6 +84,7 @@ private:
     void mouseMoved(POINT at);
     void showTip();
     void cancelTip();
+    void tracePlot() const;
     [[nodiscard]] TTTOOLINFOW tipTool();
 
     HWND window_;
@@ -98,6 +103,7 @@ private:
     bool trackingLeave_ = false;  // TrackMouseEvent asked for WM_MOUSELEAVE
     std::optional<POINT> lastMove_;
     POINT restingAt_{};
+    std::function<void(const std::string&)> trace_;
 };
 
 }  // namespace pemvora::app::win32
