@@ -8,26 +8,16 @@
 set -euo pipefail
 program=$1
 : "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
+source "$(dirname "$0")/../../../scripts/wine-lib.sh"
+# An X server of its own, as the keyboard test has: no other window can take the pointer.
+private_x_display -noreset
 work=$(mktemp -d)
 meter=""
-xvfb=""
 finish() {
     [[ -n $meter ]] && kill "$meter" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
-trap finish EXIT
-# An X server of its own, as the keyboard test has: no other window can take the pointer.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do
-    [[ -s $work/display ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+at_exit finish
 
 # The chart's rectangle in the window's client area, from the layout dump.
 read -r chart_left chart_top < <(timeout 120 wine "$program" --dump-layout |
