@@ -154,57 +154,6 @@ private:
     std::thread thread_;
 };
 
-// A listener on 127.0.0.1 that takes every connection and never says a word, as a broker
-// that hangs does, or a service on the port that is no broker.
-class SilentListener {
-public:
-    SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 ||
-            ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~SilentListener() {
-        stop_ = true;
-        thread_.join();
-        for (const int connection : accepted_) {
-            ::close(connection);
-        }
-        ::close(fd_);
-    }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    [[nodiscard]] int port() const { return port_; }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 50) == 1) {
-                const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection >= 0) {
-                    accepted_.push_back(connection);
-                }
-            }
-        }
-    }
-
-    int fd_;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::vector<int> accepted_;  // held open, never read nor written
-    std::thread thread_;
-};
-
 // The events a publisher told, as they came on the event loop.
 struct LinkLog {
     std::vector<LinkEvent> events;
@@ -217,32 +166,13 @@ struct LinkLog {
     }
 };
 
-TEST(MosquittoPublisherTest, ABrokerThatAcceptsAndNeverAnswersIsReportedAsNotAnswering) {
-    application();
-    const SilentListener listener;
-    BrokerConnection broker;
-    broker.host = "127.0.0.1";
-    broker.port = listener.port();
-    broker.clientId = "pemvora-silent-test";
-    broker.will = Message{"pemvora/silent-test/availability", "offline", true};
-    LinkLog log;
-    const MosquittoPublisher publisher(broker, log.recorder());
-    // The attempt is given 10 s; the rest is room for a busy machine.
-    ASSERT_TRUE(processEventsUntil([&] { return log.has(LinkState::Reconnecting); }, 60s));
-    ASSERT_GE(log.events.size(), 2u);
-    EXPECT_EQ(log.events[0].state, LinkState::Unreachable);
-    EXPECT_EQ(log.events[0].reason, "no answer within 10 s");
-    EXPECT_EQ(log.events[1].state, LinkState::Reconnecting);
-    EXPECT_EQ(log.events[1].retryInSeconds, 1);
-}
-
-// A broker of a few bytes: it reads each connection's CONNECT and sends what `reply` gives for
-// the CONNECT's protocol level (4: MQTT 3.1.1, 5: MQTT 5); then it holds the connection, reading
-// and dropping what comes, unless the reply was to be the last word.
+// A broker of a few bytes on 127.0.0.1: it reads each connection's CONNECT and sends what
+// `reply` gives for the CONNECT's protocol level (4: MQTT 3.1.1, 5: MQTT 5); then it holds the
+// connection, reading and dropping what comes, unless the reply was to be the last word.
 class ScriptedBroker {
 public:
     struct Reply {
-        std::string bytes;
+        std::string bytes;  // none: a broker that hangs, or a service on the port that is no broker
         bool close = false;  // end the connection after the reply
     };
 
@@ -359,6 +289,20 @@ BrokerConnection brokerAt(int port, const std::string& name) {
     return broker;
 }
 
+TEST(MosquittoPublisherTest, ABrokerThatAcceptsAndNeverAnswersIsReportedAsNotAnswering) {
+    application();
+    ScriptedBroker broker([](int /*level*/) { return ScriptedBroker::Reply{}; });
+    LinkLog log;
+    const MosquittoPublisher publisher(brokerAt(broker.port(), "silent-test"), log.recorder());
+    // The attempt is given 10 s; the rest is room for a busy machine.
+    ASSERT_TRUE(processEventsUntil([&] { return log.has(LinkState::Reconnecting); }, 60s));
+    ASSERT_GE(log.events.size(), 2u);
+    EXPECT_EQ(log.events[0].state, LinkState::Unreachable);
+    EXPECT_EQ(log.events[0].reason, "no answer within 10 s");
+    EXPECT_EQ(log.events[1].state, LinkState::Reconnecting);
+    EXPECT_EQ(log.events[1].retryInSeconds, 1);
+}
+
 // CONNACK of MQTT 5 that accepts (no session, reason 0, no properties), then DISCONNECT with
 // the reason 0x8E "session taken over", as a broker sends when another client takes our id.
 const std::string kAcceptedThenTakenOver("\x20\x03\x00\x00\x00\xe0\x02\x8e\x00", 9);
@@ -423,10 +367,8 @@ TEST(MosquittoPublisherTest, ANameLookupOutlastingTheGoodbyeIsLeftBehindAndTells
     const std::size_t threadsBefore = threadCount();
     bool publisherGone = false;
     int toldAfterTheEnd = 0;
-    BrokerConnection broker;
+    BrokerConnection broker = brokerAt(1883, "lookup-test");
     broker.host = "broker.pemvora.test";
-    broker.clientId = "pemvora-lookup-test";
-    broker.will = Message{"pemvora/lookup-test/availability", "offline", true};
     auto publisher = std::make_unique<MosquittoPublisher>(broker, [&](const LinkEvent& /*event*/) {
         if (publisherGone) {
             ++toldAfterTheEnd;
