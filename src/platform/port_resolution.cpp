@@ -124,25 +124,6 @@ std::string resolvePort(int portNumber, const PortSearch& search) {
     return {};
 }
 
-std::string stableDevicePath(const std::string& path, const fs::path& stableNamesDir) {
-    std::error_code ec;
-    const fs::path device = fs::canonical(path, ec);
-    if (ec || stableNamesDir.empty()) {
-        return path;
-    }
-    // Of two names for one device, the first by name, so that every run picks the same.
-    std::string found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(stableNamesDir, ec)) {
-        std::error_code entryError;
-        const std::string name = entry.path().string();
-        if (fs::canonical(entry.path(), entryError) == device && !entryError &&
-            (found.empty() || name < found)) {
-            found = name;
-        }
-    }
-    return found.empty() ? path : found;
-}
-
 std::string noSuchPortReason(int portNumber, const PortSearch& search) {
     const std::string link = portLinkName(portNumber);
     std::string where;

@@ -52,12 +52,6 @@ std::vector<std::string> orderPresentPorts(std::vector<std::string> ports);
 // text when nothing is there. (On Windows the serial device opens \\.\COM<n> itself.)
 std::string resolvePort(int portNumber, const PortSearch& search);
 
-// The name that reaches the device at `path` again, and no other, after it went away: its name
-// in `stableNamesDir` when it has one (a USB adapter's /dev/serial/by-id/ name, made of its
-// maker and serial number, which outlives a replug that gives it another ttyUSB number), else
-// `path` itself (a COM<n> link, which the user points at the meter, or a built-in line).
-std::string stableDevicePath(const std::string& path, const std::filesystem::path& stableNamesDir);
-
 // Why port n reaches nothing, naming what was looked for, for a user to read.
 std::string noSuchPortReason(int portNumber, const PortSearch& search);
 

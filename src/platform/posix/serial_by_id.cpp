@@ -22,6 +22,9 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 std::string serialByIdName(const fs::path& device, const fs::path& folder) {
+    if (folder.empty()) {
+        return {};
+    }
     std::error_code ec;
     const fs::path given = fs::absolute(device, ec).lexically_normal();
     if (!ec && given.parent_path() == fs::absolute(folder, ec).lexically_normal()) {

@@ -23,6 +23,7 @@
 #include "platform/number_text.h"
 #include "platform/port_facts.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/serial_by_id.h"
 #include "platform/serial_lock.h"
 
 namespace pemvora::platform::qt {
@@ -142,7 +143,10 @@ std::string QtSerialDevice::open(int portNumber, int baudRate) {
     if (!search) {
         search = search_ ? search_() : PortSearch{};
     }
-    stablePath_ = stableDevicePath(resolved, search->stableNamesDir);
+    // The by-id name when it has one; else the link (COM<n>, which the user points at the
+    // meter) or the built-in line it was reached by.
+    const std::string byId = serialByIdName(resolved, search->stableNamesDir);
+    stablePath_ = byId.empty() ? resolved : (search->stableNamesDir / byId).string();
     stablePort_ = portNumber;
     return {};
 }

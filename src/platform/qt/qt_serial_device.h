@@ -27,7 +27,7 @@ std::vector<std::string> systemSerialLockFolders();
 // open() resolves the port number (see resolvePort), opens the device behind a link (so that
 // its lock file is the same whichever name reaches it), exclusively, at the baud rate with
 // 8N1 and no flow control, switches RTS on where the line has it, and discards what the driver
-// holds. A successful open remembers the device's stable name (stableDevicePath): reopen() of
+// holds. A successful open remembers the device's stable name (its serialByIdName): reopen() of
 // that port tries that one name and nothing else, which costs a look at one path, not a walk
 // through the system's ports. When the open line fails (adapter pulled, far end of a
 // pseudo-terminal closed), QSerialPort reports ReadError or ResourceError over and over until

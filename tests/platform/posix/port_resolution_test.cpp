@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,37 +91,6 @@ TEST_F(ResolvePortTest, AUserFolderOthersCanWriteIsIgnored) {
     ::chmod(search.userDir.c_str(), 0777);
     EXPECT_FALSE(isPrivateUserDirectory(search.userDir));
     EXPECT_EQ(resolvePort(1, search), "/dev/ttyUSB0");
-}
-
-// The by-id folder holds two names for ttyUSB1 (as an adapter with two interfaces may have)
-// and one for ttyUSB0; "devices" stands for /dev.
-TEST_F(ResolvePortTest, AStableNameIsTheFirstByIdNameLeadingToTheDevice) {
-    const fs::path devices = root / "dev";
-    const fs::path byId = root / "by-id";
-    fs::create_directories(devices);
-    fs::create_directories(byId);
-    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyS0"}) {
-        std::ofstream(devices / name).put('\n');
-    }
-    fs::create_symlink(devices / "ttyUSB0", byId / "usb-FTDI_A-if00-port0");
-    fs::create_symlink("../dev/ttyUSB1", byId / "usb-Meter_B-if01-port0");
-    fs::create_symlink(devices / "ttyUSB1", byId / "usb-Meter_B-if00-port0");
-    fs::create_symlink(devices / "ttyUSB1", search.executableDir / "COM1");
-    struct Case {
-        std::string path;
-        fs::path stableNamesDir;
-        std::string stable;
-    } const cases[] = {
-        {(devices / "ttyUSB0").string(), byId, (byId / "usb-FTDI_A-if00-port0").string()},
-        {(search.executableDir / "COM1").string(), byId,
-         (byId / "usb-Meter_B-if00-port0").string()},
-        {(devices / "ttyS0").string(), byId, (devices / "ttyS0").string()},
-        {(devices / "ttyUSB0").string(), root / "no-such-folder", (devices / "ttyUSB0").string()},
-        {(devices / "gone").string(), byId, (devices / "gone").string()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(stableDevicePath(c.path, c.stableNamesDir), c.stable) << c.path;
-    }
 }
 
 TEST(IsInstalledLocation, UsrOptAndTheConfiguredBinAreTheSystemsByWholeNames) {

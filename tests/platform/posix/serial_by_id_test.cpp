@@ -1,14 +1,12 @@
 #include "platform/serial_by_id.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "platform/terminal_line.h"
 #include "platform/testing/temp_directory.h"
 
 namespace pemvora::platform {
@@ -16,62 +14,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A pseudo-terminal of the test's own: its device path is what an adapter's /dev/ttyUSB0 is.
-class Terminal {
-public:
-    Terminal() : fd_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        path_ = ::ptsname(fd_);
-    }
-    ~Terminal() { ::close(fd_); }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-private:
-    int fd_;
-    std::string path_;
-};
-
-// Two adapters with their by-id links, as udev makes them, and a third without one.
+// Pseudo-terminals stand for three adapters' devices (/dev/ttyUSB0 and the like), with their
+// by-id links as udev makes them: the first's relative, the second with two names (as an
+// adapter with two interfaces may have), the third with none; and the link of an adapter that
+// is unplugged.
 class SerialByIdTest : public ::testing::Test {
 protected:
     SerialByIdTest() {
-        fs::create_directory(byId);
-        fs::create_symlink(first.path(), byId / kFirstName);
-        fs::create_symlink(second.path(), byId / kSecondName);
+        for (PseudoTerminal* device : {&first, &second, &third}) {
+            if (const std::string problem = device->open(); !problem.empty()) {
+                throw std::runtime_error(problem);
+            }
+        }
+        fs::create_directories(byId);
+        fs::create_directories(dir.root() / "dev");
+        fs::create_symlink(first.slavePath(), dir.root() / "dev" / "ttyUSB0");
+        fs::create_symlink("../dev/ttyUSB0", byId / kFirst);
+        fs::create_symlink(second.slavePath(), byId / kSecondOther);
+        fs::create_symlink(second.slavePath(), byId / kSecond);
+        fs::create_symlink("/dev/pemvora-unplugged", byId / kUnplugged);
+        fs::create_symlink(second.slavePath(), dir.root() / "COM1");
     }
 
-    static constexpr const char* kFirstName = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    static constexpr const char* kSecondName = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port1";
+    static constexpr const char* kFirst = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    static constexpr const char* kSecond = "usb-Pemvora_Meter_B-if00-port0";
+    static constexpr const char* kSecondOther = "usb-Pemvora_Meter_B-if01-port0";
+    static constexpr const char* kUnplugged =
+        "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
     testing::TempDirectory dir{"pemvora-by-id-"};
     const fs::path byId = dir.root() / "by-id";
-    Terminal first, second, third;
+    PseudoTerminal first, second, third;
 };
 
-TEST_F(SerialByIdTest, TheLinkThatLeadsToTheDeviceNamesIt) {
-    EXPECT_EQ(serialByIdName(first.path(), byId), kFirstName);
-    EXPECT_EQ(serialByIdName(second.path(), byId), kSecondName);
-    // A link of the user's own to the device leads there too.
-    const fs::path own = dir.root() / "meter";
-    fs::create_symlink(second.path(), own);
-    EXPECT_EQ(serialByIdName(own, byId), kSecondName);
-    EXPECT_EQ(serialByIdName(third.path(), byId), "");
-}
-
-TEST_F(SerialByIdTest, ALinkInTheFolderIsItsOwnNameEvenWhileItsAdapterIsUnplugged) {
-    EXPECT_EQ(serialByIdName(byId / kFirstName, byId), kFirstName);
-    const std::string unplugged = "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
-    fs::create_symlink("/dev/pemvora-unplugged", byId / unplugged);
-    EXPECT_EQ(serialByIdName(byId / unplugged, byId), unplugged);
-    EXPECT_EQ(serialByIdName(byId / "." / unplugged, byId), unplugged);
-}
-
-TEST_F(SerialByIdTest, NoFolderNoName) {
-    EXPECT_EQ(serialByIdName(first.path(), dir.root() / "none"), "");
-    EXPECT_EQ(serialByIdName(dir.root() / "gone", byId), "");
+TEST_F(SerialByIdTest, TheNameOfTheLinkThatLeadsToTheDevice) {
+    const struct {
+        const char* name;
+        fs::path device;
+        fs::path folder;
+        std::string byIdName;
+    } cases[] = {
+        {"through a relative link", first.slavePath(), byId, kFirst},
+        {"of two names the first by name", second.slavePath(), byId, kSecond},
+        {"from a link of the user's own", dir.root() / "COM1", byId, kSecond},
+        {"a device without one", third.slavePath(), byId, ""},
+        {"a link in the folder is its own name", byId / kSecondOther, byId, kSecondOther},
+        {"even while its adapter is unplugged", byId / kUnplugged, byId, kUnplugged},
+        {"however its path is written", byId / "." / kUnplugged, byId, kUnplugged},
+        {"a device that is gone", dir.root() / "gone", byId, ""},
+        {"no such folder", first.slavePath(), dir.root() / "none", ""},
+        {"no folder to look in", first.slavePath(), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(serialByIdName(c.device, c.folder), c.byIdName) << c.name;
+    }
 }
 
 }  // namespace
