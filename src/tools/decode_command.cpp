@@ -5,10 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/monitor.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/serial_device.h"
+#include "app/offline_monitor.h"
 #include "platform/text_ops.h"
 #include "tools/command_line.h"
 #include "tools/decode_input.h"
@@ -35,16 +32,17 @@ constexpr const char* kUsageOptions =
     "  FILE          the capture or the serial device; - or none: standard input\n"
     "  --            what follows is FILE, even when it begins with -\n";
 
-// Feeds bytes into a headless monitor and collects a line each time the readout runs.
+// Feeds bytes into a monitor of its own and collects a line each time the readout runs. The
+// bytes come from the file, not from a port, and nothing ticks, so nothing is logged.
 class HeadlessDecoder {
 public:
     HeadlessDecoder()
-        : monitor_(app::Services{clock_, device_, files_}),
-          subscription_(monitor_.form.电阻显示框.changed.subscribe([this] { collect(); })) {
-        monitor_.initMainWindow();
-    }
+        : subscription_(
+              monitor_.monitor().form.电阻显示框.changed.subscribe([this] { collect(); })) {}
 
-    void feed(std::span<const unsigned char> bytes) { monitor_.form.端口1.receive(bytes); }
+    void feed(std::span<const unsigned char> bytes) {
+        monitor_.monitor().form.端口1.receive(bytes);
+    }
 
     // The lines collected since the last call, each ended by "\n".
     std::string take() { return std::exchange(lines_, {}); }
@@ -59,7 +57,7 @@ public:
 private:
     // The readout writes the resistance box last, once per decoded frame.
     void collect() {
-        const app::MainForm& form = monitor_.form;
+        const app::MainForm& form = monitor_.monitor().form;
         for (const platform::EditBox* box :
              {&form.电压显示框, &form.电流显示框, &form.功率显示框}) {
             lines_.append(box->textView());
@@ -69,10 +67,7 @@ private:
         lines_.push_back('\n');
     }
 
-    platform::SystemClock clock_;
-    platform::NoSerialDevice device_;  // bytes come from the file instead
-    platform::NoFiles files_;          // no timer ticks here, so nothing is ever logged
-    app::Monitor monitor_;
+    app::OfflineMonitor monitor_;
     std::string lines_;
     platform::Notifier::Subscription subscription_;
 };

@@ -18,13 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/monitor.h"
+#include "app/offline_monitor.h"
 #include "app/qt/main_window.h"
 #include "app/window_layout.h"
 #include "gui_app.h"
 #include "meter/readout.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/qt/fonts.h"
 #include "platform/serial_device.h"
@@ -57,11 +55,8 @@ std::vector<std::string> shownTexts() {
     for (const ControlLayout& row : windowControls()) {
         texts.emplace_back(row.text);
     }
-    platform::SystemClock clock;
-    platform::NoSerialDevice device;
-    platform::NoFiles files;
-    Monitor monitor(Services{clock, device, files});
-    monitor.initMainWindow();
+    const OfflineMonitor offline;
+    const Monitor& monitor = offline.monitor();
     const platform::LineChart& chart = monitor.form.曲线图控件1;
     texts.push_back(chart.chartTitle());
     for (int curve = 0; curve < chart.curveCount(); ++curve) {

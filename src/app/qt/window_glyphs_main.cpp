@@ -3,23 +3,16 @@
 // Usage: pemvora_window_glyphs FILE
 #include <cstdio>
 
-#include "app/monitor.h"
+#include "app/offline_monitor.h"
 #include "app/window_glyphs.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/serial_device.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: pemvora_window_glyphs FILE\n", stderr);
         return 2;
     }
-    pemvora::platform::SystemClock clock;
-    pemvora::platform::NoSerialDevice device;
-    pemvora::platform::NoFiles files;
-    pemvora::app::Monitor monitor(pemvora::app::Services{clock, device, files});
-    monitor.initMainWindow();
-    const std::string glyphs = pemvora::app::windowGlyphs(monitor.form.曲线图控件1);
+    const pemvora::app::OfflineMonitor offline;
+    const std::string glyphs = pemvora::app::windowGlyphs(offline.monitor().form.曲线图控件1);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(glyphs.data(), 1, glyphs.size(), out) != glyphs.size() ||
         std::fclose(out) != 0) {
