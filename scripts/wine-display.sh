@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command with a private X display (Xvfb, 1024x768) for wine's windows, in the wine prefix
+# Runs a command with a private X display (Xvfb, 1024x768, or the width x height x depth of
+# $PEMVORA_XVFB_SCREEN) for wine's windows, in the wine prefix
 # $WINEPREFIX (scripts/wine-prefix.sh makes one): `scripts/wine-prefix.sh scripts/wine-display.sh
 # ctest --preset windows`. Wine hangs without a display; this gives it one. The prefix maps the
 # window's faces 微软雅黑 and 新宋体 to the Noto CJK faces, so that the captions draw: on Windows
@@ -8,7 +9,7 @@ set -euo pipefail
 : "${WINEPREFIX:?scripts/wine-display.sh needs WINEPREFIX (see scripts/wine-prefix.sh)}"
 
 displays=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displays" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${PEMVORA_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$displays" >/dev/null 2>&1 &
 xvfb=$!
 finish() {
     kill "$xvfb" 2>/dev/null || true

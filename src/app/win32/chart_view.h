@@ -21,10 +21,10 @@ void registerChartClass();
 // screen in one piece, so nothing flickers. What lies under the curves (background, scale,
 // labels, titles) is drawn once into a bitmap of its own and copied from there as long as the
 // chart's settings and the window's size stay as they were. A write that leaves the chart as it
-// was painted asks for no repaint.
+// was painted asks for no repaint. Its margins, marker and lines are drawn at the window's DPI.
 class ChartView {
 public:
-    static constexpr int kMarkerSize = 5;  // px, side of the filled square on each point
+    static constexpr int kMarkerSize = 5;  // px at 96 dpi, side of the filled square on each point
 
     ChartView(HWND window, platform::LineChart& chart);
     ~ChartView();
@@ -32,6 +32,8 @@ public:
     ChartView& operator=(const ChartView&) = delete;
 
     [[nodiscard]] HWND handle() const { return window_; }
+    // Draws at `dpi` from the next paint on.
+    void setDpi(int dpi);
     // Paints into `dc` the whole picture of a client area of that size.
     void paint(HDC dc, int width, int height);
     // How many times the scale was drawn afresh, for the benchmarks and tests.
@@ -41,7 +43,11 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     friend void registerChartClass();
 
+    // A length of the picture at 96 dpi, at the chart's DPI.
+    [[nodiscard]] int px(int length) const;
+
     struct ScaleKey {
+        int dpi = 0;
         int width = 0;
         int height = 0;
         int verticalMax = 0;
@@ -73,6 +79,7 @@ private:
     ScaleKey scaleKey_;
     RECT scalePlot_{};
     int scaleDrawings_ = 0;
+    int dpi_ = 96;
 };
 
 }  // namespace pemvora::app::win32
