@@ -58,10 +58,12 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
     // the DPI of the monitor it went on.
     dpi_ = systemDpi();
     SIZE size = outerSize(dpi_);
-    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-    Point at = centredPosition(screenWidth + (size.cx - kOuterWidth),
-                               screenHeight + (size.cy - kOuterHeight));
+    // Centred on the screen by the table's rule, for the window's own outer size.
+    const auto centred = [](SIZE outer) {
+        return centredPosition(::GetSystemMetrics(SM_CXSCREEN) + (outer.cx - kOuterWidth),
+                               ::GetSystemMetrics(SM_CYSCREEN) + (outer.cy - kOuterHeight));
+    };
+    Point at = centred(size);
     window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName,
                                 platform::win32::widen(kWindowTitle).c_str(), kWindowStyle, at.x,
                                 at.y, size.cx, size.cy, nullptr, nullptr, instance, this);
@@ -74,8 +76,7 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
     if (const int onMonitor = windowDpi(window_); onMonitor != dpi_) {
         dpi_ = onMonitor;
         size = outerSize(dpi_);
-        at = centredPosition(screenWidth + (size.cx - kOuterWidth),
-                             screenHeight + (size.cy - kOuterHeight));
+        at = centred(size);
         ::SetWindowPos(window_, nullptr, at.x, at.y, size.cx, size.cy,
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -171,6 +172,7 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (kind == ControlKind::LineChart) {
         chart_ = std::make_unique<ChartView>(child, model<platform::LineChart>(layout));
+        chart_->setDpi(dpi_);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     rows_.emplace(child, &layout);
@@ -204,9 +206,6 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     // After the items: adding them sets the item heights afresh.
     if (kind == ControlKind::ComboBox) {
         fitComboBox(child, scaledRect(layout.rect, dpi_).height);
-    }
-    if (kind == ControlKind::LineChart) {
-        chart_->setDpi(dpi_);
     }
 }
 
