@@ -17,4 +17,9 @@ namespace pemvora::app::win32 {
 // tab-separated.
 std::string dumpLayout(HWND window, int dpi);
 
+// The icons of `window`'s class as the system holds them, one line each: "icon" (GCLP_HICON) and
+// "small icon" (GCLP_HICONSM), each with its width and height and the hexadecimal digest of its
+// pixels (icon_picture.h), or "none", tab-separated.
+std::string dumpClassIcons(HWND window);
+
 }  // namespace pemvora::app::win32

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/monitor_run.h"
 #include "app/run_plan.h"
+#include "app/win32/chart_view.h"
 #include "app/win32/layout_dump.h"
 #include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
@@ -27,8 +30,8 @@ constexpr int kFatalExitCode = 255;
 constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout\n"
-    "                     | --dump-layout-at-dpi DPI | --dump-layout-at-close FILE]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
+    "                     | --dump-layout-at-dpi DPI]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -47,7 +50,12 @@ constexpr const char* kUsage =
     "                 the same after the window has been moved to a monitor of DPI dots per\n"
     "                 inch (as Windows tells it: WM_DPICHANGED with its rectangle there)\n"
     "  --dump-layout-at-close FILE\n"
-    "                 write the same into FILE when the window closes\n";
+    "                 write the same into FILE when the window closes\n"
+    "  --dump-icons   build the window, print its large and small icon as the system holds\n"
+    "                 them (width, height, a digest of the pixels) and exit\n"
+    "  --trace-chart-tip FILE\n"
+    "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
+    "                 area) and each point tip shown (its text and place) or hidden\n";
 
 // Writes `text` to the file at `path` (UTF-8), whole.
 void writeFile(const std::string& path, const std::string& text) {
@@ -56,6 +64,9 @@ void writeFile(const std::string& path, const std::string& text) {
         std::fclose(file);
     }
 }
+
+// What the window prints of itself instead of running.
+enum class Dump { None, Layout, Icons };
 
 // Tells the window what Windows tells a per-monitor aware window moved onto a monitor of `dpi`:
 // the new DPI and the window's rectangle there, its top-left corner kept.
@@ -77,7 +88,8 @@ int dpiOf(const std::string& text) {
     return whole && dpi >= 48 && dpi <= 480 ? dpi : 0;
 }
 
-int run(bool dump, int dumpAtDpi, const std::string& dumpAtClose) {
+// `movedToDpi`: 0, or the DPI of a monitor the window is moved to before it dumps its layout.
+int run(Dump dump, int movedToDpi, const std::string& dumpAtClose, const std::string& chartTrace) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -88,17 +100,32 @@ int run(bool dump, int dumpAtDpi, const std::string& dumpAtClose) {
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    if (!chartTrace.empty()) {
+        trace.reset(::_wfopen(platform::win32::widen(chartTrace).c_str(), L"ab"));
+        if (!trace) {
+            throw std::runtime_error("cannot open " + chartTrace);
+        }
+        view.window().chart().setTrace([file = trace.get()](const std::string& line) {
+            std::fputs((line + '\n').c_str(), file);
+            std::fflush(file);
+        });
+    }
     if (!dumpAtClose.empty()) {
         view.setBeforeClose([&view, dumpAtClose] {
             writeFile(dumpAtClose, dumpLayout(view.window().handle(), view.window().dpi()));
         });
     }
     int status = 0;
-    if (dumpAtDpi != 0) {
-        moveToMonitorOfDpi(view.window(), dumpAtDpi);
+    if (movedToDpi != 0) {
+        moveToMonitorOfDpi(view.window(), movedToDpi);
     }
-    if (dump || dumpAtDpi != 0) {
-        std::fputs(dumpLayout(view.window().handle(), view.window().dpi()).c_str(), stdout);
+    if (dump != Dump::None) {
+        const HWND window = view.window().handle();
+        std::fputs((dump == Dump::Layout ? dumpLayout(window, view.window().dpi())
+                                         : dumpClassIcons(window))
+                       .c_str(),
+                   stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
     } else {
@@ -113,9 +140,10 @@ int run(bool dump, int dumpAtDpi, const std::string& dumpAtClose) {
 int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    bool dump = false;
-    int dumpAtDpi = 0;
+    Dump dump = Dump::None;
+    int movedToDpi = 0;
     std::string dumpAtClose;
+    std::string chartTrace;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -127,12 +155,17 @@ int programEntry(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dump = true;
+            dump = Dump::Layout;
+            continue;
+        }
+        if (arg == "--dump-icons") {
+            dump = Dump::Icons;
             continue;
         }
         if (arg == "--dump-layout-at-dpi" && i + 1 < argc) {
-            dumpAtDpi = dpiOf(argv[++i]);
-            if (dumpAtDpi == 0) {
+            dump = Dump::Layout;
+            movedToDpi = dpiOf(argv[++i]);
+            if (movedToDpi == 0) {
                 std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n", argv[i]);
                 return 2;
             }
@@ -142,11 +175,15 @@ int programEntry(int argc, char** argv) {
             dumpAtClose = argv[++i];
             continue;
         }
+        if (arg == "--trace-chart-tip" && i + 1 < argc) {
+            chartTrace = argv[++i];
+            continue;
+        }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dump, dumpAtDpi, dumpAtClose);
+        return run(dump, movedToDpi, dumpAtClose, chartTrace);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

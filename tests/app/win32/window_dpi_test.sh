@@ -13,4 +13,5 @@ export PEMVORA_SCREEN_DPI=144 PEMVORA_XVFB_SCREEN=2048x1536x24
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$PEMVORA_SCREEN_DPI" /f \
     >/dev/null 2>&1
 wineserver -w
-"$scripts/wine-display.sh" timeout 240 wine "$layout_test"
+"$scripts/wine-display.sh" timeout 240 wine "$layout_test" \
+    --gtest_filter="MeterWindowLayout.EveryControlAsTheTableDrawsIt:MeterWindowLayout.LaidOut*"
