@@ -1,15 +1,72 @@
 #include "app/win32/layout_dump.h"
 
+#include <commctrl.h>
+
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "app/win32/control_views.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
+namespace {
+
+// The tooltip control that `window` owns; nullptr when it has none.
+HWND tooltipOf(HWND window) {
+    struct Search {
+        HWND owner;
+        HWND found = nullptr;
+    } search{window};
+    ::EnumThreadWindows(
+        ::GetWindowThreadProcessId(window, nullptr),
+        [](HWND candidate, LPARAM param) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(param);
+            std::array<wchar_t, 64> className{};
+            ::GetClassNameW(candidate, className.data(), static_cast<int>(className.size()));
+            if (::GetWindow(candidate, GW_OWNER) == wanted->owner &&
+                std::wstring_view(className.data()) == TOOLTIPS_CLASSW) {
+                wanted->found = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The tip of `child` as its tooltip would show it now: asked of the window as the tooltip asks
+// (TTN_GETDISPINFOW); empty when it has none.
+std::string tipOf(HWND window, HWND tips, HWND child) {
+    if (tips == nullptr) {
+        return {};
+    }
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = tips;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(child);
+    info.hdr.code = TTN_GETDISPINFOW;
+    info.lpszText = info.szText;
+    ::SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText != nullptr ? platform::win32::narrow(info.lpszText) : std::string();
+}
+
+// A tip as one field: its line breaks as \n, "-" for none.
+std::string tipField(const std::string& tip) {
+    if (tip.empty()) {
+        return "-";
+    }
+    std::string field;
+    for (const char c : tip) {
+        field += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return field;
+}
+
+}  // namespace
 
 std::string dumpLayout(HWND window) {
     std::string out;
+    HWND tips = tooltipOf(window);
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         std::array<wchar_t, 64> className{};
@@ -39,9 +96,41 @@ std::string dumpLayout(HWND window) {
                std::to_string(font.lfHeight < 0 ? -font.lfHeight : font.lfHeight) + '\t' +
                std::to_string(font.lfWeight) + '\t' +
                (checkable ? (check == BST_CHECKED ? "checked" : "unchecked") : "-") + '\t' +
-               (focused ? "focus" : "-") + '\t' + text + '\n';
+               (focused ? "focus" : "-") + '\t' + text + '\t' +
+               tipField(tipOf(window, tips, child)) + '\n';
     }
     return out;
+}
+
+void replaceFile(const std::string& path, const std::string& text) {
+    const std::wstring target = platform::win32::widen(path);
+    const std::wstring part = target + L".part";
+    std::FILE* file = ::_wfopen(part.c_str(), L"wb");
+    if (file == nullptr) {
+        return;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) == 0 && written) {
+        ::MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+}
+
+namespace {
+
+// The timer of dumpLayoutEvery, on the main window beside the window's own.
+constexpr UINT_PTR kDumpTimer = 0x5044;
+std::string dumpPath;  // of the one window a process dumps
+
+void CALLBACK dumpNow(HWND window, UINT /*message*/, UINT_PTR /*timer*/, DWORD /*time*/) {
+    replaceFile(dumpPath, dumpLayout(window));
+}
+
+}  // namespace
+
+void dumpLayoutEvery(HWND window, const std::string& path, UINT period) {
+    dumpPath = path;
+    dumpNow(window, WM_TIMER, kDumpTimer, 0);
+    ::SetTimer(window, kDumpTimer, period, &dumpNow);
 }
 
 }  // namespace pemvora::app::win32

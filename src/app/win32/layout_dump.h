@@ -10,8 +10,18 @@ namespace pemvora::app::win32 {
 // id, class, client rectangle (left top width height), visible and tab-stop flags, the font's
 // face, character height and weight, the check state of a check box or radio button ("checked",
 // "unchecked", "-" for other kinds), "focus" on the control with the keyboard focus ("-" on the
-// others), and the text, tab-separated. Read back through the Win32
-// API alone, so that a test compares what the system shows with the layout table.
+// others), the text, and the tip its tooltip would show now (line breaks as \n, "-" for none),
+// tab-separated. Read back through the Win32 API alone, so that a test compares what the system
+// shows with the layout table.
 std::string dumpLayout(HWND window);
+
+// Writes dumpLayout(window) into the file at `path` (UTF-8) now and then every `period` while the
+// window's thread runs its message loop, each time whole: a reader sees one dump or the next,
+// never a part. For a test that watches the window as it is worked.
+void dumpLayoutEvery(HWND window, const std::string& path, UINT period);
+
+// Writes `text` into the file at `path` whole, replacing what it held: into a file beside it
+// first, then moved over it.
+void replaceFile(const std::string& path, const std::string& text);
 
 }  // namespace pemvora::app::win32

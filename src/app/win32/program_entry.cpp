@@ -24,6 +24,8 @@ namespace {
 constexpr int kFatalExitCode = 255;
 // A display that cannot be had is a failure of the user's environment, as for other programs.
 constexpr int kNoDisplayExitCode = 1;
+// How often --dump-layout-live writes: often enough for a test to follow a click at once.
+constexpr UINT kLiveDumpPeriod = 200;
 
 constexpr const char* kUsage =
     "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
@@ -39,20 +41,22 @@ constexpr const char* kUsage =
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
-    "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
-    "                 first) and exit\n"
+    "                 rectangle, visibility, tab stop, font, check state, focus, text, tip;\n"
+    "                 topmost first) and exit\n"
     "  --dump-layout-at-close FILE\n"
-    "                 write the same into FILE when the window closes\n";
+    "                 write the same into FILE when the window closes\n"
+    "  --dump-layout-live FILE\n"
+    "                 write the same into FILE at start and every 0.2 s while the window is\n"
+    "                 open, each time whole\n";
 
-// Writes `text` to the file at `path` (UTF-8), whole.
-void writeFile(const std::string& path, const std::string& text) {
-    if (std::FILE* file = ::_wfopen(platform::win32::widen(path).c_str(), L"wb")) {
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-}
+// What the user asked for on the command line beside the window itself.
+struct Dumps {
+    bool now = false;
+    std::string atClose;
+    std::string live;
+};
 
-int run(bool dump, const std::string& dumpAtClose) {
+int run(const Dumps& dumps) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -63,12 +67,15 @@ int run(bool dump, const std::string& dumpAtClose) {
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
-    if (!dumpAtClose.empty()) {
+    if (!dumps.atClose.empty()) {
         view.setBeforeClose(
-            [&view, dumpAtClose] { writeFile(dumpAtClose, dumpLayout(view.window().handle())); });
+            [&view, &dumps] { replaceFile(dumps.atClose, dumpLayout(view.window().handle())); });
+    }
+    if (!dumps.live.empty()) {
+        dumpLayoutEvery(view.window().handle(), dumps.live, kLiveDumpPeriod);
     }
     int status = 0;
-    if (dump) {
+    if (dumps.now) {
         std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
@@ -81,13 +88,12 @@ int run(bool dump, const std::string& dumpAtClose) {
 
 }  // namespace
 
-int programEntry(int argc, char** argv) {
+int programEntry(const std::vector<std::string>& args) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    bool dump = false;
-    std::string dumpAtClose;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    Dumps dumps;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -97,18 +103,22 @@ int programEntry(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dump = true;
+            dumps.now = true;
             continue;
         }
-        if (arg == "--dump-layout-at-close" && i + 1 < argc) {
-            dumpAtClose = argv[++i];
+        if (arg == "--dump-layout-at-close" && i + 1 < args.size()) {
+            dumps.atClose = args[++i];
+            continue;
+        }
+        if (arg == "--dump-layout-live" && i + 1 < args.size()) {
+            dumps.live = args[++i];
             continue;
         }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dump, dumpAtClose);
+        return run(dumps);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

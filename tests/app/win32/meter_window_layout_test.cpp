@@ -74,7 +74,7 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
             line.pop_back();
         }
         const std::vector<std::string> f = split(line, '\t');
-        if (f.size() != 11) {
+        if (f.size() != 12) {
             ADD_FAILURE() << "a dump line of " << f.size() << " fields: " << line;
             continue;
         }
