@@ -80,7 +80,8 @@ private:
 };
 
 TEST_F(WineLogTest, TheDailyLogAndSummaryAreThoseOfLinux) {
-    const fs::path capture = writeSteadyCapture(scene.dir(), 18);
+    // A minute: longer than a ten-second run, however long a busy machine takes to start wine.
+    const fs::path capture = writeSteadyCapture(scene.dir(), 60);
     const std::vector<std::string> run{"log",      "--port",      std::to_string(kWinePort),
                                        "--record", "--stopwatch", "--for",
                                        "10",       "--summary"};
@@ -166,7 +167,7 @@ TEST_F(WineLogTest, BadInputIsRefusedAsOnLinux) {
 TEST_F(WineLogTest, APortHeldByAnotherProgramIsRefusedOnWindows) {
     const WinePrefix& wine = prefix();
     fs::path device;
-    const auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir(), 18), device);
+    const auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir(), 60), device);
     wine.mapPort(kWinePort, device);
     const auto holder = wine.start(windowsDir() / "pemvora.exe",
                                    {"log", "--port", "17", "--for", "6"}, windowsDir());

@@ -139,6 +139,9 @@ private:
 bool waitForLines(const fs::path& dir, std::size_t count, std::chrono::milliseconds timeout) {
     return waitUntil(
         [&] {
+            if (!fs::is_directory(dir)) {  // made with the first line
+                return false;
+            }
             const std::vector<DailyLog> logs = readDailyLogs(dir);
             return !logs.empty() && logs.back().lines.size() >= count + 1;
         },
@@ -200,15 +203,21 @@ TEST_F(WineWindowTest, OpensALivePortAndRecordsAsTheLinuxWindowDoes) {
               wine->windowsPath(windowsDir) + "\\" + todaysLogName())
         << "the record box's tip names the log beside the .exe";
 
-    // The list drops at the click; the arrow keys move through it and Enter takes the port.
-    // Never press 打开串口 on another port: COM1 to COM4 are this machine's own lines.
-    window.click(spotOf(&MainForm::串口号));
-    for (int i = 1; i < kWinePort; ++i) {
-        window.key("Down");
+    // The list drops at the click; the arrow keys move through it from the port it shows, and
+    // Enter takes the port. Tried again from where it then stands when wine dropped the click.
+    // 打开串口 is pressed only once the list shows 17.
+    const std::string wanted = std::to_string(kWinePort);
+    bool picked = false;
+    for (int attempt = 0; attempt < 3 && !picked; ++attempt) {
+        const int shown = std::stoi(meter.field(&MainForm::串口号, kText));
+        window.click(spotOf(&MainForm::串口号));
+        for (int i = shown; i != kWinePort; i += shown < kWinePort ? 1 : -1) {
+            window.key(shown < kWinePort ? "Down" : "Up");
+        }
+        window.key("Return");
+        picked = meter.waitFor(&MainForm::串口号, kText, wanted, kReaction);
     }
-    window.key("Return");
-    ASSERT_TRUE(meter.waitFor(&MainForm::串口号, kText, std::to_string(kWinePort), kReaction))
-        << "the port list shows " << meter.field(&MainForm::串口号, kText);
+    ASSERT_TRUE(picked) << "the port list shows " << meter.field(&MainForm::串口号, kText);
 
     ASSERT_TRUE(meter.clickUntil(
         &MainForm::按钮1, [&] { return meter.field(&MainForm::电压显示框, kText) == "12.345"; },
