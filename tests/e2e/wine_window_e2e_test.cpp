@@ -171,8 +171,8 @@ protected:
 // bytes of the Linux window's log from the same capture but for the time of day, and Esc ends
 // the window with exit status 0.
 TEST_F(WineWindowTest, OpensALivePortAndRecordsAsTheLinuxWindowDoes) {
-    // Two minutes of a steady meter: longer than either run, however busy the machine.
-    const fs::path capture = writeSteadyCapture(scene.dir(), 120);
+    // Five minutes of a steady meter: longer than either run, however busy the machine.
+    const fs::path capture = writeSteadyCapture(scene.dir(), 300);
     constexpr std::size_t kLines = 5;
 
     fs::path device;

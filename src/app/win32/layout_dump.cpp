@@ -3,10 +3,14 @@
 #include <commctrl.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/win32/control_views.h"
+#include "app/win32/icon_picture.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -98,6 +102,24 @@ std::string dumpLayout(HWND window) {
                (checkable ? (check == BST_CHECKED ? "checked" : "unchecked") : "-") + '\t' +
                (focused ? "focus" : "-") + '\t' + text + '\t' +
                tipField(tipOf(window, tips, child)) + '\n';
+    }
+    return out;
+}
+
+std::string dumpClassIcons(HWND window) {
+    std::string out;
+    for (const auto& [name, index] :
+         {std::pair{"icon", GCLP_HICON}, {"small icon", GCLP_HICONSM}}) {
+        out += name;
+        const auto icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, index));
+        if (const std::optional<IconPicture> picture = iconPicture(icon)) {
+            std::array<char, 16> digest{};
+            const auto end = std::to_chars(digest.begin(), digest.end(), picture->digest, 16).ptr;
+            out += '\t' + std::to_string(picture->width) + ' ' + std::to_string(picture->height) +
+                   '\t' + std::string(digest.begin(), end) + '\n';
+        } else {
+            out += "\tnone\n";
+        }
     }
     return out;
 }

@@ -24,4 +24,9 @@ void dumpLayoutEvery(HWND window, const std::string& path, UINT period);
 // first, then moved over it.
 void replaceFile(const std::string& path, const std::string& text);
 
+// The icons of `window`'s class as the system holds them, one line each: "icon" (GCLP_HICON) and
+// "small icon" (GCLP_HICONSM), each with its width and height and the hexadecimal digest of its
+// pixels (icon_picture.h), or "none", tab-separated.
+std::string dumpClassIcons(HWND window);
+
 }  // namespace pemvora::app::win32

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/monitor_run.h"
 #include "app/run_plan.h"
+#include "app/win32/chart_view.h"
 #include "app/win32/layout_dump.h"
 #include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
@@ -28,7 +31,7 @@ constexpr int kNoDisplayExitCode = 1;
 constexpr UINT kLiveDumpPeriod = 200;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -47,16 +50,25 @@ constexpr const char* kUsage =
     "                 write the same into FILE when the window closes\n"
     "  --dump-layout-live FILE\n"
     "                 write the same into FILE at start and every 0.2 s while the window is\n"
-    "                 open, each time whole\n";
+    "                 open, each time whole\n"
+    "  --dump-icons   build the window, print its large and small icon as the system holds\n"
+    "                 them (width, height, a digest of the pixels) and exit\n"
+    "  --trace-chart-tip FILE\n"
+    "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
+    "                 area) and each point tip shown (its text and place) or hidden\n";
 
-// What the user asked for on the command line beside the window itself.
-struct Dumps {
-    bool now = false;
-    std::string atClose;
-    std::string live;
+// What the window prints of itself instead of running.
+enum class Dump { None, Layout, Icons };
+
+// What the command line asks of the window beside running it.
+struct Options {
+    Dump dump = Dump::None;
+    std::string dumpAtClose;
+    std::string liveDump;
+    std::string chartTrace;
 };
 
-int run(const Dumps& dumps) {
+int run(const Options& options) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -67,16 +79,31 @@ int run(const Dumps& dumps) {
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
-    if (!dumps.atClose.empty()) {
-        view.setBeforeClose(
-            [&view, &dumps] { replaceFile(dumps.atClose, dumpLayout(view.window().handle())); });
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    if (!options.chartTrace.empty()) {
+        trace.reset(::_wfopen(platform::win32::widen(options.chartTrace).c_str(), L"ab"));
+        if (!trace) {
+            throw std::runtime_error("cannot open " + options.chartTrace);
+        }
+        view.window().chart().setTrace([file = trace.get()](const std::string& line) {
+            std::fputs((line + '\n').c_str(), file);
+            std::fflush(file);
+        });
     }
-    if (!dumps.live.empty()) {
-        dumpLayoutEvery(view.window().handle(), dumps.live, kLiveDumpPeriod);
+    if (!options.dumpAtClose.empty()) {
+        view.setBeforeClose([&view, &options] {
+            replaceFile(options.dumpAtClose, dumpLayout(view.window().handle()));
+        });
+    }
+    if (!options.liveDump.empty()) {
+        dumpLayoutEvery(view.window().handle(), options.liveDump, kLiveDumpPeriod);
     }
     int status = 0;
-    if (dumps.now) {
-        std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
+    if (options.dump != Dump::None) {
+        const HWND window = view.window().handle();
+        std::fputs(
+            (options.dump == Dump::Layout ? dumpLayout(window) : dumpClassIcons(window)).c_str(),
+            stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
     } else {
@@ -91,7 +118,7 @@ int run(const Dumps& dumps) {
 int programEntry(const std::vector<std::string>& args) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    Dumps dumps;
+    Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
@@ -103,22 +130,30 @@ int programEntry(const std::vector<std::string>& args) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dumps.now = true;
+            options.dump = Dump::Layout;
+            continue;
+        }
+        if (arg == "--dump-icons") {
+            options.dump = Dump::Icons;
             continue;
         }
         if (arg == "--dump-layout-at-close" && i + 1 < args.size()) {
-            dumps.atClose = args[++i];
+            options.dumpAtClose = args[++i];
             continue;
         }
         if (arg == "--dump-layout-live" && i + 1 < args.size()) {
-            dumps.live = args[++i];
+            options.liveDump = args[++i];
+            continue;
+        }
+        if (arg == "--trace-chart-tip" && i + 1 < args.size()) {
+            options.chartTrace = args[++i];
             continue;
         }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dumps);
+        return run(options);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;
