@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/win32/control_views.h"
 #include "app/win32/icon_picture.h"
@@ -16,42 +17,43 @@
 namespace pemvora::app::win32 {
 namespace {
 
-// The tooltip control that `window` owns; nullptr when it has none.
-HWND tooltipOf(HWND window) {
-    struct Search {
-        HWND owner;
-        HWND found = nullptr;
-    } search{window};
+// The tooltip controls of the thread of `window`.
+std::vector<HWND> tooltipsOf(HWND window) {
+    std::vector<HWND> tooltips;
     ::EnumThreadWindows(
         ::GetWindowThreadProcessId(window, nullptr),
         [](HWND candidate, LPARAM param) -> BOOL {
-            auto* wanted = reinterpret_cast<Search*>(param);
             std::array<wchar_t, 64> className{};
             ::GetClassNameW(candidate, className.data(), static_cast<int>(className.size()));
-            if (::GetWindow(candidate, GW_OWNER) == wanted->owner &&
-                std::wstring_view(className.data()) == TOOLTIPS_CLASSW) {
-                wanted->found = candidate;
-                return FALSE;
+            if (std::wstring_view(className.data()) == TOOLTIPS_CLASSW) {
+                reinterpret_cast<std::vector<HWND>*>(param)->push_back(candidate);
             }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&tooltips));
+    return tooltips;
 }
 
-// The tip of `child` as its tooltip would show it now: asked of the window as the tooltip asks
-// (TTN_GETDISPINFOW); empty when it has none.
-std::string tipOf(HWND window, HWND tips, HWND child) {
-    if (tips == nullptr) {
-        return {};
+// The tip of `child` as its tooltip would show it now: asked of the window as the tooltip that
+// holds the child as a tool asks (TTN_GETDISPINFOW); empty when it has none.
+std::string tipOf(HWND window, const std::vector<HWND>& tooltips, HWND child) {
+    for (HWND tooltip : tooltips) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = window;
+        tool.uId = reinterpret_cast<UINT_PTR>(child);
+        if (::SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) == 0) {
+            continue;
+        }
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = tooltip;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(child);
+        info.hdr.code = TTN_GETDISPINFOW;
+        info.lpszText = info.szText;
+        ::SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText != nullptr ? platform::win32::narrow(info.lpszText) : std::string();
     }
-    NMTTDISPINFOW info{};
-    info.hdr.hwndFrom = tips;
-    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(child);
-    info.hdr.code = TTN_GETDISPINFOW;
-    info.lpszText = info.szText;
-    ::SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-    return info.lpszText != nullptr ? platform::win32::narrow(info.lpszText) : std::string();
+    return {};
 }
 
 // A tip as one field: its line breaks as \n, "-" for none.
@@ -70,7 +72,7 @@ std::string tipField(const std::string& tip) {
 
 std::string dumpLayout(HWND window) {
     std::string out;
-    HWND tips = tooltipOf(window);
+    const std::vector<HWND> tooltips = tooltipsOf(window);
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         std::array<wchar_t, 64> className{};
@@ -101,7 +103,7 @@ std::string dumpLayout(HWND window) {
                std::to_string(font.lfWeight) + '\t' +
                (checkable ? (check == BST_CHECKED ? "checked" : "unchecked") : "-") + '\t' +
                (focused ? "focus" : "-") + '\t' + text + '\t' +
-               tipField(tipOf(window, tips, child)) + '\n';
+               tipField(tipOf(window, tooltips, child)) + '\n';
     }
     return out;
 }
