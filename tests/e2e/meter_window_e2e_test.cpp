@@ -216,7 +216,7 @@ TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) 
     // The caption once it is no longer `before` (or once it is `after`), as the window repaints
     // it; a null image when `timeout` passes first.
     const auto captionOnceChanged = [&](const QImage& before, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
         do {
             if (QImage now = caption(); !now.isNull() && now != before) {
                 return now;
@@ -226,7 +226,7 @@ TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) 
         return QImage();
     };
     const auto captionBecomes = [&](const QImage& after, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
         do {
             if (caption() == after) {
                 return true;

@@ -178,7 +178,7 @@ std::optional<platform::Color> colourAt(const Scene& scene, const VirtualDisplay
 bool waitForLamp(const Scene& scene, const VirtualDisplay& display, const MeterWindow& window,
                  platform::Color colour, std::chrono::milliseconds timeout) {
     const app::Point lamp = app::clickPoint(*app::findControl(&app::MainForm::外形框1));
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
     do {
         if (colourAt(scene, display, window, lamp) == colour) {
             return true;

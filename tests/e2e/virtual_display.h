@@ -84,7 +84,8 @@ QImage grab(const Scene& scene, const VirtualDisplay& display, const MeterWindow
 std::optional<platform::Color> colourAt(const Scene& scene, const VirtualDisplay& display,
                                         const MeterWindow& window, app::Point spot);
 
-// Waits until the status lamp shows `colour` on the screen; false when `timeout` passes first.
+// Waits until the status lamp shows `colour` on the screen; false when `timeout` (times
+// kBusyMachineFactor) passes first.
 bool waitForLamp(const Scene& scene, const VirtualDisplay& display, const MeterWindow& window,
                  platform::Color colour, std::chrono::milliseconds timeout);
 

@@ -32,9 +32,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using app::MainForm;
 
-// Generous: wine on a machine busy with other builds and tests.
-constexpr auto kWineStart = 120s;
-constexpr auto kReaction = 30s;
+// What an idle machine needs, with room; every wait allows kBusyMachineFactor times as much, for
+// wine on a machine busy with other builds and tests.
+constexpr auto kWineStart = 30s;
+constexpr auto kReaction = 10s;
 
 app::Point spotOf(const app::FormMember& control) {
     return app::clickPoint(*app::findControl(control));
