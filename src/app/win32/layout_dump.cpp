@@ -12,6 +12,7 @@
 
 #include "app/win32/control_views.h"
 #include "app/win32/icon_picture.h"
+#include "app/window_scale.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -70,8 +71,18 @@ std::string tipField(const std::string& tip) {
 
 }  // namespace
 
-std::string dumpLayout(HWND window) {
+std::string dumpLayout(HWND window, int dpi) {
     std::string out;
+    if (dpi != kTableDpi) {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        RECT outer{};
+        ::GetWindowRect(window, &outer);
+        out += "dpi\t" + std::to_string(dpi) + "\tclient\t" + std::to_string(client.right) + ' ' +
+               std::to_string(client.bottom) + "\twindow\t" +
+               std::to_string(outer.right - outer.left) + ' ' +
+               std::to_string(outer.bottom - outer.top) + '\n';
+    }
     const std::vector<HWND> tooltips = tooltipsOf(window);
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -141,18 +152,22 @@ void replaceFile(const std::string& path, const std::string& text) {
 
 namespace {
 
-// The timer of dumpLayoutEvery, on the main window beside the window's own.
+// The timer of dumpEvery, on the main window beside the window's own.
 constexpr UINT_PTR kDumpTimer = 0x5044;
-std::string dumpPath;  // of the one window a process dumps
+// Of the one window a process dumps.
+std::string dumpPath;
+std::function<std::string()> dumpText;
 
-void CALLBACK dumpNow(HWND window, UINT /*message*/, UINT_PTR /*timer*/, DWORD /*time*/) {
-    replaceFile(dumpPath, dumpLayout(window));
+void CALLBACK dumpNow(HWND /*window*/, UINT /*message*/, UINT_PTR /*timer*/, DWORD /*time*/) {
+    replaceFile(dumpPath, dumpText());
 }
 
 }  // namespace
 
-void dumpLayoutEvery(HWND window, const std::string& path, UINT period) {
+void dumpEvery(HWND window, const std::string& path, UINT period,
+               std::function<std::string()> dump) {
     dumpPath = path;
+    dumpText = std::move(dump);
     dumpNow(window, WM_TIMER, kDumpTimer, 0);
     ::SetTimer(window, kDumpTimer, period, &dumpNow);
 }

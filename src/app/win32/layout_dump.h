@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace pemvora::app::win32 {
@@ -12,13 +13,16 @@ namespace pemvora::app::win32 {
 // "unchecked", "-" for other kinds), "focus" on the control with the keyboard focus ("-" on the
 // others), the text, and the tip its tooltip would show now (line breaks as \n, "-" for none),
 // tab-separated. Read back through the Win32 API alone, so that a test compares what the system
-// shows with the layout table.
-std::string dumpLayout(HWND window);
+// shows with the layout table. A window laid out at another `dpi` than the table's 96 is told by
+// a first line: "dpi", the DPI, "client" and the client area's width and height, "window" and
+// the outer width and height, tab-separated.
+std::string dumpLayout(HWND window, int dpi);
 
-// Writes dumpLayout(window) into the file at `path` (UTF-8) now and then every `period` while the
-// window's thread runs its message loop, each time whole: a reader sees one dump or the next,
+// Writes what `dump` gives into the file at `path` (UTF-8) now and then every `period` while the
+// thread of `window` runs its message loop, each time whole: a reader sees one dump or the next,
 // never a part. For a test that watches the window as it is worked.
-void dumpLayoutEvery(HWND window, const std::string& path, UINT period);
+void dumpEvery(HWND window, const std::string& path, UINT period,
+               std::function<std::string()> dump);
 
 // Writes `text` into the file at `path` whole, replacing what it held: into a file beside it
 // first, then moved over it.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -31,7 +32,8 @@ constexpr int kNoDisplayExitCode = 1;
 constexpr UINT kLiveDumpPeriod = 200;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
+    "                     | --dump-layout-at-dpi DPI]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -45,7 +47,10 @@ constexpr const char* kUsage =
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
     "                 rectangle, visibility, tab stop, font, check state, focus, text, tip;\n"
-    "                 topmost first) and exit\n"
+    "                 topmost first; a first line gives the DPI when it is not 96) and exit\n"
+    "  --dump-layout-at-dpi DPI\n"
+    "                 the same after the window has been moved to a monitor of DPI dots per\n"
+    "                 inch (as Windows tells it: WM_DPICHANGED with its rectangle there)\n"
     "  --dump-layout-at-close FILE\n"
     "                 write the same into FILE when the window closes\n"
     "  --dump-layout-live FILE\n"
@@ -60,9 +65,30 @@ constexpr const char* kUsage =
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };
 
+// Tells the window what Windows tells a per-monitor aware window moved onto a monitor of `dpi`:
+// the new DPI and the window's rectangle there, its top-left corner kept.
+void moveToMonitorOfDpi(const MainWindow& window, int dpi) {
+    RECT place{};
+    ::GetWindowRect(window.handle(), &place);
+    const SIZE size = MainWindow::outerSize(dpi);
+    place.right = place.left + size.cx;
+    place.bottom = place.top + size.cy;
+    ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&place));
+}
+
+// A whole number of dots per inch from 48 to 480 (50 % to 500 %), or 0.
+int dpiOf(const std::string& text) {
+    int dpi = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
+    const bool whole = error == std::errc{} && end == text.data() + text.size();
+    return whole && dpi >= 48 && dpi <= 480 ? dpi : 0;
+}
+
 // What the command line asks of the window beside running it.
 struct Options {
     Dump dump = Dump::None;
+    int movedToDpi = 0;  // or the DPI of a monitor the window is moved to before it dumps
     std::string dumpAtClose;
     std::string liveDump;
     std::string chartTrace;
@@ -90,20 +116,23 @@ int run(const Options& options) {
             std::fflush(file);
         });
     }
+    const auto layout = [&view] { return dumpLayout(view.window().handle(), view.window().dpi()); };
     if (!options.dumpAtClose.empty()) {
-        view.setBeforeClose([&view, &options] {
-            replaceFile(options.dumpAtClose, dumpLayout(view.window().handle()));
-        });
+        view.setBeforeClose([&options, layout] { replaceFile(options.dumpAtClose, layout()); });
     }
     if (!options.liveDump.empty()) {
-        dumpLayoutEvery(view.window().handle(), options.liveDump, kLiveDumpPeriod);
+        dumpEvery(view.window().handle(), options.liveDump, kLiveDumpPeriod, layout);
     }
     int status = 0;
+    if (options.movedToDpi != 0) {
+        moveToMonitorOfDpi(view.window(), options.movedToDpi);
+    }
     if (options.dump != Dump::None) {
         const HWND window = view.window().handle();
-        std::fputs(
-            (options.dump == Dump::Layout ? dumpLayout(window) : dumpClassIcons(window)).c_str(),
-            stdout);
+        std::fputs((options.dump == Dump::Layout ? dumpLayout(window, view.window().dpi())
+                                                 : dumpClassIcons(window))
+                       .c_str(),
+                   stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
     } else {
@@ -135,6 +164,16 @@ int programEntry(const std::vector<std::string>& args) {
         }
         if (arg == "--dump-icons") {
             options.dump = Dump::Icons;
+            continue;
+        }
+        if (arg == "--dump-layout-at-dpi" && i + 1 < args.size()) {
+            options.dump = Dump::Layout;
+            options.movedToDpi = dpiOf(args[++i]);
+            if (options.movedToDpi == 0) {
+                std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n",
+                             args[i].c_str());
+                return 2;
+            }
             continue;
         }
         if (arg == "--dump-layout-at-close" && i + 1 < args.size()) {
