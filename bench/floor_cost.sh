@@ -322,7 +322,7 @@ memory_row() {
 memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
 memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
 memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
-row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
+row_of "$tmp/row6" "6. decode of a ${capture_mb:-} MB capture (CPU s, whole process)" 3
 for mode in idle ticking; do
     wanted 7 || break
     for q in p50 p99; do

@@ -82,9 +82,11 @@ int loadWindowFaces(const QString& folder) {
         return loaded;
     }
     const QDir faces(folder);
-    for (const QString& file :
-         faces.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
-        if (QFontDatabase::addApplicationFont(faces.filePath(file)) >= 0) {
+    // Picked by their suffix here: a name filter would be made a regular expression, and start
+    // PCRE2's compiler for it.
+    for (const QString& file : faces.entryList(QDir::Files, QDir::Name)) {
+        if (file.endsWith(QStringLiteral(".otf"), Qt::CaseInsensitive) &&
+            QFontDatabase::addApplicationFont(faces.filePath(file)) >= 0) {
             ++loaded;
         }
     }
