@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -263,12 +262,14 @@ void QtSerialDevice::readAvailable() {
     if (!port_.isOpen()) {
         return;
     }
-    const QByteArray bytes = port_.readAll();
-    if (!bytes.isEmpty() && onReceived) {
+    // Into a buffer kept from one wake-up to the next: no allocation per frame.
+    received_.resize(static_cast<std::size_t>(std::max<qint64>(port_.bytesAvailable(), 0)));
+    const qint64 got = received_.empty() ? 0
+                                         : port_.read(reinterpret_cast<char*>(received_.data()),
+                                                      static_cast<qint64>(received_.size()));
+    if (got > 0 && onReceived) {
         reading_ = true;
-        onReceived(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())));
+        onReceived(std::span<const std::uint8_t>(received_.data(), static_cast<std::size_t>(got)));
         reading_ = false;
     }
     applyWakeThreshold();
