@@ -33,6 +33,8 @@
 # list, such as 12-14) pins every process of rows 1 to 5 to those CPUs, for a shared machine. The
 # windows run on a private Xvfb server (1024 x 768, no window manager); every program runs as a
 # copy in a scratch folder, so the daily log and the COM links land there.
+# ROWS (a list such as "1" or "2 3") measures those rows alone and prints only theirs; rows 2
+# and 3 are measured together, so either brings both.
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
@@ -42,6 +44,9 @@ build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
 frames=${LATENCY_FRAMES:-10000}
+rows=" ${ROWS:-1 2 3 4 5 6 7} "
+# Whether row $1 is measured in this run.
+wanted() { [[ "$rows" == *" $1 "* ]]; }
 for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/minimal_window \
     bench/first_paint_probe bench/floor_reader bench/frame_reader bench/floor_decoder \
     bench/minimal_decoder bench/make_capture bench/latency_probe; do
@@ -128,6 +133,7 @@ echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /pr
 
 # ---- 1. the headless logger against the per-frame reader and the per-byte floor
 for run in $(seq "$runs"); do
+    wanted 1 || break
     start_sim 17 steady
     log_sim=$sim
     start_floor
@@ -146,10 +152,12 @@ done
 
 # ---- the window's rows run on a private X server with a black root (-br); the minimal window
 # streams on a second one, so that neither covers the other, nor the button the script clicks.
-mkdir "$tmp/x2"
-start_xvfb "$tmp/x2" -br
-minimal_display=$DISPLAY
-start_xvfb "$tmp" -br
+if wanted 2 || wanted 3 || wanted 4 || wanted 5; then
+    mkdir "$tmp/x2"
+    start_xvfb "$tmp/x2" -br
+    minimal_display=$DISPLAY
+    start_xvfb "$tmp" -br
+fi
 
 # Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
 start_window() {
@@ -175,6 +183,7 @@ port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$
 
 # ---- 2. the window streaming, against the minimal window; 3. both on a silent port
 for run in $(seq "$runs"); do
+    wanted 2 || wanted 3 || break
     start_sim 1 steady
     window_sim=$sim
     start_minimal steady
@@ -208,6 +217,7 @@ done
 area=$((677 * 597))
 paint_ms() { "${pin[@]}" "$bin/first_paint_probe" "$area" "$bin/$1"; }
 for _ in $(seq $((3 * runs))); do
+    wanted 4 || break
     minimal_ms=$(paint_ms minimal_window)
     sleep 0.3
     meter_ms=$(paint_ms pemvora-meter)
@@ -219,8 +229,10 @@ for _ in $(seq $((3 * runs))); do
     echo "$meter_ms $minimal_ms $(ratio "$meter_ms" "$minimal_ms") $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
     echo "$captions_ms $minimal_ms $(ratio "$captions_ms" "$minimal_ms") $bare_ms $(ratio "$captions_ms" "$bare_ms")" >>"$tmp/row4c"
 done
-echo "  4. first paint (monitor, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
-echo "     first paint (captions, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
+if wanted 4; then
+    echo "  4. first paint (monitor, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
+    echo "     first paint (captions, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
+fi
 
 # ---- 5. memory 5 s after the start, each window beside a minimal window up at once
 kib() { awk -v k="$1" '/^(Pss|Private_Clean|Private_Dirty):/ { s[$1] = $2 } END {
@@ -236,37 +248,42 @@ memory_beside_minimal() {
     stop "$window" "$minimal"
 }
 for run in $(seq "$runs"); do
+    wanted 5 || break
     memory_beside_minimal pemvora-meter >>"$tmp/row5"
     memory_beside_minimal captions_window >>"$tmp/row5c"
     memory_beside_minimal bare_window >>"$tmp/row5b"
 done
 
 # ---- 6. decoding a capture, whole process
-# 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
-"$bin/make_capture" 3000000 >"$tmp/capture.bin"
-capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
-"$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
-for decoder in minimal_decoder floor_decoder; do
-    "$bin/$decoder" "$tmp/capture.bin" >"$tmp/decoded.$decoder"
-    cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.$decoder" ||
-        { echo "bench/$decoder does not print what pemvora decode prints" >&2; exit 1; }
-done
-cpu=$(idlest_cpu)
-cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" taskset -c "$cpu" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
-for _ in $(seq "$runs"); do
-    decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
-    minimal_s=$(cpu_s "$bin/minimal_decoder" "$tmp/capture.bin")
-    floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
-    echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
-done
-echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
+if wanted 6; then
+    # 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
+    "$bin/make_capture" 3000000 >"$tmp/capture.bin"
+    capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
+    "$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
+    for decoder in minimal_decoder floor_decoder; do
+        "$bin/$decoder" "$tmp/capture.bin" >"$tmp/decoded.$decoder"
+        cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.$decoder" ||
+            { echo "bench/$decoder does not print what pemvora decode prints" >&2; exit 1; }
+    done
+    cpu=$(idlest_cpu)
+    cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" taskset -c "$cpu" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
+    for _ in $(seq "$runs"); do
+        decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
+        minimal_s=$(cpu_s "$bin/minimal_decoder" "$tmp/capture.bin")
+        floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
+        echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
+    done
+    echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
+fi
 
 # ---- 7. byte to box: p50 and p99 in microseconds
-cpu=$(idlest_cpu)
-for mode in floor idle ticking; do
-    (cd "$bin" && taskset -c "$cpu" ./latency_probe "$frames" 6 "$mode") | tee -a "$tmp/row7"
-done
-latency() { awk -v m="$1" -v q="$2" '$1 == m { for (i = 1; i < NF; ++i) if ($i == q) { v = $(i + 1); sub(/,/, "", v); print v } }' "$tmp/row7"; }
+if wanted 7; then
+    cpu=$(idlest_cpu)
+    for mode in floor idle ticking; do
+        (cd "$bin" && taskset -c "$cpu" ./latency_probe "$frames" 6 "$mode") | tee -a "$tmp/row7"
+    done
+    latency() { awk -v m="$1" -v q="$2" '$1 == m { for (i = 1; i < NF; ++i) if ($i == q) { v = $(i + 1); sub(/,/, "", v); print v } }' "$tmp/row7"; }
+fi
 
 # ---- the table: medians of the runs
 col() { awk -v c="$2" '{ print $c }' "$1" | median; }
@@ -288,12 +305,18 @@ row_of() {
     row "$2" "$(col "$1" 1)" "$(col "$1" 2)" "$r" "$(spread "$1" 3)" "${3:+$3 x}" "${3:+$(met "$r" "$3")}" \
         "$older"
 }
-row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
-row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
-row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
-row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
-row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
-row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
+if wanted 1; then
+    row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
+fi
+if wanted 2 || wanted 3; then
+    row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
+    row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
+    row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
+fi
+if wanted 4; then
+    row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
+    row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
+fi
 # Memory: MiB, the ratio of each run's pair.
 memory_row() {
     awk '{ print $1 / $2, $3 / $4 }' "$1" >"$1.ratio"
@@ -304,11 +327,16 @@ memory_row() {
     row "   private memory (MiB)" "$(mib "$(col "$1" 3)")" "$(mib "$(col "$1" 4)")" \
         "$(printf '%.2f' "$(col "$1.ratio" 2)")" "$(spread "$1.ratio" 2)" "" "" ""
 }
-memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
-memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
-memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
-row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
+if wanted 5; then
+    memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
+    memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
+    memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
+fi
+if wanted 6; then
+    row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
+fi
 for mode in idle ticking; do
+    wanted 7 || break
     for q in p50 p99; do
         goal=""
         ok=""
