@@ -6,24 +6,9 @@
 # the real faces are used.
 set -euo pipefail
 : "${WINEPREFIX:?scripts/wine-display.sh needs WINEPREFIX (see scripts/wine-prefix.sh)}"
+source "$(dirname "$0")/wine-lib.sh"
 
-displays=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displays" >/dev/null 2>&1 &
-xvfb=$!
-finish() {
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    rm -f "$displays"
-}
-trap finish EXIT
-for _ in $(seq 100); do
-    [[ -s $displays ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -s $displays ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$displays")
-export DISPLAY
+private_x_display
 
 replacements='HKCU\Software\Wine\Fonts\Replacements'
 wine reg add "$replacements" /v 微软雅黑 /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>&1

@@ -5,17 +5,9 @@
 # installer_test.sh SETUP.EXE. Needs an X display even when silent (scripts/wine-display.sh).
 set -euo pipefail
 setup=$1
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/pemvora-installer.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 : "${DISPLAY:?needs an X display: run through scripts/wine-display.sh}"
-finish() {
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
-}
-trap finish EXIT
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+source "$(dirname "$0")/../../scripts/wine-lib.sh"
+fresh_wine_prefix pemvora-installer
 
 dir="$WINEPREFIX/drive_c/Program Files/Pemvora"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pemvora meter monitor.lnk"

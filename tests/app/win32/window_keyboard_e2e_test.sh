@@ -7,28 +7,18 @@
 set -euo pipefail
 program=$1
 : "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
-work=$(mktemp -d)
-meter=""
-xvfb=""
-finish() {
-    [[ -n $meter ]] && kill "$meter" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
+source "$(dirname "$0")/../../../scripts/wine-lib.sh"
 # The window gets an X server of its own: on the display the other tests share, a window of
 # the same title could take its clicks. It never resets, so the window's second start is not
 # refused while the first one's connection goes.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do
-    [[ -s $work/display ]] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+private_x_display -noreset
+work=$(mktemp -d)
+meter=""
+finish() {
+    [[ -n $meter ]] && kill "$meter" 2>/dev/null
+    rm -rf "$work"
+}
+at_exit finish
 
 # Rows by id: 1000 plus the row's index in the table, as the dump names them.
 readonly radio_100v=1002 radio_10v=1003 stopwatch_button=1046 power_box=1043

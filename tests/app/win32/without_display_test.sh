@@ -4,17 +4,9 @@
 # error and exit status 1, never a hang. Usage: without_display_test.sh PEMVORA-METER.EXE
 set -euo pipefail
 program=$1
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/pemvora-nodisplay.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/../../../scripts/wine-lib.sh"
 unset DISPLAY WAYLAND_DISPLAY
-finish() {
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    rm -rf "$WINEPREFIX"
-}
-trap finish EXIT
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+fresh_wine_prefix pemvora-nodisplay
 
 status=0
 errors=$(timeout 120 wine "$program" --dump-layout 2>&1 >/dev/null) || status=$?

@@ -1,0 +1,58 @@
+# shellcheck shell=bash
+# Sourced (not run) by the scripts that run wine: a fresh wine prefix and a private X display,
+# each made by one function and removed when the sourcing script exits, whatever way it exits.
+#   source "$(dirname "$0")/wine-lib.sh"
+#   fresh_wine_prefix pemvora-installer   # exports WINEPREFIX; wine quiet, no Mono or Gecko
+#   private_x_display -noreset            # exports DISPLAY; more options go to Xvfb
+
+# at_exit COMMAND [ARG...]: run the command as the script exits, before those registered
+# earlier (so a program is stopped before the display or prefix it runs in goes).
+_wine_lib_at_exit=()
+at_exit() {
+    _wine_lib_at_exit+=("$(printf '%q ' "$@")")
+    trap _wine_lib_run_at_exit EXIT
+}
+_wine_lib_run_at_exit() {
+    local i
+    for ((i = ${#_wine_lib_at_exit[@]} - 1; i >= 0; i--)); do
+        eval "${_wine_lib_at_exit[i]}"
+    done
+}
+
+# fresh_wine_prefix NAME: a new wine prefix in a temporary folder named after NAME, booted, as
+# WINEPREFIX. At exit its wine server is ended and waited for, and the folder removed.
+fresh_wine_prefix() {
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+    export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    at_exit _wine_lib_end_prefix "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+}
+_wine_lib_end_prefix() {
+    WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+    WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+    rm -rf "$1"
+}
+
+# private_x_display [XVFB-OPTION...]: an X server of this script's own (Xvfb, 1024x768), as
+# DISPLAY, once it has told its display number. At exit it is stopped.
+private_x_display() {
+    local displays
+    displays=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$displays" >/dev/null 2>&1 &
+    local xvfb=$!
+    at_exit _wine_lib_end_display "$xvfb" "$displays"
+    for _ in $(seq 300); do
+        [[ -s $displays ]] && break
+        kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [[ -s $displays ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
+    DISPLAY=:$(head -n 1 "$displays")
+    export DISPLAY
+}
+_wine_lib_end_display() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    rm -f "$2"
+}
