@@ -33,8 +33,7 @@
 # list, such as 12-14) pins every process of rows 1 to 5 to those CPUs, for a shared machine. The
 # windows run on a private Xvfb server (1024 x 768, no window manager); every program runs as a
 # copy in a scratch folder, so the daily log and the COM links land there.
-# ROWS (a list such as "1" or "2 3") measures those rows alone and prints only theirs; rows 2
-# and 3 are measured together, so either brings both.
+# ROWS (a list such as "1" or "2 3") measures those rows alone and prints only theirs.
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
@@ -184,33 +183,37 @@ port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$
 # ---- 2. the window streaming, against the minimal window; 3. both on a silent port
 for run in $(seq "$runs"); do
     wanted 2 || wanted 3 || break
-    start_sim 1 steady
-    window_sim=$sim
-    start_minimal steady
-    start_floor
-    start_window
-    sleep 2
-    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-    read -r window_cpu minimal_cpu floor_cpu < <(measure "$monitor" "$minimal" "$floor")
-    stop "$monitor" "$minimal" "$floor" "$window_sim" "$minimal_sim" "$sim"
-    echo "$window_cpu $minimal_cpu $(ratio "$window_cpu" "$minimal_cpu") $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
-    echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
+    if wanted 2; then
+        start_sim 1 steady
+        window_sim=$sim
+        start_minimal steady
+        start_floor
+        start_window
+        sleep 2
+        port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+        read -r window_cpu minimal_cpu floor_cpu < <(measure "$monitor" "$minimal" "$floor")
+        stop "$monitor" "$minimal" "$floor" "$window_sim" "$minimal_sim" "$sim"
+        echo "$window_cpu $minimal_cpu $(ratio "$window_cpu" "$minimal_cpu") $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
+        echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
+    fi
 
-    start_sim 1 silence
-    window_sim=$sim
-    start_minimal silence
-    start_window
-    started=$SECONDS
-    sleep 15
-    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-    read -r silent_cpu minimal_silent_cpu < <(measure "$monitor" "$minimal")
-    sleep $((80 - (SECONDS - started) > 0 ? 80 - (SECONDS - started) : 0))
-    read -r flat_cpu minimal_flat_cpu < <(measure "$monitor" "$minimal")
-    stop "$monitor" "$minimal" "$window_sim" "$minimal_sim"
-    echo "$silent_cpu $minimal_silent_cpu $(ratio "$silent_cpu" "$minimal_silent_cpu")" >>"$tmp/row3"
-    echo "$flat_cpu $minimal_flat_cpu $(ratio "$flat_cpu" "$minimal_flat_cpu")" >>"$tmp/row3b"
-    echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s;" \
-        "minimal window $minimal_silent_cpu %, $minimal_flat_cpu %"
+    if wanted 3; then
+        start_sim 1 silence
+        window_sim=$sim
+        start_minimal silence
+        start_window
+        started=$SECONDS
+        sleep 15
+        port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+        read -r silent_cpu minimal_silent_cpu < <(measure "$monitor" "$minimal")
+        sleep $((80 - (SECONDS - started) > 0 ? 80 - (SECONDS - started) : 0))
+        read -r flat_cpu minimal_flat_cpu < <(measure "$monitor" "$minimal")
+        stop "$monitor" "$minimal" "$window_sim" "$minimal_sim"
+        echo "$silent_cpu $minimal_silent_cpu $(ratio "$silent_cpu" "$minimal_silent_cpu")" >>"$tmp/row3"
+        echo "$flat_cpu $minimal_flat_cpu $(ratio "$flat_cpu" "$minimal_flat_cpu")" >>"$tmp/row3b"
+        echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s;" \
+            "minimal window $minimal_silent_cpu %, $minimal_flat_cpu %"
+    fi
 done
 
 # ---- 4. start to first paint, the four windows interleaved
@@ -308,8 +311,10 @@ row_of() {
 if wanted 1; then
     row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
 fi
-if wanted 2 || wanted 3; then
+if wanted 2; then
     row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
+fi
+if wanted 3; then
     row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
     row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
 fi
