@@ -12,7 +12,7 @@ packages=(
     time linux-perf
     libmosquitto-dev mosquitto mosquitto-clients openssl
     dpkg-dev file lintian man-db systemd appstream desktop-file-utils
-    g++-mingw-w64-x86-64-posix wine wine64 googletest nsis
+    g++-mingw-w64-x86-64-posix wine wine64 googletest nsis icoutils liblnk-utils
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,12 +86,14 @@ private:
     fs::path dir_;
 };
 
-// A steady meter's frames for about 17 s at 2400 baud: longer than a ten-second run.
+// A steady meter's frames for about 175 s at 2400 baud: the replay starts before the program
+// that reads it, and wine can take many seconds to start on a busy machine, so the frames must
+// outlast the ten-second run by far more than any start (they end with the replay's process).
 fs::path writeSteadyCapture(const fs::path& dir) {
     const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
     fs::path capture = dir / "steady.bin";
     std::ofstream out(capture, std::ios::binary);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         out << frame;
     }
     return capture;
@@ -308,33 +311,31 @@ TEST_F(WineLogTest, TheVersionAndTheHelpOfTheWindowsBuild) {
 }
 
 // A live line: `pemvora.exe decode COM17` prints each frame as it comes and ends when the meter's
-// line goes away (the replay's end).
+// line goes away. The meter stops only once the decoder has printed a reading, however long wine
+// took to start it.
 TEST_F(WineLogTest, DecodesALivePortUntilItGoesAway) {
     const WinePrefix& wine = prefix();
-    const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
-    const fs::path capture = scene.dir() / "short.bin";
-    {
-        std::ofstream out(capture, std::ios::binary);
-        for (int i = 0; i < 170; ++i) {  // 10 s: more than wine takes to start the decoder
-            out << frame;
-        }
-    }
     fs::path device;
-    const auto sim = startReplay(scene, kWinePort, capture, device);
+    auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir()), device);
     wine.mapPort(kWinePort, device);
-    const Finished decode = runWindows({"decode", "COM17"}, 30s);
-    EXPECT_EQ(decode.status, 0) << decode.err;
-    EXPECT_TRUE(contains(decode.err, "pemvora decode: COM17 went away")) << decode.err;
-    // The frames that came before the line was opened are not read: only whole readings, and
-    // some.
+    const auto decoder =
+        wine.start(windowsDir() / "pemvora.exe", {"decode", "COM17"}, windowsDir());
     const std::string line = "12.345,1.234,15.234,10.004\n";
+    ASSERT_TRUE(waitUntil([&] { return contains(decoder->output(), line); }, 60s))
+        << decoder->output() << decoder->errors();
+    sim->signal(SIGTERM);
+    ASSERT_TRUE(sim->wait(20s).has_value()) << sim->errors();
+    ASSERT_EQ(decoder->wait(30s), 0) << decoder->errors();
+    EXPECT_TRUE(contains(decoder->errors(), "pemvora decode: COM17 went away"))
+        << decoder->errors();
+    // The frames that came before the line was opened are not read: only whole readings.
+    const std::string out = decoder->output();
     std::size_t lines = 0;
-    for (std::size_t at = decode.out.find(line); at != std::string::npos;
-         at = decode.out.find(line, at + line.size())) {
+    for (std::size_t at = out.find(line); at != std::string::npos;
+         at = out.find(line, at + line.size())) {
         ++lines;
     }
-    EXPECT_EQ(lines * line.size(), decode.out.size()) << decode.out;
-    EXPECT_GE(lines, 1U) << decode.out;
+    EXPECT_EQ(lines * line.size(), out.size()) << out;
 }
 
 // `export` gives the bytes of Linux's, from a recorded log.

@@ -1,6 +1,7 @@
 // Writes the pictures of DEFAULT_ICON as pemvora-meter-<size>.png, and the scalable one as
-// pemvora-meter.svg, into the folder given, for the program's resources and for the desktop's
-// icon theme.
+// pemvora-meter.svg, into the folder given: by default at the sizes of the program's resources
+// and of the desktop's icon theme, otherwise at the sizes given after the folder (those of the
+// Windows icon file).
 #include <QDir>
 #include <QPainter>
 #include <QRect>
@@ -11,9 +12,14 @@
 
 #include "app/qt/meter_icon.h"
 
+namespace {
+// The largest picture an icon file holds.
+constexpr int kLargestSize = 256;
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: pemvora_icon_writer FOLDER\n", stderr);
+    if (argc < 2) {
+        std::fputs("usage: pemvora_icon_writer FOLDER [SIZE...]\n", stderr);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -21,10 +27,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pemvora_icon_writer: cannot create %s\n", argv[1]);
         return 1;
     }
-    std::vector<int> sizes(pemvora::app::qt::kIconSizes.begin(),
-                           pemvora::app::qt::kIconSizes.end());
-    sizes.insert(sizes.end(), pemvora::app::qt::kLargeIconSizes.begin(),
-                 pemvora::app::qt::kLargeIconSizes.end());
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+        const int size = QString::fromLatin1(argv[i]).toInt();
+        if (size < 1 || size > kLargestSize) {
+            std::fprintf(stderr, "pemvora_icon_writer: not a size from 1 to %d: %s\n", kLargestSize,
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back(size);
+    }
+    if (sizes.empty()) {
+        sizes.assign(pemvora::app::qt::kIconSizes.begin(), pemvora::app::qt::kIconSizes.end());
+        sizes.insert(sizes.end(), pemvora::app::qt::kLargeIconSizes.begin(),
+                     pemvora::app::qt::kLargeIconSizes.end());
+    }
     for (const int size : sizes) {
         const QString path = QStringLiteral("%1/pemvora-meter-%2.png").arg(folder).arg(size);
         if (!pemvora::app::qt::drawMeterIcon(size).save(path, "PNG")) {

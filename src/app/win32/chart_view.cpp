@@ -1,8 +1,11 @@
 #include "app/win32/chart_view.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "platform/number_text.h"
 #include "platform/win32/wide_text.h"
@@ -14,6 +17,16 @@ namespace {
 constexpr int kLabelGap = 4;
 constexpr int kOuterMargin = 8;
 constexpr int kTickGap = 2;
+
+// The point tip's timers, on the chart's window.
+constexpr UINT_PTR kTipDelayTimer = 1;
+constexpr UINT_PTR kTipExpiryTimer = 2;
+constexpr int kTipMaxWidth = 600;  // px; a longer tip breaks into lines
+
+platform::PlotArea plotAreaOf(const RECT& plot) {
+    return {static_cast<double>(plot.left), static_cast<double>(plot.top),
+            static_cast<double>(plot.right), static_cast<double>(plot.bottom)};
+}
 
 // k * max / divisions rounded half up, in whole numbers: the label of scale step k.
 std::int64_t stepValue(int k, int max, int divisions) {
@@ -89,6 +102,19 @@ void registerChartClass() {
 
 ChartView::ChartView(HWND window, platform::LineChart& chart) : window_(window), chart_(chart) {
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // A tracking tip: this view decides when it shows, where and for which point, as the
+    // Qt view does, rather than the tooltip's own idea of resting on a tool.
+    tip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, ::GetAncestor(window_, GA_ROOT), nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+    if (tip_ != nullptr) {
+        TTTOOLINFOW tool = tipTool();
+        tool.uFlags |= TTF_TRACK | TTF_ABSOLUTE;
+        tool.lpszText = tipText_.data();
+        ::SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, kTipMaxWidth);
+    }
     // The sampling tick rewrites every point; once the chart holds what was painted, nothing
     // needs painting again.
     changed_ = chart_.changed.subscribe([this] {
@@ -100,6 +126,12 @@ ChartView::ChartView(HWND window, platform::LineChart& chart) : window_(window),
 
 ChartView::~ChartView() {
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    ::KillTimer(window_, kTipDelayTimer);
+    ::KillTimer(window_, kTipExpiryTimer);
+    // Gone already when its owner, the main window, was destroyed first.
+    if (tip_ != nullptr && ::IsWindow(tip_) != FALSE) {
+        ::DestroyWindow(tip_);
+    }
     if (scale_ != nullptr) {
         ::DeleteObject(scale_);
     }
@@ -133,6 +165,28 @@ LRESULT CALLBACK ChartView::procedure(HWND window, UINT message, WPARAM wParam, 
         case WM_LBUTTONDOWN:
             ::SetFocus(window);
             return 0;
+        case WM_MOUSEMOVE:
+            if (self != nullptr) {
+                self->mouseMoved({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            if (self != nullptr) {
+                self->trackingLeave_ = false;
+                self->lastMove_.reset();
+                self->cancelTip();
+            }
+            return 0;
+        case WM_TIMER:
+            if (self != nullptr && wParam == kTipDelayTimer) {
+                self->showTip();
+                return 0;
+            }
+            if (self != nullptr && wParam == kTipExpiryTimer) {
+                self->cancelTip();
+                return 0;
+            }
+            break;
         default:
             break;
     }
@@ -203,6 +257,7 @@ void ChartView::paint(HDC dc, int width, int height) {
         paintScale(layer.dc(), width, height, scalePlot_);
         scaleKey_ = std::move(key);
         ++scaleDrawings_;
+        tracePlot();
     }
     HBITMAP back = ::CreateCompatibleBitmap(dc, width, height);
     {
@@ -281,7 +336,7 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
 void ChartView::paintCurves(HDC dc, const RECT& plot) const {
     const int points = chart_.pointCount();
     const double slot = static_cast<double>(plot.right - plot.left) / points;
-    const int plotHeight = plot.bottom - plot.top;
+    const platform::PlotArea area = plotAreaOf(plot);
     const int text = lineHeight(dc);
     ::SetBkMode(dc, TRANSPARENT);
     std::vector<POINT> at(static_cast<std::size_t>(points));
@@ -289,12 +344,9 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
     for (int curve = 0; curve < chart_.curveCount(); ++curve) {
         const COLORREF colour = chart_.colorOf(curve);
         for (int p = 0; p < points; ++p) {
-            const double value = chart_.valueAt(curve, p);
-            const double fraction =
-                value >= chart_.verticalMax() ? 1.0 : value / chart_.verticalMax();
-            at[static_cast<std::size_t>(p)] = {
-                plot.left + static_cast<int>(std::lround((p + 0.5) * slot)),
-                plot.bottom - static_cast<int>(std::lround(fraction * plotHeight))};
+            const platform::ChartPoint point = platform::pointPosition(chart_, area, curve, p);
+            at[static_cast<std::size_t>(p)] = {static_cast<int>(std::lround(point.x)),
+                                               static_cast<int>(std::lround(point.y))};
         }
         HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
         const HGDIOBJ oldPen = ::SelectObject(dc, pen);
@@ -331,6 +383,111 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
             fill(dc, {x, top, x + kMarkerSize, top + kMarkerSize}, chart_.colorOf(curve));
             x -= 2 * kLabelGap;
         }
+    }
+}
+
+TTTOOLINFOW ChartView::tipTool() {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    return tool;
+}
+
+void ChartView::mouseMoved(POINT at) {
+    // The system also says "moved" when a window came or went under a pointer that stayed.
+    if (lastMove_ && lastMove_->x == at.x && lastMove_->y == at.y) {
+        return;
+    }
+    lastMove_ = at;
+    if (!trackingLeave_) {
+        TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, window_, 0};
+        trackingLeave_ = ::TrackMouseEvent(&leave) != FALSE;
+    }
+    cancelTip();
+    // The markers as they were painted: before the first paint there are none.
+    if (painted_ && platform::markerAt(chart_, plotAreaOf(scalePlot_), at.x, at.y)) {
+        restingAt_ = at;
+        ::SetTimer(window_, kTipDelayTimer, platform::kChartTipDelayMs, nullptr);
+    }
+}
+
+void ChartView::showTip() {
+    ::KillTimer(window_, kTipDelayTimer);
+    // A tick may have scrolled the marker away while the pointer rested, or brought another
+    // one under it: the tip is for the marker under the pointer now, if any.
+    const std::optional<platform::MarkerHit> hit =
+        platform::markerAt(chart_, plotAreaOf(scalePlot_), restingAt_.x, restingAt_.y);
+    if (!hit || tip_ == nullptr) {
+        return;
+    }
+    tipText_ = platform::win32::widen(chart_.tipText(hit->curve, hit->point));
+    TTTOOLINFOW tool = tipTool();
+    tool.lpszText = tipText_.data();
+    ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    POINT below{restingAt_.x, restingAt_.y + platform::kChartTipBelow};
+    ::ClientToScreen(window_, &below);
+    ::SendMessageW(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(below.x, below.y));
+    ::SendMessageW(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    tipShown_ = true;
+    ::SetTimer(window_, kTipExpiryTimer, platform::kChartTipDurationMs, nullptr);
+    if (trace_) {
+        trace_("shown\t" + platform::win32::narrow(tipText_) + '\t' + std::to_string(below.x) +
+               ' ' + std::to_string(below.y));
+    }
+}
+
+void ChartView::cancelTip() {
+    ::KillTimer(window_, kTipDelayTimer);
+    ::KillTimer(window_, kTipExpiryTimer);
+    if (tipShown_) {
+        TTTOOLINFOW tool = tipTool();
+        ::SendMessageW(tip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        tipShown_ = false;
+        if (trace_) {
+            trace_("hidden");
+        }
+    }
+}
+
+void ChartView::cancelTipOn(const MSG& message) {
+    switch (message.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // While the pointer rests, before the tip shows, typing goes on as it was.
+            if (tipShown_) {
+                cancelTip();
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            cancelTip();
+            break;
+        default:
+            break;
+    }
+}
+
+void ChartView::setTrace(std::function<void(const std::string&)> trace) {
+    trace_ = std::move(trace);
+    if (scale_ != nullptr) {
+        tracePlot();
+    }
+}
+
+void ChartView::tracePlot() const {
+    if (trace_) {
+        trace_("plot\t" + std::to_string(scalePlot_.left) + ' ' + std::to_string(scalePlot_.top) +
+               ' ' + std::to_string(scalePlot_.right) + ' ' + std::to_string(scalePlot_.bottom) +
+               '\t' + std::to_string(chart_.pointCount()));
     }
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/chart_geometry.h"
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
 
@@ -22,9 +27,14 @@ void registerChartClass();
 // labels, titles) is drawn once into a bitmap of its own and copied from there as long as the
 // chart's settings and the window's size stay as they were. A write that leaves the chart as it
 // was painted asks for no repaint.
+//
+// Resting the pointer 0.3 s on a marker shows the chart's tipText for that point below the
+// pointer, in a tracking tooltip (TOOLTIPS_CLASS), for the marker found under the pointer when
+// the 0.3 s end (the curves may have scrolled meanwhile); moving the mouse, a key or a mouse
+// button anywhere in the program (cancelTipOn), leaving the chart, or 8 s hide it.
 class ChartView {
 public:
-    static constexpr int kMarkerSize = 5;  // px, side of the filled square on each point
+    static constexpr int kMarkerSize = platform::kChartMarkerSize;
 
     ChartView(HWND window, platform::LineChart& chart);
     ~ChartView();
@@ -36,6 +46,15 @@ public:
     void paint(HDC dc, int width, int height);
     // How many times the scale was drawn afresh, for the benchmarks and tests.
     [[nodiscard]] int scaleDrawings() const { return scaleDrawings_; }
+
+    // Hides the point tip when `message`, of any window of the program, is a key or a mouse
+    // button pressed, or the wheel turned.
+    void cancelTipOn(const MSG& message);
+    // Hands `trace` one line (UTF-8, no line end) for each change of what the pointer can meet:
+    // "plot\t<left> <top> <right> <bottom>\t<points>" (client pixels) when the scale is drawn,
+    // "shown\t<text>\t<x> <y>" (the tip's top left on the screen) and "hidden" for the tip. A
+    // scale drawn before is traced at once.
+    void setTrace(std::function<void(const std::string&)> trace);
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,6 +81,11 @@ private:
     [[nodiscard]] RECT plotArea(HDC dc, int width, int height) const;
     void paintScale(HDC dc, int width, int height, const RECT& plot) const;
     void paintCurves(HDC dc, const RECT& plot) const;
+    void mouseMoved(POINT at);
+    void showTip();
+    void cancelTip();
+    void tracePlot() const;
+    [[nodiscard]] TTTOOLINFOW tipTool();
 
     HWND window_;
     platform::LineChart& chart_;
@@ -73,6 +97,13 @@ private:
     ScaleKey scaleKey_;
     RECT scalePlot_{};
     int scaleDrawings_ = 0;
+    HWND tip_ = nullptr;  // the point tip's tooltip window, owned by this view
+    std::wstring tipText_;
+    bool tipShown_ = false;
+    bool trackingLeave_ = false;  // TrackMouseEvent asked for WM_MOUSELEAVE
+    std::optional<POINT> lastMove_;
+    POINT restingAt_{};
+    std::function<void(const std::string&)> trace_;
 };
 
 }  // namespace pemvora::app::win32

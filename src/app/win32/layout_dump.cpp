@@ -1,9 +1,13 @@
 #include "app/win32/layout_dump.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/win32/control_views.h"
+#include "app/win32/icon_picture.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -40,6 +44,24 @@ std::string dumpLayout(HWND window) {
                std::to_string(font.lfWeight) + '\t' +
                (checkable ? (check == BST_CHECKED ? "checked" : "unchecked") : "-") + '\t' +
                (focused ? "focus" : "-") + '\t' + text + '\n';
+    }
+    return out;
+}
+
+std::string dumpClassIcons(HWND window) {
+    std::string out;
+    for (const auto& [name, index] :
+         {std::pair{"icon", GCLP_HICON}, {"small icon", GCLP_HICONSM}}) {
+        out += name;
+        const auto icon = reinterpret_cast<HICON>(::GetClassLongPtrW(window, index));
+        if (const std::optional<IconPicture> picture = iconPicture(icon)) {
+            std::array<char, 16> digest{};
+            const auto end = std::to_chars(digest.begin(), digest.end(), picture->digest, 16).ptr;
+            out += '\t' + std::to_string(picture->width) + ' ' + std::to_string(picture->height) +
+                   '\t' + std::string(digest.begin(), end) + '\n';
+        } else {
+            out += "\tnone\n";
+        }
     }
     return out;
 }

@@ -14,4 +14,9 @@ namespace pemvora::app::win32 {
 // API alone, so that a test compares what the system shows with the layout table.
 std::string dumpLayout(HWND window);
 
+// The icons of `window`'s class as the system holds them, one line each: "icon" (GCLP_HICON) and
+// "small icon" (GCLP_HICONSM), each with its width and height and the hexadecimal digest of its
+// pixels (icon_picture.h), or "none", tab-separated.
+std::string dumpClassIcons(HWND window);
+
 }  // namespace pemvora::app::win32

@@ -11,6 +11,7 @@ namespace pemvora::app::win32 {
 namespace {
 
 constexpr const wchar_t* kClassName = L"PemvoraMeterWindow";
+constexpr const wchar_t* kIconName = L"DEFAULT_ICON";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // How far a combo box's list drops below its box: all twenty port numbers.
 constexpr int kDroppedListHeight = 20 * 16;
@@ -29,6 +30,14 @@ DWORD alignStyle(Align align) {
     return SS_LEFT;
 }
 
+// The program's icon (the resource DEFAULT_ICON) at the size of two system metrics; nullptr
+// when the program carries none. Shared: the system frees it with the program.
+HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(::LoadImageW(instance, kIconName, IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric),
+                                           ::GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(MainForm& form) : form_(form) {
@@ -41,7 +50,10 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
     windowClass.lpfnWndProc = &MainWindow::procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon = ::LoadIconW(instance, L"DEFAULT_ICON");
+    // The icon's own pictures at the system's two icon sizes: the small one is drawn for 16 px,
+    // not the large one shrunk.
+    windowClass.hIcon = loadIcon(instance, SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = loadIcon(instance, SM_CXSMICON, SM_CYSMICON);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
     if (::RegisterClassExW(&windowClass) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
@@ -345,6 +357,9 @@ void MainWindow::moveFocus(bool backwards) {
 }
 
 bool MainWindow::handleKey(MSG& message) {
+    if (chart_) {
+        chart_->cancelTipOn(message);
+    }
     if (message.hwnd != window_ && ::IsChild(window_, message.hwnd) == FALSE) {
         return false;
     }

@@ -17,6 +17,8 @@
 
 namespace pemvora::app::win32 {
 
+class ChartView;
+
 // The first id of the children: a row's control id is this plus its index in windowControls(),
 // so the ids say the table's order (the z-order, topmost first).
 inline constexpr int kFirstControlId = 1000;
@@ -45,6 +47,8 @@ public:
     [[nodiscard]] HWND handle() const { return window_; }
     // The child of a row, or nullptr for the timers and the port.
     [[nodiscard]] HWND control(std::string_view name) const;
+    // The view of 曲线图控件1.
+    [[nodiscard]] ChartView& chart() const { return *chart_; }
 
     // What the tooltip of 记录数据选择框 says: the full path of the daily log in use.
     void setLogPathDescriber(std::function<std::string()> logPath);
@@ -53,7 +57,8 @@ public:
     // Runs before the window goes: the close box, Alt+F4, Esc.
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
-    // Handles the keyboard of the window for one message of the loop: true when taken.
+    // Handles the keyboard of the window for one message of the loop: true when taken. Any key
+    // or button first hides the chart's point tip.
     bool handleKey(MSG& message);
 
     // Runs the message loop until the window is gone; returns the WM_QUIT's code.
@@ -87,7 +92,7 @@ private:
     platform::Notifier::Subscription logSubscription_;
     std::wstring tipBuffer_;  // the text of the tip on screen
     std::function<void()> onClose_;
-    std::unique_ptr<class ChartView> chart_;
+    std::unique_ptr<ChartView> chart_;
 };
 
 }  // namespace pemvora::app::win32

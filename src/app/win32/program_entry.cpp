@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/monitor_run.h"
 #include "app/run_plan.h"
+#include "app/win32/chart_view.h"
 #include "app/win32/layout_dump.h"
 #include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
@@ -26,7 +29,7 @@ constexpr int kFatalExitCode = 255;
 constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -42,7 +45,12 @@ constexpr const char* kUsage =
     "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
     "                 first) and exit\n"
     "  --dump-layout-at-close FILE\n"
-    "                 write the same into FILE when the window closes\n";
+    "                 write the same into FILE when the window closes\n"
+    "  --dump-icons   build the window, print its large and small icon as the system holds\n"
+    "                 them (width, height, a digest of the pixels) and exit\n"
+    "  --trace-chart-tip FILE\n"
+    "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
+    "                 area) and each point tip shown (its text and place) or hidden\n";
 
 // Writes `text` to the file at `path` (UTF-8), whole.
 void writeFile(const std::string& path, const std::string& text) {
@@ -52,7 +60,10 @@ void writeFile(const std::string& path, const std::string& text) {
     }
 }
 
-int run(bool dump, const std::string& dumpAtClose) {
+// What the window prints of itself instead of running.
+enum class Dump { None, Layout, Icons };
+
+int run(Dump dump, const std::string& dumpAtClose, const std::string& chartTrace) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -63,13 +74,26 @@ int run(bool dump, const std::string& dumpAtClose) {
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    if (!chartTrace.empty()) {
+        trace.reset(::_wfopen(platform::win32::widen(chartTrace).c_str(), L"ab"));
+        if (!trace) {
+            throw std::runtime_error("cannot open " + chartTrace);
+        }
+        view.window().chart().setTrace([file = trace.get()](const std::string& line) {
+            std::fputs((line + '\n').c_str(), file);
+            std::fflush(file);
+        });
+    }
     if (!dumpAtClose.empty()) {
         view.setBeforeClose(
             [&view, dumpAtClose] { writeFile(dumpAtClose, dumpLayout(view.window().handle())); });
     }
     int status = 0;
-    if (dump) {
-        std::fputs(dumpLayout(view.window().handle()).c_str(), stdout);
+    if (dump != Dump::None) {
+        const HWND window = view.window().handle();
+        std::fputs((dump == Dump::Layout ? dumpLayout(window) : dumpClassIcons(window)).c_str(),
+                   stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
     } else {
@@ -84,8 +108,9 @@ int run(bool dump, const std::string& dumpAtClose) {
 int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    bool dump = false;
+    Dump dump = Dump::None;
     std::string dumpAtClose;
+    std::string chartTrace;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -97,18 +122,26 @@ int programEntry(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dump = true;
+            dump = Dump::Layout;
+            continue;
+        }
+        if (arg == "--dump-icons") {
+            dump = Dump::Icons;
             continue;
         }
         if (arg == "--dump-layout-at-close" && i + 1 < argc) {
             dumpAtClose = argv[++i];
             continue;
         }
+        if (arg == "--trace-chart-tip" && i + 1 < argc) {
+            chartTrace = argv[++i];
+            continue;
+        }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dump, dumpAtClose);
+        return run(dump, dumpAtClose, chartTrace);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

@@ -23,7 +23,6 @@ namespace {
 constexpr int kLabelGap = 4;     // between a scale label and the vertical axis
 constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
 constexpr int kTickGap = 2;      // between the plot and a point label
-constexpr int kTipBelow = 20;    // from the pointer's hot spot down to the tip, past the arrow
 constexpr int kCopyBand = 64;    // device lines of the scale layer copied at a time
 
 // k * max / divisions rounded half up, in whole numbers: the label of scale step k.
@@ -40,15 +39,6 @@ int widestLabel(const QFontMetrics& metrics, const platform::LineChart& chart) {
         widest = std::max(widest, metrics.horizontalAdvance(toQString(label)));
     }
     return widest;
-}
-
-// Where the property table leaves the draw of a value: below the top of the scale at its
-// fraction of the height, at or above it on the top edge.
-double heightFraction(double value, int max) {
-    if (value >= max) {
-        return 1.0;
-    }
-    return value / max;
 }
 
 }  // namespace
@@ -114,27 +104,17 @@ QPointF ChartWidget::pointPosition(int curve, int point) const {
     return pointPosition(plotArea(), curve, point);
 }
 
+platform::PlotArea ChartWidget::plotAreaOf(const QRectF& plot) {
+    return {plot.left(), plot.top(), plot.right(), plot.bottom()};
+}
+
 QPointF ChartWidget::pointPosition(const QRectF& plot, int curve, int point) const {
-    const double slot = plot.width() / chart_.pointCount();
-    const double x = plot.left() + (point + 0.5) * slot;
-    const double y =
-        plot.bottom() -
-        heightFraction(chart_.valueAt(curve, point), chart_.verticalMax()) * plot.height();
-    return {x, y};
+    const platform::ChartPoint at = platform::pointPosition(chart_, plotAreaOf(plot), curve, point);
+    return {at.x, at.y};
 }
 
 std::optional<ChartWidget::Hit> ChartWidget::markerAt(QPoint pos) const {
-    const double reach = kMarkerSize / 2.0 + 1.0;  // a pixel of slack round the square
-    const QRectF plot = plotArea();
-    for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
-        for (int point = 0; point < chart_.pointCount(); ++point) {
-            const QPointF at = pointPosition(plot, curve, point);
-            if (std::abs(pos.x() - at.x()) <= reach && std::abs(pos.y() - at.y()) <= reach) {
-                return Hit{curve, point};
-            }
-        }
-    }
-    return std::nullopt;
+    return platform::markerAt(chart_, plotAreaOf(plotArea()), pos.x(), pos.y());
 }
 
 ChartWidget::ScaleKey ChartWidget::scaleKey(QImage::Format format, qreal pixelRatio) const {
@@ -367,7 +347,7 @@ void ChartWidget::showTip() {
     }
     tip_->setText(toQString(chart_.tipText(resting_->curve, resting_->point)));
     tip_->adjustSize();
-    tip_->move(mapToGlobal(restingAt_ + QPoint(0, kTipBelow)));
+    tip_->move(mapToGlobal(restingAt_ + QPoint(0, platform::kChartTipBelow)));
     tip_->show();
     tipExpiry_.start();
     qApp->installEventFilter(this);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chart_geometry.h"
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
 
@@ -36,9 +37,9 @@ namespace pemvora::platform::qt {
 // hide it. The two timers are children named "tipDelay" and "tipExpiry".
 class ChartWidget : public QWidget {
 public:
-    static constexpr int kTipDelayMs = 300;
-    static constexpr int kTipDurationMs = 8000;
-    static constexpr int kMarkerSize = 5;  // px, side of the filled square on each point
+    static constexpr int kTipDelayMs = platform::kChartTipDelayMs;
+    static constexpr int kTipDurationMs = platform::kChartTipDurationMs;
+    static constexpr int kMarkerSize = platform::kChartMarkerSize;
 
     explicit ChartWidget(platform::LineChart& chart, QWidget* parent = nullptr);
 
@@ -49,10 +50,7 @@ public:
     // Where a point is drawn, in widget coordinates.
     [[nodiscard]] QPointF pointPosition(int curve, int point) const;
 
-    struct Hit {
-        int curve;
-        int point;
-    };
+    using Hit = platform::MarkerHit;
     // The marker under `pos`, the curve drawn last winning where markers overlap.
     [[nodiscard]] std::optional<Hit> markerAt(QPoint pos) const;
 
@@ -93,6 +91,7 @@ private:
     // Draws the curves, their markers and values, and the legend over it.
     void paintCurves(QPainter& painter, const QRectF& plot) const;
     [[nodiscard]] QPointF pointPosition(const QRectF& plot, int curve, int point) const;
+    [[nodiscard]] static platform::PlotArea plotAreaOf(const QRectF& plot);
     void showTip();
     void cancelTip();
 

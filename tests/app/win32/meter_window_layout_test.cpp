@@ -1,16 +1,20 @@
 // Starts pemvora-meter.exe with --dump-layout and compares every control the system holds with
-// its row of the layout table: z-order, class, rectangle, visibility, tab stop, font and text.
-// Needs an X display for wine (scripts/wine-display.sh gives it one).
+// its row of the layout table: z-order, class, rectangle, visibility, tab stop, font and text;
+// with --dump-icons, the window class's icons with the program's icon resource. Needs an X
+// display for wine (scripts/wine-display.sh gives it one).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/win32/icon_picture.h"
 #include "app/window_layout.h"
 #include "platform/win32/wide_text.h"
 
@@ -43,12 +47,16 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
-// What pemvora-meter.exe, beside this test, prints with `arguments`, and its exit status.
-std::string runMeter(const std::wstring& arguments, int& status) {
+// pemvora-meter.exe, beside this test.
+std::wstring meterProgram() {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
-    const std::wstring program =
-        self.substr(0, self.find_last_of(L'\\') + 1) + L"pemvora-meter.exe";
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"pemvora-meter.exe";
+}
+
+// What pemvora-meter.exe prints with `arguments`, and its exit status.
+std::string runMeter(const std::wstring& arguments, int& status) {
+    const std::wstring program = meterProgram();
     std::FILE* pipe = ::_wpopen((L"\"" + program + L"\" " + arguments).c_str(), L"rb");
     if (pipe == nullptr) {
         status = -1;
@@ -218,6 +226,70 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
         EXPECT_EQ(got.text, row.text);
         // The range buttons and the record box start as the form holds them.
         EXPECT_EQ(got.checked, row.member == FormMember{&MainForm::单选框1});
+    }
+}
+
+// The pictures of the program's icon resource DEFAULT_ICON at the system's two icon sizes, read
+// from pemvora-meter.exe as a file of resources, without running it.
+std::vector<std::optional<win32::IconPicture>> iconsOfTheProgramFile() {
+    HMODULE file = ::LoadLibraryExW(meterProgram().c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot read pemvora-meter.exe's resources";
+        return {};
+    }
+    std::vector<std::optional<win32::IconPicture>> pictures;
+    for (const auto& [width, height] :
+         {std::pair{SM_CXICON, SM_CYICON}, std::pair{SM_CXSMICON, SM_CYSMICON}}) {
+        auto* icon = static_cast<HICON>(::LoadImageW(file, L"DEFAULT_ICON", IMAGE_ICON,
+                                                     ::GetSystemMetrics(width),
+                                                     ::GetSystemMetrics(height), 0));
+        pictures.push_back(win32::iconPicture(icon));
+        if (icon != nullptr) {
+            ::DestroyIcon(icon);
+        }
+    }
+    ::FreeLibrary(file);
+    return pictures;
+}
+
+// The dump's lines: "icon" and "small icon", their size and the digest of their pixels.
+TEST(MeterWindowLayout, TheWindowClassCarriesTheProgramsIconAtBothSizes) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "wine needs an X display: run the tests through scripts/wine-display.sh";
+    int status = -1;
+    const std::string out = runMeter(L"--dump-icons", status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(split(line, '\t'));
+    }
+    const std::vector<std::optional<win32::IconPicture>> resource = iconsOfTheProgramFile();
+    ASSERT_EQ(resource.size(), 2U);
+    ASSERT_EQ(lines.size(), 2U) << out;
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } sizes[] = {{"icon", ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)},
+                 {"small icon", ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sizes[i].name);
+        ASSERT_TRUE(resource[i].has_value()) << "the program file carries the icon at this size";
+        EXPECT_EQ(resource[i]->width, sizes[i].width);
+        EXPECT_EQ(resource[i]->height, sizes[i].height);
+        ASSERT_EQ(lines[i].size(), 3U) << out;
+        EXPECT_EQ(lines[i][0], sizes[i].name);
+        EXPECT_EQ(lines[i][1],
+                  std::to_string(sizes[i].width) + " " + std::to_string(sizes[i].height));
+        std::ostringstream digest;
+        digest << std::hex << resource[i]->digest;
+        EXPECT_EQ(lines[i][2], digest.str()) << "the class's icon is the resource's picture";
     }
 }
 
