@@ -114,11 +114,12 @@ std::optional<Discharge> discharge(const Scene& scene, std::vector<std::string> 
 }
 
 // The line of the tick at which 'V<3.0' had held for 5 s: five lines after the first of the
-// lines below 3.0 that stay below it.
+// lines below 3.0 that stay below it. Lines before the cell's first frame, on a busy machine,
+// read 0 V and are below 3.0 too, but do not stay below it.
 std::size_t holdReachedAt(const std::vector<CellLine>& lines) {
-    std::size_t first = 0;
-    while (first < lines.size() && !(lines[first].volts < 3.0)) {
-        ++first;
+    std::size_t first = lines.size();
+    while (first > 0 && lines[first - 1].volts < 3.0) {
+        --first;
     }
     return first + 5;
 }

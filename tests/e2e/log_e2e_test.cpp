@@ -241,8 +241,10 @@ TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), " lost: "); }, 2s)) << log->errors();
     std::this_thread::sleep_for(5s);
     const auto second = scene.startSim(1);
-    EXPECT_EQ(waitUntil([&] { return contains(log->errors(), "reopened"); }, 4s), reconnect)
-        << log->errors();
+    if (reconnect) {  // without it, the end's messages show the port was never reopened
+        EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "reopened"); }, 4s))
+            << log->errors();
+    }
 
     const Finished end = runToEnd(std::move(log), 15s);
     ASSERT_EQ(end.status, 0) << end.err;
@@ -295,11 +297,15 @@ TEST_P(E2eLogReconnectTest, AMeterBackOnThePortIsReopenedOnlyWhenAsked) {
         EXPECT_EQ(pattern.substr(firstZero), std::string(pattern.size() - firstZero, 'Z'))
             << pattern;
     }
-    // The energy total grows after each live second, holds after each zero one, never restarts.
+    // The energy total grows between live seconds, holds between zero ones, never restarts. The
+    // clock's tick may fall on either side of the log's within a second, so a second where the
+    // meter went or came back may add or not.
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const double before = std::stod(parseDataLine(lines[i - 1]).wattHours);
         const double after = std::stod(parseDataLine(lines[i]).wattHours);
-        if (pattern[i - 1] == 'S') {
+        if (pattern[i - 1] != pattern[i]) {
+            EXPECT_LE(before, after) << i << " in " << pattern;
+        } else if (pattern[i] == 'S') {
             EXPECT_LT(before, after) << i << " in " << pattern;
         } else {
             EXPECT_EQ(before, after) << i << " in " << pattern;

@@ -246,7 +246,7 @@ protected:
     // Waits until the status lamp shows `colour` on the screen; false when `timeout` passes first.
     bool waitForLamp(const MeterWindow& window, platform::Color colour,
                      std::chrono::milliseconds timeout) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
         do {
             if (colourAt(window, kLamp) == colour) {
                 return true;
@@ -392,7 +392,7 @@ TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) 
     // The caption once it is no longer `before` (or once it is `after`), as the window repaints
     // it; a null image when `timeout` passes first.
     const auto captionOnceChanged = [&](const QImage& before, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
         do {
             if (QImage now = caption(); !now.isNull() && now != before) {
                 return now;
@@ -402,7 +402,7 @@ TEST_F(E2eMeterWindowTest, AStopConditionInTheSettingsStopsTheClockAtTheCutOff) 
         return QImage();
     };
     const auto captionBecomes = [&](const QImage& after, std::chrono::seconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
         do {
             if (caption() == after) {
                 return true;

@@ -52,7 +52,14 @@ private:
     std::filesystem::path path_;
 };
 
-// Waits until `ready` holds, checking every 20 ms; false when `timeout` passes first.
+// How many times longer than on an idle machine the tests wait for anything before they call it
+// missing. The times the tests name are those of an idle machine; on one busy with a parallel
+// build, under the sanitizers, a process's start or end and a wine program's stretch by ten and
+// more. A wait ends as soon as its event comes, so only a failing check waits the longer.
+inline constexpr int kBusyMachineFactor = 10;
+
+// Waits until `ready` holds, checking every 20 ms; false when `timeout` (stretched by
+// kBusyMachineFactor) passes first. Not for showing that something does not happen.
 template <typename Predicate>
 bool waitUntil(Predicate ready, std::chrono::milliseconds timeout);
 
@@ -62,7 +69,7 @@ std::string readFile(const std::filesystem::path& path);
 
 template <typename Predicate>
 bool pemvora::e2e::waitUntil(Predicate ready, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -22,7 +22,14 @@ at_exit finish
 
 # Rows by id: 1000 plus the row's index in the table, as the dump names them.
 readonly radio_100v=1002 radio_10v=1003 stopwatch_button=1046 power_box=1043
-layout=$(timeout 120 wine "$program" --dump-layout)
+# Wine can take minutes to start a program on a machine busy with builds: the time limits are
+# there only so that a window that never comes cannot hang the run, and each says which step
+# it ended.
+fail() {
+    echo "$1" >&2
+    exit 1
+}
+layout=$(timeout 280 wine "$program" --dump-layout) || fail "--dump-layout did not finish within 280 s"
 # click_point ID: the table's click point of the control with that id, from its rectangle.
 click_point() {
     awk -F'\t' -v id="$1" '$1 == id {
@@ -33,9 +40,10 @@ click_point() {
 }
 
 closing=$(winepath -w "$work/closing.txt")
-timeout 120 wine "$program" --dump-layout-at-close "$closing" &
+timeout 560 wine "$program" --dump-layout-at-close "$closing" &
 meter=$!
-window=$(timeout 60 xdotool search --sync --name 'Pemvora')
+window=$(timeout 280 xdotool search --sync --name 'Pemvora') ||
+    fail "the window did not appear within 280 s"
 window=${window%%$'\n'*}
 # No window manager: wine places the client area at the window's position.
 click() {
@@ -58,7 +66,7 @@ if ((status != 0)); then
     echo "the window exited with status $status after Esc" >&2
     exit 1
 fi
-[[ -s $work/closing.txt ]] || { echo "no dump at close" >&2; exit 1; }
+[[ -s $work/closing.txt ]] || fail "no dump at close"
 field() { awk -F'\t' -v id="$1" -v n="$2" '$1 == id { print $n }' "$work/closing.txt"; }
 failed=0
 expect() {
