@@ -33,8 +33,8 @@
 # list, such as 12-14) pins every process of rows 1 to 5 to those CPUs, for a shared machine. The
 # windows run on a private Xvfb server (1024 x 768, no window manager); every program runs as a
 # copy in a scratch folder, so the daily log and the COM links land there.
-# ROWS (a list such as "1" or "2 3") measures those rows alone and prints only theirs.
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
+# ROWS (such as "3 4 5") runs only those rows and prints only theirs (default: all).
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +44,6 @@ seconds=${2:-30}
 runs=${3:-3}
 frames=${LATENCY_FRAMES:-10000}
 rows=" ${ROWS:-1 2 3 4 5 6 7} "
-# Whether row $1 is measured in this run.
 wanted() { [[ "$rows" == *" $1 "* ]]; }
 for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/minimal_window \
     bench/first_paint_probe bench/floor_reader bench/frame_reader bench/floor_decoder \
@@ -131,8 +130,7 @@ echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /pr
     "load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs of $seconds s"
 
 # ---- 1. the headless logger against the per-frame reader and the per-byte floor
-for run in $(seq "$runs"); do
-    wanted 1 || break
+wanted 1 && for run in $(seq "$runs"); do
     start_sim 17 steady
     log_sim=$sim
     start_floor
@@ -151,12 +149,10 @@ done
 
 # ---- the window's rows run on a private X server with a black root (-br); the minimal window
 # streams on a second one, so that neither covers the other, nor the button the script clicks.
-if wanted 2 || wanted 3 || wanted 4 || wanted 5; then
-    mkdir "$tmp/x2"
-    start_xvfb "$tmp/x2" -br
-    minimal_display=$DISPLAY
-    start_xvfb "$tmp" -br
-fi
+mkdir "$tmp/x2"
+start_xvfb "$tmp/x2" -br
+minimal_display=$DISPLAY
+start_xvfb "$tmp" -br
 
 # Starts the window and clicks 打开串口 (port 1 is selected at start); sets $monitor.
 start_window() {
@@ -197,30 +193,28 @@ for run in $(seq "$runs"); do
         echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
     fi
 
-    if wanted 3; then
-        start_sim 1 silence
-        window_sim=$sim
-        start_minimal silence
-        start_window
-        started=$SECONDS
-        sleep 15
-        port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-        read -r silent_cpu minimal_silent_cpu < <(measure "$monitor" "$minimal")
-        sleep $((80 - (SECONDS - started) > 0 ? 80 - (SECONDS - started) : 0))
-        read -r flat_cpu minimal_flat_cpu < <(measure "$monitor" "$minimal")
-        stop "$monitor" "$minimal" "$window_sim" "$minimal_sim"
-        echo "$silent_cpu $minimal_silent_cpu $(ratio "$silent_cpu" "$minimal_silent_cpu")" >>"$tmp/row3"
-        echo "$flat_cpu $minimal_flat_cpu $(ratio "$flat_cpu" "$minimal_flat_cpu")" >>"$tmp/row3b"
-        echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s;" \
-            "minimal window $minimal_silent_cpu %, $minimal_flat_cpu %"
-    fi
+    wanted 3 || continue
+    start_sim 1 silence
+    window_sim=$sim
+    start_minimal silence
+    start_window
+    started=$SECONDS
+    sleep 15
+    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+    read -r silent_cpu minimal_silent_cpu < <(measure "$monitor" "$minimal")
+    sleep $((80 - (SECONDS - started) > 0 ? 80 - (SECONDS - started) : 0))
+    read -r flat_cpu minimal_flat_cpu < <(measure "$monitor" "$minimal")
+    stop "$monitor" "$minimal" "$window_sim" "$minimal_sim"
+    echo "$silent_cpu $minimal_silent_cpu $(ratio "$silent_cpu" "$minimal_silent_cpu")" >>"$tmp/row3"
+    echo "$flat_cpu $minimal_flat_cpu $(ratio "$flat_cpu" "$minimal_flat_cpu")" >>"$tmp/row3b"
+    echo "  3. run $run: window silent $silent_cpu % from 15 s, $flat_cpu % from 80 s;" \
+        "minimal window $minimal_silent_cpu %, $minimal_flat_cpu %"
 done
 
 # ---- 4. start to first paint, the four windows interleaved
 area=$((677 * 597))
 paint_ms() { "${pin[@]}" "$bin/first_paint_probe" "$area" "$bin/$1"; }
-for _ in $(seq $((3 * runs))); do
-    wanted 4 || break
+wanted 4 && for _ in $(seq $((3 * runs))); do
     minimal_ms=$(paint_ms minimal_window)
     sleep 0.3
     meter_ms=$(paint_ms pemvora-meter)
@@ -250,8 +244,7 @@ memory_beside_minimal() {
     echo "$(kib pss "$window") $(kib pss "$minimal") $(kib private "$window") $(kib private "$minimal")"
     stop "$window" "$minimal"
 }
-for run in $(seq "$runs"); do
-    wanted 5 || break
+wanted 5 && for run in $(seq "$runs"); do
     memory_beside_minimal pemvora-meter >>"$tmp/row5"
     memory_beside_minimal captions_window >>"$tmp/row5c"
     memory_beside_minimal bare_window >>"$tmp/row5b"
@@ -259,24 +252,24 @@ done
 
 # ---- 6. decoding a capture, whole process
 if wanted 6; then
-    # 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
-    "$bin/make_capture" 3000000 >"$tmp/capture.bin"
-    capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
-    "$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
-    for decoder in minimal_decoder floor_decoder; do
-        "$bin/$decoder" "$tmp/capture.bin" >"$tmp/decoded.$decoder"
-        cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.$decoder" ||
-            { echo "bench/$decoder does not print what pemvora decode prints" >&2; exit 1; }
-    done
-    cpu=$(idlest_cpu)
-    cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" taskset -c "$cpu" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
-    for _ in $(seq "$runs"); do
-        decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
-        minimal_s=$(cpu_s "$bin/minimal_decoder" "$tmp/capture.bin")
-        floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
-        echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
-    done
-    echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
+# 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
+"$bin/make_capture" 3000000 >"$tmp/capture.bin"
+capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
+"$bin/pemvora" decode "$tmp/capture.bin" >"$tmp/decoded.pemvora"
+for decoder in minimal_decoder floor_decoder; do
+    "$bin/$decoder" "$tmp/capture.bin" >"$tmp/decoded.$decoder"
+    cmp -s "$tmp/decoded.pemvora" "$tmp/decoded.$decoder" ||
+        { echo "bench/$decoder does not print what pemvora decode prints" >&2; exit 1; }
+done
+cpu=$(idlest_cpu)
+cpu_s() { /usr/bin/time -f '%U %S' -o "$tmp/time" taskset -c "$cpu" "$@" >/dev/null && awk '{ print $1 + $2 }' "$tmp/time"; }
+for _ in $(seq "$runs"); do
+    decode_s=$(cpu_s "$bin/pemvora" decode "$tmp/capture.bin")
+    minimal_s=$(cpu_s "$bin/minimal_decoder" "$tmp/capture.bin")
+    floor_s=$(cpu_s "$bin/floor_decoder" "$tmp/capture.bin")
+    echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
+done
+echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
 fi
 
 # ---- 7. byte to box: p50 and p99 in microseconds
@@ -285,8 +278,8 @@ if wanted 7; then
     for mode in floor idle ticking; do
         (cd "$bin" && taskset -c "$cpu" ./latency_probe "$frames" 6 "$mode") | tee -a "$tmp/row7"
     done
-    latency() { awk -v m="$1" -v q="$2" '$1 == m { for (i = 1; i < NF; ++i) if ($i == q) { v = $(i + 1); sub(/,/, "", v); print v } }' "$tmp/row7"; }
 fi
+latency() { awk -v m="$1" -v q="$2" '$1 == m { for (i = 1; i < NF; ++i) if ($i == q) { v = $(i + 1); sub(/,/, "", v); print v } }' "$tmp/row7"; }
 
 # ---- the table: medians of the runs
 col() { awk -v c="$2" '{ print $c }' "$1" | median; }
@@ -300,6 +293,7 @@ printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "figure (median of $runs; latency:
 row() { printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "$@"; }
 # row_of FILE TITLE GOAL [SCALE]: a row from FILE's columns (pemvora, yardstick, ratio[, floor, ratio]).
 row_of() {
+    [ -s "$1" ] || return 0  # a row not run
     local r older=""
     r=$(col "$1" 3)
     if [ "$(awk 'NR == 1 { print NF }' "$1")" -ge 5 ]; then
@@ -308,22 +302,15 @@ row_of() {
     row "$2" "$(col "$1" 1)" "$(col "$1" 2)" "$r" "$(spread "$1" 3)" "${3:+$3 x}" "${3:+$(met "$r" "$3")}" \
         "$older"
 }
-if wanted 1; then
-    row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
-fi
-if wanted 2; then
-    row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
-fi
-if wanted 3; then
-    row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
-    row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
-fi
-if wanted 4; then
-    row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
-    row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
-fi
+row_of "$tmp/row1" "1. log --record --stopwatch, streaming (% of a core)" 1.2
+row_of "$tmp/row2" "2. window, streaming (% of a core)" 1.2
+row_of "$tmp/row3" "3. window, port silent, from 15 s (% of a core)" 1.5
+row_of "$tmp/row3b" "   the same from 80 s, the chart all zeros" 1.5
+row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
+row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
 # Memory: MiB, the ratio of each run's pair.
 memory_row() {
+    [ -s "$1" ] || return 0
     awk '{ print $1 / $2, $3 / $4 }' "$1" >"$1.ratio"
     local r
     r=$(printf '%.2f' "$(col "$1.ratio" 1)")
@@ -332,14 +319,10 @@ memory_row() {
     row "   private memory (MiB)" "$(mib "$(col "$1" 3)")" "$(mib "$(col "$1" 4)")" \
         "$(printf '%.2f' "$(col "$1.ratio" 2)")" "$(spread "$1.ratio" 2)" "" "" ""
 }
-if wanted 5; then
-    memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
-    memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
-    memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
-fi
-if wanted 6; then
-    row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
-fi
+memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
+memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
+memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
+row_of "$tmp/row6" "6. decode of a ${capture_mb:-} MB capture (CPU s, whole process)" 3
 for mode in idle ticking; do
     wanted 7 || break
     for q in p50 p99; do
