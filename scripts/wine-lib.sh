@@ -34,12 +34,14 @@ _wine_lib_end_prefix() {
     rm -rf "$1"
 }
 
-# private_x_display [XVFB-OPTION...]: an X server of this script's own (Xvfb, 1024x768), as
-# DISPLAY, once it has told its display number. At exit it is stopped.
+# private_x_display [XVFB-OPTION...]: an X server of this script's own (Xvfb, 1024x768, or the
+# width x height x depth in PEMVORA_XVFB_SCREEN), as DISPLAY, once it has told its display
+# number. At exit it is stopped.
 private_x_display() {
     local displays
     displays=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$displays" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${PEMVORA_XVFB_SCREEN:-1024x768x24}" -nolisten tcp "$@" \
+        3>"$displays" >/dev/null 2>&1 &
     local xvfb=$!
     at_exit _wine_lib_end_display "$xvfb" "$displays"
     for _ in $(seq 300); do

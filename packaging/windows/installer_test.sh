@@ -30,6 +30,11 @@ if [[ -f $shortcut ]]; then
         failed=1
     }
 fi
+# The uninstaller the installer wrote shows the program's icon too.
+if [[ -f $dir/uninstall.exe ]]; then
+    "$(dirname "$0")/../../tests/app/win32/icon_resource_test.sh" "$dir/uninstall.exe" >/dev/null ||
+        { echo "the uninstaller lacks the program's icon" >&2; failed=1; }
+fi
 cmp -s "$dir/README.txt" "$(dirname "$0")/../../README.md" || { echo "README.txt differs" >&2; failed=1; }
 
 echo "a line" >"$dir/QUMA20261225.csv"

@@ -7,13 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/window_scale.h"
 #include "platform/number_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
 namespace {
 
-// Margins around the plot, in px, as the Qt view keeps them.
+// Margins around the plot, in px at 96 dpi, as the Qt view keeps them.
 constexpr int kLabelGap = 4;
 constexpr int kOuterMargin = 8;
 constexpr int kTickGap = 2;
@@ -193,8 +194,23 @@ LRESULT CALLBACK ChartView::procedure(HWND window, UINT message, WPARAM wParam, 
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+void ChartView::setDpi(int dpi) {
+    if (dpi != dpi_) {
+        dpi_ = dpi;
+        if (tip_ != nullptr) {
+            ::SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, px(kTipMaxWidth));
+        }
+        ::InvalidateRect(window_, nullptr, FALSE);
+    }
+}
+
+int ChartView::px(int length) const {
+    return scaledLength(length, dpi_);
+}
+
 ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {
     ScaleKey key;
+    key.dpi = dpi_;
     key.width = width;
     key.height = height;
     key.verticalMax = chart_.verticalMax();
@@ -216,9 +232,9 @@ ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {
 
 RECT ChartView::plotArea(HDC dc, int width, int height) const {
     const int text = lineHeight(dc);
-    int top = text / 2 + 4;  // half a label above the top step, and a little air
+    int top = text / 2 + px(4);  // half a label above the top step, and a little air
     if (chart_.showTitle() || chart_.showLegend() || !chart_.verticalTitle().empty()) {
-        top += text + 2;
+        top += text + px(2);
     }
     int widest = textWidth(dc, "0");
     const int divisions = chart_.verticalDivisions();
@@ -227,12 +243,12 @@ RECT ChartView::plotArea(HDC dc, int width, int height) const {
             widest,
             textWidth(dc, platform::intToText(stepValue(k, chart_.verticalMax(), divisions))));
     }
-    const int left = kOuterMargin + widest + kLabelGap;
-    int right = width - kOuterMargin;
+    const int left = px(kOuterMargin) + widest + px(kLabelGap);
+    int right = width - px(kOuterMargin);
     if (!chart_.horizontalTitle().empty()) {
-        right -= textWidth(dc, chart_.horizontalTitle()) + kLabelGap;
+        right -= textWidth(dc, chart_.horizontalTitle()) + px(kLabelGap);
     }
-    const int bottom = height - text - kTickGap - 2;
+    const int bottom = height - text - px(kTickGap) - px(2);
     return {left, top, std::max(left + 1, right), std::max(top + 1, bottom)};
 }
 
@@ -277,7 +293,8 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
     const COLORREF axis = chart_.axisColor();
     ::SetTextColor(dc, axis);
     const int text = lineHeight(dc);
-    HPEN axisPen = ::CreatePen(PS_SOLID, 1, axis);
+    HPEN axisPen = ::CreatePen(PS_SOLID, px(1), axis);
+    // GDI dots a pen only one pixel wide.
     HPEN stepPen = ::CreatePen(PS_DOT, 1, platform::kGrey);
     const HGDIOBJ oldPen = ::SelectObject(dc, axisPen);
 
@@ -287,10 +304,11 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
         ::SelectObject(dc, oldBrush);
     }
     if (chart_.showTitle()) {
-        drawText(dc, chart_.chartTitle(), {0, 2, width, 2 + text}, DT_CENTER | DT_TOP);
+        drawText(dc, chart_.chartTitle(), {0, px(2), width, px(2) + text}, DT_CENTER | DT_TOP);
     }
     if (!chart_.verticalTitle().empty()) {
-        drawText(dc, chart_.verticalTitle(), {kOuterMargin, 2, width, 2 + text}, DT_LEFT | DT_TOP);
+        drawText(dc, chart_.verticalTitle(), {px(kOuterMargin), px(2), width, px(2) + text},
+                 DT_LEFT | DT_TOP);
     }
     // Labels right-aligned against the axis, each centred on its step level, and a dotted grey
     // line across the plot at every step.
@@ -300,7 +318,7 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
         const int y = plot.bottom - plotHeight * k / divisions;
         const std::string label =
             k == 0 ? "0" : platform::intToText(stepValue(k, chart_.verticalMax(), divisions));
-        drawText(dc, label, {0, y - text / 2, plot.left - kLabelGap, y - text / 2 + text},
+        drawText(dc, label, {0, y - text / 2, plot.left - px(kLabelGap), y - text / 2 + text},
                  DT_RIGHT | DT_VCENTER);
         if (k > 0) {
             ::SelectObject(dc, stepPen);
@@ -312,9 +330,10 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
     line(dc, plot.left, plot.bottom, plot.left, plot.top);
     line(dc, plot.left, plot.bottom, plot.right, plot.bottom);
     if (!chart_.horizontalTitle().empty()) {
-        drawText(dc, chart_.horizontalTitle(),
-                 {plot.right + kLabelGap, plot.bottom - text / 2, width, plot.bottom + text / 2},
-                 DT_LEFT | DT_VCENTER);
+        drawText(
+            dc, chart_.horizontalTitle(),
+            {plot.right + px(kLabelGap), plot.bottom - text / 2, width, plot.bottom + text / 2},
+            DT_LEFT | DT_VCENTER);
     }
     const int points = chart_.pointCount();
     const double slot = static_cast<double>(plot.right - plot.left) / points;
@@ -323,8 +342,8 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
         if (!label.empty()) {
             const int left = plot.left + static_cast<int>(p * slot);
             drawText(dc, label,
-                     {left, plot.bottom + kTickGap, left + static_cast<int>(slot),
-                      plot.bottom + kTickGap + text},
+                     {left, plot.bottom + px(kTickGap), left + static_cast<int>(slot),
+                      plot.bottom + px(kTickGap) + text},
                      DT_CENTER | DT_TOP);
         }
     }
@@ -340,7 +359,8 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
     const int text = lineHeight(dc);
     ::SetBkMode(dc, TRANSPARENT);
     std::vector<POINT> at(static_cast<std::size_t>(points));
-    constexpr int half = kMarkerSize / 2;
+    const int marker = px(kMarkerSize);
+    const int half = marker / 2;
     for (int curve = 0; curve < chart_.curveCount(); ++curve) {
         const COLORREF colour = chart_.colorOf(curve);
         for (int p = 0; p < points; ++p) {
@@ -348,15 +368,14 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
             at[static_cast<std::size_t>(p)] = {static_cast<int>(std::lround(point.x)),
                                                static_cast<int>(std::lround(point.y))};
         }
-        HPEN pen = ::CreatePen(PS_SOLID, 1, colour);
+        HPEN pen = ::CreatePen(PS_SOLID, px(1), colour);
         const HGDIOBJ oldPen = ::SelectObject(dc, pen);
         ::Polyline(dc, at.data(), points);
         ::SelectObject(dc, oldPen);
         ::DeleteObject(pen);
         for (const POINT& point : at) {
             fill(dc,
-                 {point.x - half, point.y - half, point.x - half + kMarkerSize,
-                  point.y - half + kMarkerSize},
+                 {point.x - half, point.y - half, point.x - half + marker, point.y - half + marker},
                  colour);
         }
         if (chart_.showPointValues()) {
@@ -377,11 +396,11 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
             const std::string& name = chart_.nameOf(curve);
             x -= textWidth(dc, name);
             ::SetTextColor(dc, chart_.axisColor());
-            drawText(dc, name, {x, 2, x + textWidth(dc, name), 2 + text}, DT_LEFT | DT_TOP);
-            x -= kMarkerSize + kLabelGap;
-            const int top = 2 + (text - kMarkerSize) / 2;
-            fill(dc, {x, top, x + kMarkerSize, top + kMarkerSize}, chart_.colorOf(curve));
-            x -= 2 * kLabelGap;
+            drawText(dc, name, {x, px(2), x + textWidth(dc, name), px(2) + text}, DT_LEFT | DT_TOP);
+            x -= marker + px(kLabelGap);
+            const int top = px(2) + (text - marker) / 2;
+            fill(dc, {x, top, x + marker, top + marker}, chart_.colorOf(curve));
+            x -= 2 * px(kLabelGap);
         }
     }
 }
@@ -393,6 +412,15 @@ TTTOOLINFOW ChartView::tipTool() {
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(window_);
     return tool;
+}
+
+std::optional<platform::MarkerHit> ChartView::markerUnder(POINT at) const {
+    const double toTable = static_cast<double>(kTableDpi) / dpi_;
+    const platform::PlotArea plot = plotAreaOf(scalePlot_);
+    return platform::markerAt(
+        chart_,
+        {plot.left * toTable, plot.top * toTable, plot.right * toTable, plot.bottom * toTable},
+        at.x * toTable, at.y * toTable);
 }
 
 void ChartView::mouseMoved(POINT at) {
@@ -407,7 +435,7 @@ void ChartView::mouseMoved(POINT at) {
     }
     cancelTip();
     // The markers as they were painted: before the first paint there are none.
-    if (painted_ && platform::markerAt(chart_, plotAreaOf(scalePlot_), at.x, at.y)) {
+    if (painted_ && markerUnder(at)) {
         restingAt_ = at;
         ::SetTimer(window_, kTipDelayTimer, platform::kChartTipDelayMs, nullptr);
     }
@@ -417,8 +445,7 @@ void ChartView::showTip() {
     ::KillTimer(window_, kTipDelayTimer);
     // A tick may have scrolled the marker away while the pointer rested, or brought another
     // one under it: the tip is for the marker under the pointer now, if any.
-    const std::optional<platform::MarkerHit> hit =
-        platform::markerAt(chart_, plotAreaOf(scalePlot_), restingAt_.x, restingAt_.y);
+    const std::optional<platform::MarkerHit> hit = markerUnder(restingAt_);
     if (!hit || tip_ == nullptr) {
         return;
     }
@@ -426,7 +453,7 @@ void ChartView::showTip() {
     TTTOOLINFOW tool = tipTool();
     tool.lpszText = tipText_.data();
     ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    POINT below{restingAt_.x, restingAt_.y + platform::kChartTipBelow};
+    POINT below{restingAt_.x, restingAt_.y + px(platform::kChartTipBelow)};
     ::ClientToScreen(window_, &below);
     ::SendMessageW(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(below.x, below.y));
     ::SendMessageW(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));

@@ -26,7 +26,7 @@ void registerChartClass();
 // screen in one piece, so nothing flickers. What lies under the curves (background, scale,
 // labels, titles) is drawn once into a bitmap of its own and copied from there as long as the
 // chart's settings and the window's size stay as they were. A write that leaves the chart as it
-// was painted asks for no repaint.
+// was painted asks for no repaint. Its margins, marker and lines are drawn at the window's DPI.
 //
 // Resting the pointer 0.3 s on a marker shows the chart's tipText for that point below the
 // pointer, in a tracking tooltip (TOOLTIPS_CLASS), for the marker found under the pointer when
@@ -34,7 +34,7 @@ void registerChartClass();
 // button anywhere in the program (cancelTipOn), leaving the chart, or 8 s hide it.
 class ChartView {
 public:
-    static constexpr int kMarkerSize = platform::kChartMarkerSize;
+    static constexpr int kMarkerSize = platform::kChartMarkerSize;  // px at 96 dpi
 
     ChartView(HWND window, platform::LineChart& chart);
     ~ChartView();
@@ -42,6 +42,8 @@ public:
     ChartView& operator=(const ChartView&) = delete;
 
     [[nodiscard]] HWND handle() const { return window_; }
+    // Draws at `dpi` from the next paint on.
+    void setDpi(int dpi);
     // Paints into `dc` the whole picture of a client area of that size.
     void paint(HDC dc, int width, int height);
     // How many times the scale was drawn afresh, for the benchmarks and tests.
@@ -60,7 +62,11 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     friend void registerChartClass();
 
+    // A length of the picture at 96 dpi, at the chart's DPI.
+    [[nodiscard]] int px(int length) const;
+
     struct ScaleKey {
+        int dpi = 0;
         int width = 0;
         int height = 0;
         int verticalMax = 0;
@@ -81,6 +87,9 @@ private:
     [[nodiscard]] RECT plotArea(HDC dc, int width, int height) const;
     void paintScale(HDC dc, int width, int height, const RECT& plot) const;
     void paintCurves(HDC dc, const RECT& plot) const;
+    // The marker under a point of the window, found at the table's 96 dpi, where a marker's
+    // size and slack are given.
+    [[nodiscard]] std::optional<platform::MarkerHit> markerUnder(POINT at) const;
     void mouseMoved(POINT at);
     void showTip();
     void cancelTip();
@@ -97,6 +106,7 @@ private:
     ScaleKey scaleKey_;
     RECT scalePlot_{};
     int scaleDrawings_ = 0;
+    int dpi_ = 96;
     HWND tip_ = nullptr;  // the point tip's tooltip window, owned by this view
     std::wstring tipText_;
     bool tipShown_ = false;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/win32/dpi.h"
+#include "app/window_scale.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -12,21 +14,32 @@ FontSet::~FontSet() {
     }
 }
 
-HFONT FontSet::font(const FontSpec& wanted) {
-    if (wanted.isDefaultGui()) {
-        return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+HFONT FontSet::font(const FontSpec& wanted, int dpi) {
+    auto* gui = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    const int atSystemDpi = systemDpi();
+    if (wanted.isDefaultGui() && dpi == atSystemDpi) {
+        return gui;
     }
-    const auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight);
+    const auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, dpi);
     if (const auto found = fonts_.find(key); found != fonts_.end()) {
         return found->second;
     }
-    const std::wstring face = platform::win32::widen(wanted.face);
-    // A negative height asks for the character height (the em), as the layout stores it.
-    HFONT made = ::CreateFontW(-wanted.pixelHeight, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE,
-                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    HFONT made = nullptr;
+    if (wanted.isDefaultGui()) {
+        LOGFONTW logical{};
+        ::GetObjectW(gui, sizeof logical, &logical);
+        logical.lfHeight = scaledLength(static_cast<int>(logical.lfHeight), dpi, atSystemDpi);
+        logical.lfWidth = 0;
+        made = ::CreateFontIndirectW(&logical);
+    } else {
+        const std::wstring face = platform::win32::widen(wanted.face);
+        // A negative height asks for the character height (the em), as the layout stores it.
+        made = ::CreateFontW(-scaledFont(wanted, dpi).pixelHeight, 0, 0, 0, wanted.weight, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    }
     if (made == nullptr) {
-        made = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+        return gui;
     }
     fonts_.emplace(key, made);
     return made;

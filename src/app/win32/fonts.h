@@ -9,8 +9,9 @@
 
 namespace pemvora::app::win32 {
 
-// The window's fonts by the layout's FontSpec, each made once with CreateFontW and deleted with
-// the set. The default GUI font is the system's own (DEFAULT_GUI_FONT).
+// The window's fonts by the layout's FontSpec at a DPI, each made once with CreateFontW and
+// deleted with the set. The default GUI font is the system's own (DEFAULT_GUI_FONT) at the
+// system DPI, at which the system made it, and that font's height scaled at any other DPI.
 class FontSet {
 public:
     FontSet() = default;
@@ -18,10 +19,11 @@ public:
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;
 
-    HFONT font(const FontSpec& wanted);
+    // `wanted` as the table stores it, at 96 dpi: its height is scaled to `dpi`.
+    HFONT font(const FontSpec& wanted, int dpi);
 
 private:
-    std::map<std::tuple<std::string_view, int, int>, HFONT> fonts_;
+    std::map<std::tuple<std::string_view, int, int, int>, HFONT> fonts_;
 };
 
 // The height of a line of text in `font`, in pixels (tmHeight).

@@ -8,12 +8,23 @@
 
 #include "app/win32/control_views.h"
 #include "app/win32/icon_picture.h"
+#include "app/window_scale.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
 
-std::string dumpLayout(HWND window) {
+std::string dumpLayout(HWND window, int dpi) {
     std::string out;
+    if (dpi != kTableDpi) {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        RECT outer{};
+        ::GetWindowRect(window, &outer);
+        out += "dpi\t" + std::to_string(dpi) + "\tclient\t" + std::to_string(client.right) + ' ' +
+               std::to_string(client.bottom) + "\twindow\t" +
+               std::to_string(outer.right - outer.left) + ' ' +
+               std::to_string(outer.bottom - outer.top) + '\n';
+    }
     for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         std::array<wchar_t, 64> className{};

@@ -12,7 +12,10 @@ namespace pemvora::app::win32 {
 // "unchecked", "-" for other kinds), "focus" on the control with the keyboard focus ("-" on the
 // others), and the text, tab-separated. Read back through the Win32
 // API alone, so that a test compares what the system shows with the layout table.
-std::string dumpLayout(HWND window);
+// A window laid out at another `dpi` than the table's 96 is told by a first line: "dpi", the DPI,
+// "client" and the client area's width and height, "window" and the outer width and height,
+// tab-separated.
+std::string dumpLayout(HWND window, int dpi);
 
 // The icons of `window`'s class as the system holds them, one line each: "icon" (GCLP_HICON) and
 // "small icon" (GCLP_HICONSM), each with its width and height and the hexadecimal digest of its

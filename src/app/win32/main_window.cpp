@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "app/win32/chart_view.h"
+#include "app/win32/dpi.h"
+#include "app/window_scale.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -15,6 +17,8 @@ constexpr const wchar_t* kIconName = L"DEFAULT_ICON";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // How far a combo box's list drops below its box: all twenty port numbers.
 constexpr int kDroppedListHeight = 20 * 16;
+// The widest a tooltip grows before its text wraps.
+constexpr int kTipWidth = 600;
 
 // An edit box's alignment styles have the values of a static's.
 static_assert(ES_LEFT == SS_LEFT && ES_CENTER == SS_CENTER && ES_RIGHT == SS_RIGHT);
@@ -62,27 +66,39 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
     }
     registerChartClass();
 
-    RECT outer{0, 0, kClientWidth, kClientHeight};
-    ::AdjustWindowRectEx(&outer, kWindowStyle, FALSE, 0);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    const Point at = centredPosition(::GetSystemMetrics(SM_CXSCREEN) + (width - kOuterWidth),
-                                     ::GetSystemMetrics(SM_CYSCREEN) + (height - kOuterHeight));
+    // Made at the system DPI, which is the primary monitor's; per monitor, the window then has
+    // the DPI of the monitor it went on.
+    dpi_ = systemDpi();
+    SIZE size = outerSize(dpi_);
+    // Centred on the screen by the table's rule, for the window's own outer size.
+    const auto centred = [](SIZE outer) {
+        return centredPosition(::GetSystemMetrics(SM_CXSCREEN) + (outer.cx - kOuterWidth),
+                               ::GetSystemMetrics(SM_CYSCREEN) + (outer.cy - kOuterHeight));
+    };
+    Point at = centred(size);
     window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClassName,
                                 platform::win32::widen(kWindowTitle).c_str(), kWindowStyle, at.x,
-                                at.y, width, height, nullptr, nullptr, instance, this);
+                                at.y, size.cx, size.cy, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         // The class is ours and registered: what fails here is the desktop the window would go
         // on (under wine: no X display; it does not say so but "resource data not found").
         throw NoDisplayError("cannot show the window, there is no display to show it on (" +
                              platform::win32::lastWindowsError().message() + ")");
     }
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{})), FALSE);
+    if (const int onMonitor = windowDpi(window_); onMonitor != dpi_) {
+        dpi_ = onMonitor;
+        size = outerSize(dpi_);
+        at = centred(size);
+        ::SetWindowPos(window_, nullptr, at.x, at.y, size.cx, size.cy,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+                   FALSE);
     white_ = ::CreateSolidBrush(RGB(255, 255, 255));
     tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                               nullptr, instance, nullptr);
-    ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
+    ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, scaledLength(kTipWidth, dpi_));
 
     // A child made later goes below those made before it: the table's order is the z-order.
     const auto controls = windowControls();
@@ -112,8 +128,6 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (layout.shown ? WS_VISIBLE : 0) |
                   (layout.tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
-    int height = layout.rect.height;
-    HFONT font = fonts_.font(layout.font);
     switch (kind) {
         case ControlKind::Label:
             style |= alignStyle(layout.align) | SS_NOPREFIX | SS_CENTERIMAGE;
@@ -125,14 +139,11 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
                 style |= ES_READONLY;
             }
             exStyle |= layout.border ? WS_EX_CLIENTEDGE : 0;
-            // The system's edit box is never lower than its text plus the 3-D edges.
-            height = editBoxHeight(height, textHeight(font));
             break;
         }
         case ControlKind::ComboBox:
             className = L"COMBOBOX";
             style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-            height += kDroppedListHeight;  // a combo box's height includes its dropped list
             break;
         case ControlKind::CheckBox:
             className = L"BUTTON";
@@ -162,16 +173,18 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
             return;
     }
     const std::wstring text = platform::win32::widen(layout.text);
-    HWND child = ::CreateWindowExW(exStyle, className, text.c_str(), style, layout.rect.left,
-                                   layout.rect.top, layout.rect.width, height, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   ::GetModuleHandleW(nullptr), nullptr);
+    const auto [rect, font] = placement(layout);
+    HWND child =
+        ::CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top, rect.width,
+                          rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                          ::GetModuleHandleW(nullptr), nullptr);
     if (child == nullptr) {
         throw std::runtime_error("cannot create the control " + std::string(layout.name));
     }
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (kind == ControlKind::LineChart) {
         chart_ = std::make_unique<ChartView>(child, model<platform::LineChart>(layout));
+        chart_->setDpi(dpi_);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     rows_.emplace(child, &layout);
@@ -204,21 +217,66 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     }
     // After the items: adding them sets the item heights afresh.
     if (kind == ControlKind::ComboBox) {
-        // The closed box as high as the layout stores it: its height is the selection field's
-        // item height plus edges of the system's own, so the item height is corrected by what
-        // the box turned out.
-        auto asked =
-            static_cast<int>(::SendMessageW(child, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            RECT box{};
-            ::GetWindowRect(child, &box);
-            const int excess = static_cast<int>(box.bottom - box.top) - layout.rect.height;
-            if (excess == 0) {
-                break;
-            }
-            asked -= excess;
-            ::SendMessageW(child, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+        fitComboBox(child, scaledRect(layout.rect, dpi_).height);
+    }
+}
+
+SIZE MainWindow::outerSize(int dpi) {
+    const RECT outer = outerRect(scaledLength(kClientWidth, dpi), scaledLength(kClientHeight, dpi),
+                                 kWindowStyle, 0, dpi);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+MainWindow::Placement MainWindow::placement(const ControlLayout& layout) {
+    Placement at{scaledRect(layout.rect, dpi_), fonts_.font(layout.font, dpi_)};
+    if (layout.kind() == ControlKind::EditBox) {
+        // The system's edit box is never lower than its text plus the 3-D edges.
+        at.rect.height = editBoxHeight(at.rect.height, textHeight(at.font));
+    } else if (layout.kind() == ControlKind::ComboBox) {
+        // A combo box's window includes its dropped list.
+        at.rect.height += scaledLength(kDroppedListHeight, dpi_);
+    }
+    return at;
+}
+
+void MainWindow::fitComboBox(HWND box, int height) {
+    // The closed box as high as the layout stores it: its height is the selection field's item
+    // height plus edges of the system's own, so the item height is corrected by what the box
+    // turned out.
+    auto asked =
+        static_cast<int>(::SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT closed{};
+        ::GetWindowRect(box, &closed);
+        const int excess = static_cast<int>(closed.bottom - closed.top) - height;
+        if (excess == 0) {
+            break;
         }
+        asked -= excess;
+        ::SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+    }
+}
+
+void MainWindow::changeDpi(int dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                   suggested.right - suggested.left, suggested.bottom - suggested.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+                   FALSE);
+    ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, scaledLength(kTipWidth, dpi_));
+    for (const auto& [child, layout] : rows_) {
+        const auto [rect, font] = placement(*layout);
+        // The font first: a combo box sizes its closed box by the font's height.
+        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        ::SetWindowPos(child, nullptr, rect.left, rect.top, rect.width, rect.height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        if (layout->kind() == ControlKind::ComboBox) {
+            fitComboBox(child, scaledRect(layout->rect, dpi_).height);
+        }
+    }
+    if (chart_) {
+        chart_->setDpi(dpi_);
     }
 }
 
@@ -285,6 +343,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case WM_DPICHANGED:
+            // Both words hold the same DPI; the rectangle is the window's at it.
+            changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_CLOSE:
             if (onClose_) {
                 onClose_();

@@ -35,6 +35,9 @@ public:
 // on the screen, with the dialog keyboard: Tab and Shift+Tab in the table's tab order, arrow keys
 // within the radio group, Esc closes, Enter presses nothing. Timers and the serial port have no
 // window. The form must outlive the window.
+// On a screen of another DPI than the table's 96 every rectangle, font and the chart are scaled
+// by dpi / 96; moved to a monitor of another DPI (WM_DPICHANGED) the window takes the rectangle
+// the system suggests and lays its controls out afresh at the new DPI.
 class MainWindow {
 public:
     // Throws NoDisplayError without a display, std::runtime_error when the window class cannot
@@ -45,6 +48,10 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     [[nodiscard]] HWND handle() const { return window_; }
+    // The DPI the window is laid out at.
+    [[nodiscard]] int dpi() const { return dpi_; }
+    // The outer size of the window at `dpi`, frame and caption included (right, bottom).
+    static SIZE outerSize(int dpi);
     // The child of a row, or nullptr for the timers and the port.
     [[nodiscard]] HWND control(std::string_view name) const;
     // The view of 曲线图控件1.
@@ -68,6 +75,16 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void makeControl(const ControlLayout& layout, int id);
+    // Where a row's child goes at the window's DPI, and the font it shows.
+    struct Placement {
+        Rect rect;  // the child's window rectangle in the client
+        HFONT font;
+    };
+    Placement placement(const ControlLayout& layout);
+    // Sets a closed drop-down list's height, which the system derives from its item height.
+    static void fitComboBox(HWND box, int height);
+    // At the new DPI: the window at the suggested place, every child placed and its font set.
+    void changeDpi(int dpi, const RECT& suggested);
     // The colours of a child for WM_CTLCOLOR*: its brush, or nullptr for the system's.
     HBRUSH colour(HWND child, HDC dc);
     void moveFocus(bool backwards);
@@ -82,6 +99,7 @@ private:
     MainForm& form_;
     HWND window_ = nullptr;
     HWND tips_ = nullptr;
+    int dpi_ = 0;
     FontSet fonts_;
     HBRUSH white_ = nullptr;
     std::map<HWND, const ControlLayout*> rows_;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -29,7 +30,8 @@ constexpr int kFatalExitCode = 255;
 constexpr int kNoDisplayExitCode = 1;
 
 constexpr const char* kUsage =
-    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons]\n"
+    "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
+    "                     | --dump-layout-at-dpi DPI]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -43,7 +45,10 @@ constexpr const char* kUsage =
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
     "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
-    "                 first) and exit\n"
+    "                 first; a first line gives the DPI when it is not 96) and exit\n"
+    "  --dump-layout-at-dpi DPI\n"
+    "                 the same after the window has been moved to a monitor of DPI dots per\n"
+    "                 inch (as Windows tells it: WM_DPICHANGED with its rectangle there)\n"
     "  --dump-layout-at-close FILE\n"
     "                 write the same into FILE when the window closes\n"
     "  --dump-icons   build the window, print its large and small icon as the system holds\n"
@@ -63,7 +68,28 @@ void writeFile(const std::string& path, const std::string& text) {
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };
 
-int run(Dump dump, const std::string& dumpAtClose, const std::string& chartTrace) {
+// Tells the window what Windows tells a per-monitor aware window moved onto a monitor of `dpi`:
+// the new DPI and the window's rectangle there, its top-left corner kept.
+void moveToMonitorOfDpi(const MainWindow& window, int dpi) {
+    RECT place{};
+    ::GetWindowRect(window.handle(), &place);
+    const SIZE size = MainWindow::outerSize(dpi);
+    place.right = place.left + size.cx;
+    place.bottom = place.top + size.cy;
+    ::SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&place));
+}
+
+// A whole number of dots per inch from 48 to 480 (50 % to 500 %), or 0.
+int dpiOf(const std::string& text) {
+    int dpi = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
+    const bool whole = error == std::errc{} && end == text.data() + text.size();
+    return whole && dpi >= 48 && dpi <= 480 ? dpi : 0;
+}
+
+// `movedToDpi`: 0, or the DPI of a monitor the window is moved to before it dumps its layout.
+int run(Dump dump, int movedToDpi, const std::string& dumpAtClose, const std::string& chartTrace) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -86,13 +112,19 @@ int run(Dump dump, const std::string& dumpAtClose, const std::string& chartTrace
         });
     }
     if (!dumpAtClose.empty()) {
-        view.setBeforeClose(
-            [&view, dumpAtClose] { writeFile(dumpAtClose, dumpLayout(view.window().handle())); });
+        view.setBeforeClose([&view, dumpAtClose] {
+            writeFile(dumpAtClose, dumpLayout(view.window().handle(), view.window().dpi()));
+        });
     }
     int status = 0;
+    if (movedToDpi != 0) {
+        moveToMonitorOfDpi(view.window(), movedToDpi);
+    }
     if (dump != Dump::None) {
         const HWND window = view.window().handle();
-        std::fputs((dump == Dump::Layout ? dumpLayout(window) : dumpClassIcons(window)).c_str(),
+        std::fputs((dump == Dump::Layout ? dumpLayout(window, view.window().dpi())
+                                         : dumpClassIcons(window))
+                       .c_str(),
                    stdout);
         std::fflush(stdout);
         monitorRun.shutDown();
@@ -109,6 +141,7 @@ int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
     Dump dump = Dump::None;
+    int movedToDpi = 0;
     std::string dumpAtClose;
     std::string chartTrace;
     for (int i = 1; i < argc; ++i) {
@@ -129,6 +162,15 @@ int programEntry(int argc, char** argv) {
             dump = Dump::Icons;
             continue;
         }
+        if (arg == "--dump-layout-at-dpi" && i + 1 < argc) {
+            dump = Dump::Layout;
+            movedToDpi = dpiOf(argv[++i]);
+            if (movedToDpi == 0) {
+                std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
         if (arg == "--dump-layout-at-close" && i + 1 < argc) {
             dumpAtClose = argv[++i];
             continue;
@@ -141,7 +183,7 @@ int programEntry(int argc, char** argv) {
         return 2;
     }
     try {
-        return run(dump, dumpAtClose, chartTrace);
+        return run(dump, movedToDpi, dumpAtClose, chartTrace);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

@@ -20,22 +20,24 @@ finish() {
 at_exit finish
 
 # The chart's rectangle in the window's client area, from the layout dump.
-read -r chart_left chart_top < <(timeout 120 wine "$program" --dump-layout |
+# Wine can take minutes to start a program on a machine busy with builds: the time limits are
+# there only so that a window that never comes cannot hang the run.
+read -r chart_left chart_top < <(timeout 280 wine "$program" --dump-layout |
     awk -F'\t' '$2 == "PemvoraLineChart" { split($3, r, " "); print r[1], r[2] }')
 [[ -n ${chart_top:-} ]] || { echo "no chart in the layout dump" >&2; exit 1; }
 
 trace=$work/trace.txt
 : >"$trace"
-timeout 120 wine "$program" --trace-chart-tip "$(winepath -w "$trace")" &
+timeout 840 wine "$program" --trace-chart-tip "$(winepath -w "$trace")" &
 meter=$!
-window=$(timeout 60 xdotool search --sync --name 'Pemvora')
+window=$(timeout 280 xdotool search --sync --name 'Pemvora')
 window=${window%%$'\n'*}
 
-# wait_for N: waits (up to 60 s) for the N-th line about the tip (shown or hidden) in the trace
+# wait_for N: waits (up to 100 s) for the N-th line about the tip (shown or hidden) in the trace
 # and prints it; wait_for 0 waits for the first drawing of the scale and prints the last one.
 wait_for() {
     local lines
-    for _ in $(seq 600); do
+    for _ in $(seq 1000); do
         if (($1 == 0)); then
             lines=$(grep '^plot' "$trace" || true)
         else
@@ -67,6 +69,17 @@ map_state() {
     fi
 }
 failed=0
+# on_display N X Y: the tip of the trace's N-th line about it is on the X display at (X, Y), as
+# long as the trace says it still is (8 s after showing it goes by itself: a check that came
+# later on a very busy machine proves nothing either way).
+on_display() {
+    local state
+    state=$(map_state "$2" "$3")
+    if [[ $state != IsViewable ]] && (($(grep -vc '^plot' "$trace") == $1)); then
+        echo "the tip of line $1 is not on the X display at $2 $3: $state" >&2
+        failed=1
+    fi
+}
 expect() {
     if [[ $2 != "$3" ]]; then
         echo "$1: expected \"$3\", got \"$2\"" >&2
@@ -93,7 +106,7 @@ expect "the tip's text, the point's value with the chart's 3 decimals" "$text" 0
 expect "the tip's place, 20 px below the pointer" "$place" "$((window_x + x)) $((window_y + y + 20))"
 ((elapsed_ms >= 300)) || { echo "the tip came $elapsed_ms ms after the move" >&2; failed=1; }
 read -r tip_x tip_y <<<"$place"
-expect "the tooltip's window on the X display" "$(map_state "$tip_x" "$tip_y")" IsViewable
+on_display 1 "$tip_x" "$tip_y"
 
 xdotool mousemove --window "$window" "$((x + 1))" "$y"
 expect "a move of one pixel" "$(wait_for 2)" hidden
@@ -101,7 +114,7 @@ IFS=$'\t' read -r kind text place < <(wait_for 3)
 expect "still on the marker after the delay" "$kind $text" "shown 0.000"
 expect "the tip's place after the move" "$place" "$((window_x + x + 1)) $((window_y + y + 20))"
 read -r tip_x tip_y <<<"$place"
-expect "the tooltip's window after the move" "$(map_state "$tip_x" "$tip_y")" IsViewable
+on_display 3 "$tip_x" "$tip_y"
 
 xdotool key a
 expect "a key" "$(wait_for 4)" hidden

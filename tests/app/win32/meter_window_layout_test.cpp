@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -71,10 +72,19 @@ std::string runMeter(const std::wstring& arguments, int& status) {
     return out;
 }
 
-// The program's dump, and its exit status.
-std::vector<DumpedControl> dumpOfProgram(int& status) {
-    const std::string out = runMeter(L"--dump-layout", status);
+// What the program's dump says: the DPI it was laid out at (96 when it does not say), its client
+// area's size when it says so, and every control.
+struct Dump {
+    int dpi = 96;
+    SIZE client{};
+    SIZE window{};  // outer, frame and caption included
     std::vector<DumpedControl> controls;
+};
+
+// The program's dump with `arguments`, and its exit status.
+Dump dumpOfProgram(const std::wstring& arguments, int& status) {
+    const std::string out = runMeter(arguments, status);
+    Dump dump;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -82,6 +92,15 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
             line.pop_back();
         }
         const std::vector<std::string> f = split(line, '\t');
+        if (f.size() == 6 && f[0] == "dpi" && f[2] == "client" && f[4] == "window" &&
+            dump.controls.empty()) {
+            dump.dpi = std::stoi(f[1]);
+            std::istringstream client(f[3]);
+            client >> dump.client.cx >> dump.client.cy;
+            std::istringstream window(f[5]);
+            window >> dump.window.cx >> dump.window.cy;
+            continue;
+        }
         if (f.size() != 11) {
             ADD_FAILURE() << "a dump line of " << f.size() << " fields: " << line;
             continue;
@@ -98,9 +117,22 @@ std::vector<DumpedControl> dumpOfProgram(int& status) {
         c.weight = std::stoi(f[7]);
         c.checked = f[8] == "checked";
         c.text = f[10];
-        controls.push_back(c);
+        dump.controls.push_back(c);
     }
-    return controls;
+    return dump;
+}
+
+// The DPI of the screen, at which the system made its stock objects.
+int screenDpi() {
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// A length of the table at `dpi`, to the nearest pixel; halves away from zero.
+int atDpi(int length, int dpi, int from = 96) {
+    return static_cast<int>(std::lround(length * static_cast<double>(dpi) / from));
 }
 
 const char* classOf(ControlKind kind) {
@@ -120,8 +152,8 @@ const char* classOf(ControlKind kind) {
     }
 }
 
-// The font the system makes of a wanted font: its LOGFONT (the stock GUI font's for the default)
-// and its text height.
+// The font the system makes of a wanted font at `dpi`: its LOGFONT and its text height. The
+// default is the stock GUI font, made at the screen's DPI, and its height scaled at another.
 struct MadeFont {
     std::string face;
     int height = 0;
@@ -129,16 +161,26 @@ struct MadeFont {
     int textHeight = 0;
 };
 
-MadeFont madeFont(const FontSpec& wanted) {
-    HFONT font = nullptr;
+// The caller deletes the font unless it is the stock one.
+HFONT fontAt(const FontSpec& wanted, int dpi) {
+    auto* gui = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     if (wanted.isDefaultGui()) {
-        font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-    } else {
-        font =
-            ::CreateFontW(-wanted.pixelHeight, 0, 0, 0, wanted.weight, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH | FF_DONTCARE, platform::win32::widen(wanted.face).c_str());
+        if (dpi == screenDpi()) {
+            return gui;
+        }
+        LOGFONTW logical{};
+        ::GetObjectW(gui, sizeof logical, &logical);
+        logical.lfHeight = atDpi(static_cast<int>(logical.lfHeight), dpi, screenDpi());
+        return ::CreateFontIndirectW(&logical);
     }
+    return ::CreateFontW(-atDpi(wanted.pixelHeight, dpi), 0, 0, 0, wanted.weight, FALSE, FALSE,
+                         FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                         platform::win32::widen(wanted.face).c_str());
+}
+
+MadeFont madeFont(const FontSpec& wanted, int dpi) {
+    HFONT font = fontAt(wanted, dpi);
     LOGFONTW logical{};
     ::GetObjectW(font, sizeof logical, &logical);
     HDC screen = ::GetDC(nullptr);
@@ -147,7 +189,7 @@ MadeFont madeFont(const FontSpec& wanted) {
     ::GetTextMetricsW(screen, &metrics);
     ::SelectObject(screen, old);
     ::ReleaseDC(nullptr, screen);
-    if (!wanted.isDefaultGui()) {
+    if (font != ::GetStockObject(DEFAULT_GUI_FONT)) {
         ::DeleteObject(font);
     }
     return {platform::win32::narrow(logical.lfFaceName),
@@ -155,32 +197,60 @@ MadeFont madeFont(const FontSpec& wanted) {
             static_cast<int>(logical.lfWeight), static_cast<int>(metrics.tmHeight)};
 }
 
-// The least height the system gives a drop-down list in the GUI font: a probe list asked for a
-// selection field of one pixel. The port list is as high as the table says unless the system
-// refuses a box that low for its font (wine does with the GUI font linked to Noto Sans CJK).
-int leastComboHeight() {
+// The least height the system gives a drop-down list in the GUI font at `dpi`: a probe list asked
+// for a selection field of one pixel. The port list is as high as the table says unless the
+// system refuses a box that low for its font (wine does with the GUI font linked to Noto Sans
+// CJK).
+int leastComboHeight(int dpi) {
+    HFONT font = fontAt(FontSpec{}, dpi);
     HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     HWND probe = ::CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 50, 200,
                                    parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(probe, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
-                   FALSE);
+    ::SendMessageW(probe, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ::SendMessageW(probe, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"1"));
     ::SendMessageW(probe, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 1);
     RECT box{};
     ::GetWindowRect(probe, &box);
     ::DestroyWindow(parent);
+    if (font != ::GetStockObject(DEFAULT_GUI_FONT)) {
+        ::DeleteObject(font);
+    }
     return static_cast<int>(box.bottom - box.top);
 }
 
-TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "wine needs an X display: run the tests through scripts/wine-display.sh";
-    int status = -1;
-    const std::vector<DumpedControl> dumped = dumpOfProgram(status);
-    EXPECT_EQ(status, 0);
+// The window's outer size for a client area of the table's size at `dpi`, by the system's
+// metrics at that DPI, as far as the screen lets a window grow (the system keeps a window
+// within its largest tracking size: under wine the screen plus 12 px).
+SIZE outerSizeAt(int dpi) {
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (adjust == nullptr) {
+        ADD_FAILURE() << "no AdjustWindowRectExForDpi";
+        return {};
+    }
+    RECT outer{0, 0, atDpi(kClientWidth, dpi), atDpi(kClientHeight, dpi)};
+    // The window's style: a fixed frame with caption, system menu and minimize box.
+    adjust(&outer, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, FALSE, 0,
+           static_cast<UINT>(dpi));
+    return {
+        std::min(outer.right - outer.left, static_cast<LONG>(::GetSystemMetrics(SM_CXMAXTRACK))),
+        std::min(outer.bottom - outer.top, static_cast<LONG>(::GetSystemMetrics(SM_CYMAXTRACK)))};
+}
 
-    const int leastCombo = leastComboHeight();
+// Every control of the dump against its row of the table at `dpi`: the rectangle's edges and the
+// fonts' heights scaled by dpi / 96 (the table's own at 96).
+void expectTheTableAt(const Dump& dump, int dpi) {
+    EXPECT_EQ(dump.dpi, dpi);
+    if (dpi != 96) {
+        // The window took the rectangle it was given for the DPI.
+        const SIZE outer = outerSizeAt(dpi);
+        EXPECT_EQ(dump.window.cx, outer.cx);
+        EXPECT_EQ(dump.window.cy, outer.cy);
+    }
+    const std::vector<DumpedControl>& dumped = dump.controls;
+    const int leastCombo = leastComboHeight(dpi);
     std::vector<std::pair<int, const ControlLayout*>> expected;  // id and row, in z-order
     const auto rows = windowControls();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -193,19 +263,21 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
     for (std::size_t i = 0; i < dumped.size(); ++i) {
         const DumpedControl& got = dumped[i];
         const ControlLayout& row = *expected[i].second;
-        SCOPED_TRACE(std::string(row.name));
+        SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(dpi) + " dpi");
         // The z-order: the i-th child from the top is the i-th row of the table.
         EXPECT_EQ(got.id, expected[i].first);
         EXPECT_EQ(got.className, classOf(row.kind()));
-        const MadeFont font = madeFont(row.font);
-        EXPECT_EQ(got.rect.left, row.rect.left);
-        EXPECT_EQ(got.rect.top, row.rect.top);
-        EXPECT_EQ(got.rect.width, row.rect.width);
-        int height = row.rect.height;
+        const MadeFont font = madeFont(row.font, dpi);
+        const int left = atDpi(row.rect.left, dpi);
+        const int top = atDpi(row.rect.top, dpi);
+        EXPECT_EQ(got.rect.left, left);
+        EXPECT_EQ(got.rect.top, top);
+        EXPECT_EQ(got.rect.width, atDpi(row.rect.left + row.rect.width, dpi) - left);
+        int height = atDpi(row.rect.top + row.rect.height, dpi) - top;
         if (row.kind() == ControlKind::EditBox) {
-            height = editBoxHeight(row.rect.height, font.textHeight);
+            height = editBoxHeight(height, font.textHeight);
         } else if (row.kind() == ControlKind::ComboBox) {
-            height = std::max(row.rect.height, leastCombo);
+            height = std::max(height, leastCombo);
         }
         EXPECT_EQ(got.rect.height, height);
         EXPECT_EQ(got.shown, row.shown);
@@ -220,12 +292,46 @@ TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
         EXPECT_EQ(got.weight, font.weight);
         if (!row.font.isDefaultGui()) {
             EXPECT_EQ(got.face, row.font.face);
-            EXPECT_EQ(got.height, row.font.pixelHeight);
+            EXPECT_EQ(got.height, atDpi(row.font.pixelHeight, dpi));
             EXPECT_EQ(got.weight, row.font.weight);
         }
         EXPECT_EQ(got.text, row.text);
         // The range buttons and the record box start as the form holds them.
         EXPECT_EQ(got.checked, row.member == FormMember{&MainForm::单选框1});
+    }
+}
+
+// At the screen's DPI: 96 in the tests' wine prefix, where the window is the table itself; the
+// DPI test runs this again in a prefix of 144 dpi (HKCU\Control Panel\Desktop\LogPixels).
+TEST(MeterWindowLayout, EveryControlAsTheTableDrawsIt) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "wine needs an X display: run the tests through scripts/wine-display.sh";
+    int status = -1;
+    const Dump dump = dumpOfProgram(L"--dump-layout", status);
+    EXPECT_EQ(status, 0);
+    const int dpi = screenDpi();
+    if (const char* wanted = std::getenv("PEMVORA_SCREEN_DPI")) {
+        ASSERT_EQ(dpi, std::stoi(wanted)) << "the wine prefix has not the DPI it was given";
+    }
+    expectTheTableAt(dump, dpi);
+    // Made at the screen's DPI, the frame is the system's own at that DPI and the client area is
+    // the table's scaled (the DPI test gives it a screen large enough).
+    if (dpi != 96) {
+        EXPECT_EQ(dump.client.cx, atDpi(kClientWidth, dpi));
+        EXPECT_EQ(dump.client.cy, atDpi(kClientHeight, dpi));
+    }
+}
+
+// Moved to a monitor of another DPI, the window lays itself out afresh there, and back at the
+// table's 96 it is the table again. 120 dpi rounds a quarter of a pixel either way.
+TEST(MeterWindowLayout, LaidOutAfreshOnAMoveToAnotherDpi) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "wine needs an X display: run the tests through scripts/wine-display.sh";
+    for (const int dpi : {96, 120, 144, 192}) {
+        int status = -1;
+        const Dump dump = dumpOfProgram(L"--dump-layout-at-dpi " + std::to_wstring(dpi), status);
+        EXPECT_EQ(status, 0);
+        expectTheTableAt(dump, dpi);
     }
 }
 
