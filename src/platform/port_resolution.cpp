@@ -83,11 +83,6 @@ bool isInstalledLocation(const fs::path& dir, const fs::path& installedBinDir) {
     return isUnder(dir, installedBinDir) || (!ec && isUnder(dir, resolved));
 }
 
-fs::path portableDirectory() {
-    const fs::path dir = executableDirectory();
-    return isInstalledLocation(dir, PEMVORA_INSTALLED_BINDIR) ? fs::path() : dir;
-}
-
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {
     std::vector<PortName> names;
     names.reserve(ports.size());

@@ -30,7 +30,9 @@ bool isInstalledLocation(const std::filesystem::path& dir,
 
 // The executable's folder when this is a copy of its own (built, copied or unpacked into a
 // user's folder), which keeps its daily logs and COM<n> links beside itself; empty for an
-// installed copy (isInstalledLocation of the configured bin folder) and when unknown.
+// installed copy and when unknown. Installed is, on Linux, isInstalledLocation of the configured
+// bin folder; on Windows, a folder under Program Files (either of its known folders), whoever
+// runs the program, an administrator who may write there included.
 std::filesystem::path portableDirectory();
 
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.

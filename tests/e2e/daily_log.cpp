@@ -1,5 +1,7 @@
 #include "daily_log.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -153,6 +155,22 @@ std::string readingPattern(const std::vector<std::string>& lines) {
         }
     }
     return pattern;
+}
+
+std::vector<std::string> readingsOf(const fs::path& dir) {
+    const std::vector<DailyLog> logs = readDailyLogs(dir);
+    EXPECT_EQ(logs.size(), 1U) << dir;
+    if (logs.empty()) {
+        return {};
+    }
+    EXPECT_EQ(lineEndProblem(logs[0].bytes), "") << logs[0].path;
+    EXPECT_EQ(logs[0].lines.at(0), kGbkHeader);
+    std::vector<std::string> readings;
+    for (std::size_t i = 1; i < logs[0].lines.size(); ++i) {
+        const std::string& line = logs[0].lines[i];
+        readings.push_back(line.substr(line.find(',')));
+    }
+    return readings;
 }
 
 }  // namespace pemvora::e2e

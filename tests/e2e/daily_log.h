@@ -24,6 +24,11 @@ std::string todaysLogName();
 // otherwise what is wrong.
 std::string lineEndProblem(const std::string& bytes);
 
+// The data lines of the one daily log in `dir`, each without its first field, the time of day,
+// for comparing two runs of one capture; the header and line ends checked (a test failure) on
+// the way.
+std::vector<std::string> readingsOf(const std::filesystem::path& dir);
+
 // The header line in GBK, as bytes.
 extern const std::string kGbkHeader;
 

@@ -24,26 +24,13 @@
 #include "meter/port_control.h"
 #include "platform/color.h"
 #include "scene.h"
+#include "virtual_display.h"
 
 namespace pemvora::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The full path of `name` found along $PATH; empty when it is not there.
-fs::path findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        fs::path candidate = fs::path(folder) / name;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
 
 using app::kClientHeight;
 using app::kClientWidth;
@@ -58,135 +45,6 @@ const app::Point kRecordBox = spotOf(&MainForm::记录数据选择框);
 const app::Point kVoltageBox = spotOf(&MainForm::电压显示框);
 const app::Point kStopwatchButton = spotOf(&MainForm::按钮2);
 const app::Point kLamp = spotOf(&MainForm::外形框1);
-
-// An X server of its own on a free display number (Xvfb picks it and tells us), with xdotool
-// to work the windows on it.
-class VirtualDisplay {
-public:
-    VirtualDisplay(const Scene& scene) : scene_(scene) {
-        const fs::path xvfb = findProgram("Xvfb");
-        xdotool_ = findProgram("xdotool");
-        if (xvfb.empty() || xdotool_.empty()) {
-            missing_ = xvfb.empty() ? "Xvfb is not installed" : "xdotool is not installed";
-            return;
-        }
-        server_ = std::make_unique<Process>(
-            xvfb,
-            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-noreset",
-                                     "-nolisten", "tcp"},
-            scene.dir());
-        if (!waitUntil([this] { return server_->output().find('\n') != std::string::npos; }, 10s)) {
-            missing_ = "Xvfb did not start: " + server_->errors();
-            return;
-        }
-        const std::string number = server_->output();
-        name_ = ":" + number.substr(0, number.find('\n'));
-    }
-
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    // Ends the server as it would end itself, so that it removes its socket and lock file.
-    ~VirtualDisplay() {
-        if (server_) {
-            server_->signal(SIGTERM);
-            server_->wait(5s);
-        }
-    }
-
-    // Why no display can be had; empty when it runs.
-    [[nodiscard]] const std::string& missing() const { return missing_; }
-    [[nodiscard]] const std::string& name() const { return name_; }
-
-    // Runs xdotool with `args` to its end; its standard output, or nullopt when it failed.
-    std::optional<std::string> xdotool(const std::vector<std::string>& args) const {
-        Process run(xdotool_, args, scene_.dir(), {"DISPLAY=" + name_});
-        // A search waits for the window, which a loaded machine under the sanitizers may take
-        // long to show.
-        const std::optional<int> status = run.wait(30s);
-        if (status != 0) {
-            ADD_FAILURE() << "xdotool failed: " << run.errors();
-            return std::nullopt;
-        }
-        return run.output();
-    }
-
-private:
-    const Scene& scene_;
-    fs::path xdotool_;
-    std::unique_ptr<Process> server_;
-    std::string name_;
-    std::string missing_;
-};
-
-// The monitor window on the virtual display, found where it is shown.
-class MeterWindow {
-public:
-    // `environment` comes on top of the scene's.
-    MeterWindow(const Scene& scene, const VirtualDisplay& display,
-                std::vector<std::string> environment = {})
-        : display_(display) {
-        environment.push_back("DISPLAY=" + display.name());
-        environment.push_back("QT_QPA_PLATFORM=xcb");
-        process_ = std::make_unique<Process>(scene.meter(), std::vector<std::string>{}, scene.dir(),
-                                             scene.environment(environment));
-        const std::optional<std::string> id =
-            display.xdotool({"search", "--sync", "--onlyvisible", "--name", "Pemvora"});
-        if (!id) {
-            return;
-        }
-        const std::optional<std::string> geometry =
-            display.xdotool({"getwindowgeometry", "--shell", id->substr(0, id->find('\n'))});
-        if (!geometry) {
-            return;
-        }
-        std::istringstream lines(*geometry);
-        std::string line;
-        while (std::getline(lines, line)) {
-            const std::size_t eq = line.find('=');
-            const std::string key = line.substr(0, eq);
-            int value = 0;
-            if (eq != std::string::npos) {
-                std::from_chars(line.data() + eq + 1, line.data() + line.size(), value);
-            }
-            if (key == "X") {
-                x_ = value;
-            } else if (key == "Y") {
-                y_ = value;
-            } else if (key == "WIDTH") {
-                width_ = value;
-            } else if (key == "HEIGHT") {
-                height_ = value;
-            }
-        }
-        // The window maps before Qt has drawn it and set the focus; let it settle.
-        std::this_thread::sleep_for(500ms);
-    }
-
-    [[nodiscard]] bool found() const { return width_ > 0; }
-    // `spot` of the client area in pixels from the screen's top left corner.
-    [[nodiscard]] app::Point onScreen(app::Point spot) const {
-        return app::Point{x_ + spot.x, y_ + spot.y};
-    }
-    [[nodiscard]] int width() const { return width_; }
-    [[nodiscard]] int height() const { return height_; }
-    Process& process() { return *process_; }
-
-    void click(app::Point spot) const {
-        display_.xdotool({"mousemove", "--sync", std::to_string(x_ + spot.x),
-                          std::to_string(y_ + spot.y), "click", "1"});
-        std::this_thread::sleep_for(200ms);
-    }
-    void key(const std::string& keys) const { display_.xdotool({"key", keys}); }
-    void type(const std::string& text) const { display_.xdotool({"type", text}); }
-
-private:
-    const VirtualDisplay& display_;
-    std::unique_ptr<Process> process_;
-    int x_ = 0;
-    int y_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-};
 
 class E2eMeterWindowTest : public ::testing::Test {
 protected:
@@ -210,49 +68,15 @@ protected:
         return lines;
     }
 
-    // The colour of the pixel at `spot` of the window, as `pemvora screenshot` grabs the screen;
-    // nullopt when the grab failed.
     std::optional<platform::Color> colourAt(const MeterWindow& window, app::Point spot) const {
-        const QImage image = grab(window, spot, 1, 1);
-        if (image.isNull()) {
-            return std::nullopt;
-        }
-        const QRgb pixel = image.pixel(0, 0);
-        return static_cast<platform::Color>(qRed(pixel)) |
-               static_cast<platform::Color>(qGreen(pixel)) << 8U |
-               static_cast<platform::Color>(qBlue(pixel)) << 16U;
+        return e2e::colourAt(scene, display, window, spot);
     }
-
-    // The `width` × `height` pixels of the window from `corner` on, as `pemvora screenshot` grabs
-    // the screen; a null image when the grab failed.
     QImage grab(const MeterWindow& window, app::Point corner, int width, int height) const {
-        const fs::path file = scene.dir() / "spot.png";
-        const app::Point at = window.onScreen(corner);
-        fs::remove(file);
-        const Finished grabbed =
-            runToEnd(scene.start({"screenshot", file.string(), "--rect",
-                                  std::to_string(at.x) + "," + std::to_string(at.y) + "," +
-                                      std::to_string(width) + "," + std::to_string(height)},
-                                 {"DISPLAY=" + display.name()}),
-                     20s);
-        QImage image = QImage::fromData(QByteArray::fromStdString(readFile(file)), "PNG");
-        if (grabbed.status != 0 || image.isNull()) {
-            ADD_FAILURE() << "no screenshot: " << grabbed.err;
-            return {};
-        }
-        return image;
+        return e2e::grab(scene, display, window, corner, width, height);
     }
-
-    // Waits until the status lamp shows `colour` on the screen; false when `timeout` passes first.
     bool waitForLamp(const MeterWindow& window, platform::Color colour,
                      std::chrono::milliseconds timeout) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout * kBusyMachineFactor;
-        do {
-            if (colourAt(window, kLamp) == colour) {
-                return true;
-            }
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return e2e::waitForLamp(scene, display, window, colour, timeout);
     }
 
     Scene scene;

@@ -1,8 +1,6 @@
 // pemvora.exe, the Windows build, under wine against `pemvora sim` on a pseudo-terminal that a
 // wine prefix of the test's own maps as a COM port: its daily log and summary against the Linux
 // build's from the same capture.
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "platform/terminal_line.h"
 #include "process.h"
 #include "scene.h"
+#include "wine_prefix.h"
 
 namespace pemvora::e2e {
 namespace {
@@ -28,116 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A high port on purpose: wine maps COM1 to COM4 to this machine's own serial lines.
-constexpr int kWinePort = 17;
+// A steady meter for about three minutes: the replay starts before the program that reads it,
+// and wine can take many seconds to start on a busy machine, so the frames must outlast the
+// ten-second run by far more than any start (they end with the replay's process).
+constexpr int kReplaySeconds = 175;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// A wine prefix in a folder of its own, made fresh (about 15 s) and removed with its server.
-class WinePrefix {
-public:
-    WinePrefix() {
-        std::string pattern = (fs::temp_directory_path() / "pemvora-wine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no folder for a wine prefix");
-        }
-        dir_ = pattern;
-        if (const Finished boot = run(PEMVORA_WINEBOOT, {"-i"}, 120s); boot.status != 0) {
-            throw std::runtime_error("wineboot failed: " + boot.err);
-        }
-        run(PEMVORA_WINESERVER, {"-w"}, 60s);
-    }
-    ~WinePrefix() {
-        run(PEMVORA_WINESERVER, {"-k"}, 30s);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    WinePrefix(const WinePrefix&) = delete;
-    WinePrefix& operator=(const WinePrefix&) = delete;
-
-    [[nodiscard]] std::vector<std::string> environment() const {
-        return {"WINEPREFIX=" + dir_.string(), "WINEDEBUG=-all",
-                "WINEDLLOVERRIDES=mscoree,mshtml="};
-    }
-
-    // COM<port> of this prefix reaches `device` from now on.
-    void mapPort(int port, const fs::path& device) const {
-        const fs::path link = dir_ / "dosdevices" / ("com" + std::to_string(port));
-        std::error_code ignored;
-        fs::remove(link, ignored);
-        fs::create_symlink(device, link);
-    }
-
-    // `wine PROGRAM ARGS...` started in `directory`.
-    [[nodiscard]] std::unique_ptr<Process> start(const fs::path& program,
-                                                 std::vector<std::string> args,
-                                                 const fs::path& directory) const {
-        args.insert(args.begin(), program.string());
-        return std::make_unique<Process>(PEMVORA_WINE, args, directory, environment());
-    }
-
-private:
-    Finished run(const char* program, const std::vector<std::string>& args,
-                 std::chrono::milliseconds timeout) const {
-        return runToEnd(std::make_unique<Process>(program, args, dir_, environment()), timeout);
-    }
-
-    fs::path dir_;
-};
-
-// A steady meter's frames for about 175 s at 2400 baud: the replay starts before the program
-// that reads it, and wine can take many seconds to start on a busy machine, so the frames must
-// outlast the ten-second run by far more than any start (they end with the replay's process).
-fs::path writeSteadyCapture(const fs::path& dir) {
-    const std::string frame("\xA1\x07\x00\x10\x01\x02\x03\x04\x05\x00\x01\x02\x03\x04", 14);
-    fs::path capture = dir / "steady.bin";
-    std::ofstream out(capture, std::ios::binary);
-    for (int i = 0; i < 3000; ++i) {
-        out << frame;
-    }
-    return capture;
-}
-
-// `pemvora sim` replaying `capture` as port `port`, once its link stands in the scene; the
-// device the link leads to.
-std::unique_ptr<Process> startReplay(const Scene& scene, int port, const fs::path& capture,
-                                     fs::path& device) {
-    auto sim = scene.start({"sim", "--port", std::to_string(port), "--replay", capture.string()});
-    const fs::path link = scene.dir() / ("COM" + std::to_string(port));
-    // The link leads through /proc/<pid>/fd/<n> to the /dev/pts/<n> it is, once this sim made
-    // it (a link an earlier sim left leads nowhere).
-    const bool linked = waitUntil(
-        [&] {
-            std::error_code ec;
-            device = fs::canonical(link, ec);
-            return !ec;
-        },
-        5s);
-    if (!linked) {
-        throw std::runtime_error("pemvora sim made no link " + link.string() + ": " +
-                                 sim->errors());
-    }
-    return sim;
-}
-
-// The data lines of the one daily log in `dir`, each without its first field, the time of
-// day; the header checked on the way.
-std::vector<std::string> readingsOf(const fs::path& dir) {
-    const std::vector<DailyLog> logs = readDailyLogs(dir);
-    EXPECT_EQ(logs.size(), 1U) << dir;
-    if (logs.empty()) {
-        return {};
-    }
-    EXPECT_EQ(lineEndProblem(logs[0].bytes), "") << logs[0].path;
-    EXPECT_EQ(logs[0].lines.at(0), kGbkHeader);
-    std::vector<std::string> readings;
-    for (std::size_t i = 1; i < logs[0].lines.size(); ++i) {
-        const std::string& line = logs[0].lines[i];
-        readings.push_back(line.substr(line.find(',')));
-    }
-    return readings;
 }
 
 // The fields of a summary that do not depend on how many frames and ticks fell into the run:
@@ -191,7 +87,7 @@ private:
 };
 
 TEST_F(WineLogTest, TheDailyLogAndSummaryAreThoseOfLinux) {
-    const fs::path capture = writeSteadyCapture(scene.dir());
+    const fs::path capture = writeSteadyCapture(scene.dir(), kReplaySeconds);
     const std::vector<std::string> run{"log",      "--port",      std::to_string(kWinePort),
                                        "--record", "--stopwatch", "--for",
                                        "10",       "--summary"};
@@ -277,7 +173,8 @@ TEST_F(WineLogTest, BadInputIsRefusedAsOnLinux) {
 TEST_F(WineLogTest, APortHeldByAnotherProgramIsRefusedOnWindows) {
     const WinePrefix& wine = prefix();
     fs::path device;
-    const auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir()), device);
+    const auto sim =
+        startReplay(scene, kWinePort, writeSteadyCapture(scene.dir(), kReplaySeconds), device);
     wine.mapPort(kWinePort, device);
     const auto holder = wine.start(windowsDir() / "pemvora.exe",
                                    {"log", "--port", "17", "--for", "6"}, windowsDir());
@@ -317,7 +214,8 @@ TEST_F(WineLogTest, TheVersionAndTheHelpOfTheWindowsBuild) {
 TEST_F(WineLogTest, DecodesALivePortUntilItGoesAway) {
     const WinePrefix& wine = prefix();
     fs::path device;
-    auto sim = startReplay(scene, kWinePort, writeSteadyCapture(scene.dir()), device);
+    auto sim =
+        startReplay(scene, kWinePort, writeSteadyCapture(scene.dir(), kReplaySeconds), device);
     wine.mapPort(kWinePort, device);
     const auto decoder =
         wine.start(windowsDir() / "pemvora.exe", {"decode", "COM17"}, windowsDir());

@@ -1,7 +1,12 @@
+#include <string>
+#include <vector>
+
+#include "platform/win32/wide_text.h"
+
 namespace pemvora::app::win32 {
-int programEntry(int argc, char** argv);
+int programEntry(const std::vector<std::string>& args);
 }
 
-int main(int argc, char** argv) {
-    return pemvora::app::win32::programEntry(argc, argv);
+int main() {
+    return pemvora::app::win32::programEntry(pemvora::platform::win32::commandLineArguments());
 }

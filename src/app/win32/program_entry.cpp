@@ -28,6 +28,8 @@ namespace {
 constexpr int kFatalExitCode = 255;
 // A display that cannot be had is a failure of the user's environment, as for other programs.
 constexpr int kNoDisplayExitCode = 1;
+// How often --dump-layout-live writes: often enough for a test to follow a click at once.
+constexpr UINT kLiveDumpPeriod = 200;
 
 constexpr const char* kUsage =
     "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
@@ -44,26 +46,21 @@ constexpr const char* kUsage =
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --dump-layout  build the window, print every control as the system holds it (id, class,\n"
-    "                 rectangle, visibility, tab stop, font, check state, focus, text; topmost\n"
-    "                 first; a first line gives the DPI when it is not 96) and exit\n"
+    "                 rectangle, visibility, tab stop, font, check state, focus, text, tip;\n"
+    "                 topmost first; a first line gives the DPI when it is not 96) and exit\n"
     "  --dump-layout-at-dpi DPI\n"
     "                 the same after the window has been moved to a monitor of DPI dots per\n"
     "                 inch (as Windows tells it: WM_DPICHANGED with its rectangle there)\n"
     "  --dump-layout-at-close FILE\n"
     "                 write the same into FILE when the window closes\n"
+    "  --dump-layout-live FILE\n"
+    "                 write the same into FILE at start and every 0.2 s while the window is\n"
+    "                 open, each time whole\n"
     "  --dump-icons   build the window, print its large and small icon as the system holds\n"
     "                 them (width, height, a digest of the pixels) and exit\n"
     "  --trace-chart-tip FILE\n"
     "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
     "                 area) and each point tip shown (its text and place) or hidden\n";
-
-// Writes `text` to the file at `path` (UTF-8), whole.
-void writeFile(const std::string& path, const std::string& text) {
-    if (std::FILE* file = ::_wfopen(platform::win32::widen(path).c_str(), L"wb")) {
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-}
 
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };
@@ -88,8 +85,16 @@ int dpiOf(const std::string& text) {
     return whole && dpi >= 48 && dpi <= 480 ? dpi : 0;
 }
 
-// `movedToDpi`: 0, or the DPI of a monitor the window is moved to before it dumps its layout.
-int run(Dump dump, int movedToDpi, const std::string& dumpAtClose, const std::string& chartTrace) {
+// What the command line asks of the window beside running it.
+struct Options {
+    Dump dump = Dump::None;
+    int movedToDpi = 0;  // or the DPI of a monitor the window is moved to before it dumps
+    std::string dumpAtClose;
+    std::string liveDump;
+    std::string chartTrace;
+};
+
+int run(const Options& options) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
     std::vector<std::string> warnings;
@@ -101,29 +106,31 @@ int run(Dump dump, int movedToDpi, const std::string& dumpAtClose, const std::st
     WindowView view;
     monitorRun.start(&view);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
-    if (!chartTrace.empty()) {
-        trace.reset(::_wfopen(platform::win32::widen(chartTrace).c_str(), L"ab"));
+    if (!options.chartTrace.empty()) {
+        trace.reset(::_wfopen(platform::win32::widen(options.chartTrace).c_str(), L"ab"));
         if (!trace) {
-            throw std::runtime_error("cannot open " + chartTrace);
+            throw std::runtime_error("cannot open " + options.chartTrace);
         }
         view.window().chart().setTrace([file = trace.get()](const std::string& line) {
             std::fputs((line + '\n').c_str(), file);
             std::fflush(file);
         });
     }
-    if (!dumpAtClose.empty()) {
-        view.setBeforeClose([&view, dumpAtClose] {
-            writeFile(dumpAtClose, dumpLayout(view.window().handle(), view.window().dpi()));
-        });
+    const auto layout = [&view] { return dumpLayout(view.window().handle(), view.window().dpi()); };
+    if (!options.dumpAtClose.empty()) {
+        view.setBeforeClose([&options, layout] { replaceFile(options.dumpAtClose, layout()); });
+    }
+    if (!options.liveDump.empty()) {
+        dumpEvery(view.window().handle(), options.liveDump, kLiveDumpPeriod, layout);
     }
     int status = 0;
-    if (movedToDpi != 0) {
-        moveToMonitorOfDpi(view.window(), movedToDpi);
+    if (options.movedToDpi != 0) {
+        moveToMonitorOfDpi(view.window(), options.movedToDpi);
     }
-    if (dump != Dump::None) {
+    if (options.dump != Dump::None) {
         const HWND window = view.window().handle();
-        std::fputs((dump == Dump::Layout ? dumpLayout(window, view.window().dpi())
-                                         : dumpClassIcons(window))
+        std::fputs((options.dump == Dump::Layout ? dumpLayout(window, view.window().dpi())
+                                                 : dumpClassIcons(window))
                        .c_str(),
                    stdout);
         std::fflush(stdout);
@@ -137,15 +144,12 @@ int run(Dump dump, int movedToDpi, const std::string& dumpAtClose, const std::st
 
 }  // namespace
 
-int programEntry(int argc, char** argv) {
+int programEntry(const std::vector<std::string>& args) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
-    Dump dump = Dump::None;
-    int movedToDpi = 0;
-    std::string dumpAtClose;
-    std::string chartTrace;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -155,35 +159,40 @@ int programEntry(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump-layout") {
-            dump = Dump::Layout;
+            options.dump = Dump::Layout;
             continue;
         }
         if (arg == "--dump-icons") {
-            dump = Dump::Icons;
+            options.dump = Dump::Icons;
             continue;
         }
-        if (arg == "--dump-layout-at-dpi" && i + 1 < argc) {
-            dump = Dump::Layout;
-            movedToDpi = dpiOf(argv[++i]);
-            if (movedToDpi == 0) {
-                std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n", argv[i]);
+        if (arg == "--dump-layout-at-dpi" && i + 1 < args.size()) {
+            options.dump = Dump::Layout;
+            options.movedToDpi = dpiOf(args[++i]);
+            if (options.movedToDpi == 0) {
+                std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n",
+                             args[i].c_str());
                 return 2;
             }
             continue;
         }
-        if (arg == "--dump-layout-at-close" && i + 1 < argc) {
-            dumpAtClose = argv[++i];
+        if (arg == "--dump-layout-at-close" && i + 1 < args.size()) {
+            options.dumpAtClose = args[++i];
             continue;
         }
-        if (arg == "--trace-chart-tip" && i + 1 < argc) {
-            chartTrace = argv[++i];
+        if (arg == "--dump-layout-live" && i + 1 < args.size()) {
+            options.liveDump = args[++i];
+            continue;
+        }
+        if (arg == "--trace-chart-tip" && i + 1 < args.size()) {
+            options.chartTrace = args[++i];
             continue;
         }
         std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
         return 2;
     }
     try {
-        return run(dump, movedToDpi, dumpAtClose, chartTrace);
+        return run(options);
     } catch (const NoDisplayError& error) {
         std::fprintf(stderr, "pemvora-meter: %s\n", error.what());
         return kNoDisplayExitCode;

@@ -9,7 +9,7 @@ namespace pemvora::app::win32 {
 namespace {
 
 std::string defaultLogDirectory() {
-    return platform::defaultLogDirectory(platform::textOf(platform::executableDirectory()),
+    return platform::defaultLogDirectory(platform::textOf(platform::portableDirectory()),
                                          platform::textOf(platform::win32::documentsDirectory()));
 }
 

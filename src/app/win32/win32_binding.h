@@ -13,9 +13,9 @@
 namespace pemvora::app::win32 {
 
 // The monitor's platform objects on Windows: the system clock, the daily log in its folder
-// (beside the .exe while that is writable, else in Documents\Pemvora), the serial line
-// \\.\COM<n> read on a thread of its own, and timers on the event loop, which must outlive
-// it. This build publishes nowhere.
+// (beside the .exe while that is writable and not under Program Files, else in
+// Documents\Pemvora), the serial line \\.\COM<n> read on a thread of its own, and timers on
+// the event loop, which must outlive it. This build publishes nowhere.
 class Win32Binding final : public MonitorBinding {
 public:
     explicit Win32Binding(platform::win32::EventLoop& loop);

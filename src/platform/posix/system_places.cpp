@@ -17,6 +17,11 @@ fs::path executableDirectory() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+fs::path portableDirectory() {
+    const fs::path dir = executableDirectory();
+    return isInstalledLocation(dir, PEMVORA_INSTALLED_BINDIR) ? fs::path() : dir;
+}
+
 fs::path userPortDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') {

@@ -122,8 +122,8 @@ void EventLoop::tick(std::uintptr_t id) {
         return;
     }
     // Every timer that is due runs now, the earliest due first, whichever woke the loop: so
-    // that two timers started one after the other tick in that order every period, as Qt's
-    // do, though Windows may post their WM_TIMERs in one clock tick in any order.
+    // that timers due together tick in the order of their due times, as Qt's do, though
+    // Windows may post their WM_TIMERs in one clock tick in any order.
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         auto next = timers_.end();

@@ -35,6 +35,51 @@ fs::path executableDirectory() {
     }
 }
 
+namespace {
+
+// A known folder's path; empty when Windows does not say.
+fs::path knownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    fs::path folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
+        folder = fs::path(path);
+    }
+    ::CoTaskMemFree(path);  // also when the call failed, as its documentation asks
+    return folder;
+}
+
+// Whether `dir` is `root` or inside it, name by name, ignoring case as Windows does.
+bool isUnder(const fs::path& dir, const fs::path& root) {
+    if (root.empty()) {
+        return false;
+    }
+    const fs::path inside = dir.lexically_normal();
+    auto at = inside.begin();
+    for (const fs::path& name : root.lexically_normal()) {
+        if (name.empty()) {  // the trailing separator of "C:\Program Files\"
+            continue;
+        }
+        if (at == inside.end() ||
+            ::CompareStringOrdinal(at->c_str(), -1, name.c_str(), -1, TRUE) != CSTR_EQUAL) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path portableDirectory() {
+    fs::path dir = executableDirectory();
+    for (REFKNOWNFOLDERID programs : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        if (isUnder(dir, knownFolder(programs))) {
+            return {};
+        }
+    }
+    return dir;
+}
+
 fs::path userPortDirectory() {
     return {};
 }
@@ -46,13 +91,7 @@ bool isPrivateUserDirectory(const fs::path& /*dir*/) {
 namespace win32 {
 
 fs::path documentsDirectory() {
-    PWSTR path = nullptr;
-    fs::path documents;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, &path))) {
-        documents = fs::path(path);
-    }
-    ::CoTaskMemFree(path);  // also when the call failed, as its documentation asks
-    return documents;
+    return knownFolder(FOLDERID_Documents);
 }
 
 }  // namespace win32

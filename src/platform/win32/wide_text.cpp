@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <climits>
 
 namespace pemvora::platform::win32 {
@@ -69,6 +71,17 @@ std::error_code windowsError(unsigned long code) {
 
 std::error_code lastWindowsError() {
     return windowsError(::GetLastError());
+}
+
+std::vector<std::string> commandLineArguments() {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        args.push_back(narrow(wide[i]));
+    }
+    ::LocalFree(wide);
+    return args;
 }
 
 }  // namespace pemvora::platform::win32

@@ -101,7 +101,7 @@ Dump dumpOfProgram(const std::wstring& arguments, int& status) {
             window >> dump.window.cx >> dump.window.cy;
             continue;
         }
-        if (f.size() != 11) {
+        if (f.size() != 12) {
             ADD_FAILURE() << "a dump line of " << f.size() << " fields: " << line;
             continue;
         }

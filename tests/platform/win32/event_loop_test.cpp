@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,25 +46,47 @@ TEST(EventLoop, AQuitBeforeTheRunEndsItAtOnce) {
     EXPECT_TRUE(ran) << "what was posted before the quit still runs";
 }
 
-// Timers of one period tick in the order they were started, every period, however the
-// machine's load delays them; a timer stopped or restarted inside a tick follows at once.
-TEST(EventLoop, TimersTickInTheOrderTheyAreDue) {
-    EventLoop loop;
-    std::string order;
-    std::uintptr_t second = 0;
-    const std::uintptr_t first = loop.startTimer(20, [&] {
-        order += 'a';
-        if (order.size() >= 12) {
-            loop.quit();
+// Timers that a stalled loop finds due together tick earliest due first, whichever of their
+// WM_TIMERs woke it, and whatever order they were started in. The loop is stalled on purpose
+// (the thread sleeps past both due times before it runs), so that both are due at its first
+// wake as on a busy machine; how later ticks interleave depends on how late each wake comes.
+TEST(EventLoop, TimersDueTogetherTickEarliestDueFirst) {
+    const struct {
+        const char* name;
+        int periodA;
+        int periodB;
+        bool aStartedFirst;
+        const char* firstTwo;
+    } cases[] = {
+        {"one period, started a then b", 20, 20, true, "ab"},
+        {"one period, started b then a", 20, 20, false, "ba"},
+        {"b started first but due later", 20, 40, false, "ab"},
+    };
+    for (const auto& c : cases) {
+        EventLoop loop;
+        std::string order;
+        const auto note = [&](char name) {
+            order += name;
+            if (order.size() == 2) {
+                loop.quit();
+            }
+        };
+        std::uintptr_t a = 0;
+        std::uintptr_t b = 0;
+        if (c.aStartedFirst) {
+            a = loop.startTimer(c.periodA, [&] { note('a'); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            b = loop.startTimer(c.periodB, [&] { note('b'); });
+        } else {
+            b = loop.startTimer(c.periodB, [&] { note('b'); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            a = loop.startTimer(c.periodA, [&] { note('a'); });
         }
-    });
-    second = loop.startTimer(20, [&] { order += 'b'; });
-    loop.run();
-    loop.stopTimer(first);
-    loop.stopTimer(second);
-    ASSERT_GE(order.size(), 11U);
-    for (std::size_t i = 0; i + 1 < order.size(); i += 2) {
-        EXPECT_EQ(order.substr(i, 2), "ab") << order;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        loop.run();
+        loop.stopTimer(a);
+        loop.stopTimer(b);
+        EXPECT_EQ(order.substr(0, 2), c.firstTwo) << c.name << ": " << order;
     }
 }
 
