@@ -34,6 +34,7 @@
 # windows run on a private Xvfb server (1024 x 768, no window manager); every program runs as a
 # copy in a scratch folder, so the daily log and the COM links land there.
 # Usage: bench/floor_cost.sh [BUILD_DIR] [SECONDS] [RUNS]   (defaults: build, 30, 3)
+# ROWS (such as "3 4 5") runs only those rows and prints only theirs (default: all).
 # Needs Xvfb, xdotool and /usr/bin/time (scripts/ensure-deps.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,8 @@ build=${1:-build}
 seconds=${2:-30}
 runs=${3:-3}
 frames=${LATENCY_FRAMES:-10000}
+rows=" ${ROWS:-1 2 3 4 5 6 7} "
+wanted() { [[ "$rows" == *" $1 "* ]]; }
 for program in pemvora pemvora-meter bench/bare_window bench/captions_window bench/minimal_window \
     bench/first_paint_probe bench/floor_reader bench/frame_reader bench/floor_decoder \
     bench/minimal_decoder bench/make_capture bench/latency_probe; do
@@ -127,7 +130,7 @@ echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /pr
     "load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs of $seconds s"
 
 # ---- 1. the headless logger against the per-frame reader and the per-byte floor
-for run in $(seq "$runs"); do
+wanted 1 && for run in $(seq "$runs"); do
     start_sim 17 steady
     log_sim=$sim
     start_floor
@@ -175,18 +178,22 @@ port_is_open() { ls -l "/proc/$1/fd" | grep -q " -> $(readlink -f "$bin/COM1")\$
 
 # ---- 2. the window streaming, against the minimal window; 3. both on a silent port
 for run in $(seq "$runs"); do
-    start_sim 1 steady
-    window_sim=$sim
-    start_minimal steady
-    start_floor
-    start_window
-    sleep 2
-    port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
-    read -r window_cpu minimal_cpu floor_cpu < <(measure "$monitor" "$minimal" "$floor")
-    stop "$monitor" "$minimal" "$floor" "$window_sim" "$minimal_sim" "$sim"
-    echo "$window_cpu $minimal_cpu $(ratio "$window_cpu" "$minimal_cpu") $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
-    echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
+    wanted 2 || wanted 3 || break
+    if wanted 2; then
+        start_sim 1 steady
+        window_sim=$sim
+        start_minimal steady
+        start_floor
+        start_window
+        sleep 2
+        port_is_open "$monitor" || { cat "$tmp/meter.log" >&2; echo "the window did not open port 1" >&2; exit 1; }
+        read -r window_cpu minimal_cpu floor_cpu < <(measure "$monitor" "$minimal" "$floor")
+        stop "$monitor" "$minimal" "$floor" "$window_sim" "$minimal_sim" "$sim"
+        echo "$window_cpu $minimal_cpu $(ratio "$window_cpu" "$minimal_cpu") $floor_cpu $(ratio "$window_cpu" "$floor_cpu")" >>"$tmp/row2"
+        echo "  2. run $run: window streaming $window_cpu %, minimal window $minimal_cpu %, byte reader $floor_cpu %"
+    fi
 
+    wanted 3 || continue
     start_sim 1 silence
     window_sim=$sim
     start_minimal silence
@@ -207,7 +214,7 @@ done
 # ---- 4. start to first paint, the four windows interleaved
 area=$((677 * 597))
 paint_ms() { "${pin[@]}" "$bin/first_paint_probe" "$area" "$bin/$1"; }
-for _ in $(seq $((3 * runs))); do
+wanted 4 && for _ in $(seq $((3 * runs))); do
     minimal_ms=$(paint_ms minimal_window)
     sleep 0.3
     meter_ms=$(paint_ms pemvora-meter)
@@ -219,8 +226,10 @@ for _ in $(seq $((3 * runs))); do
     echo "$meter_ms $minimal_ms $(ratio "$meter_ms" "$minimal_ms") $bare_ms $(ratio "$meter_ms" "$bare_ms")" >>"$tmp/row4"
     echo "$captions_ms $minimal_ms $(ratio "$captions_ms" "$minimal_ms") $bare_ms $(ratio "$captions_ms" "$bare_ms")" >>"$tmp/row4c"
 done
-echo "  4. first paint (monitor, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
-echo "     first paint (captions, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
+if wanted 4; then
+    echo "  4. first paint (monitor, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4")"
+    echo "     first paint (captions, minimal, ratio, bare, ratio): $(tr '\n' ';' <"$tmp/row4c")"
+fi
 
 # ---- 5. memory 5 s after the start, each window beside a minimal window up at once
 kib() { awk -v k="$1" '/^(Pss|Private_Clean|Private_Dirty):/ { s[$1] = $2 } END {
@@ -235,13 +244,14 @@ memory_beside_minimal() {
     echo "$(kib pss "$window") $(kib pss "$minimal") $(kib private "$window") $(kib private "$minimal")"
     stop "$window" "$minimal"
 }
-for run in $(seq "$runs"); do
+wanted 5 && for run in $(seq "$runs"); do
     memory_beside_minimal pemvora-meter >>"$tmp/row5"
     memory_beside_minimal captions_window >>"$tmp/row5c"
     memory_beside_minimal bare_window >>"$tmp/row5b"
 done
 
 # ---- 6. decoding a capture, whole process
+if wanted 6; then
 # 3 million frames (42 MB): /usr/bin/time counts in 10 ms, a few per cent of the shortest run.
 "$bin/make_capture" 3000000 >"$tmp/capture.bin"
 capture_mb=$(awk -v b="$(stat -c %s "$tmp/capture.bin")" 'BEGIN { printf "%.1f", b / 1e6 }')
@@ -260,12 +270,15 @@ for _ in $(seq "$runs"); do
     echo "$decode_s $minimal_s $(ratio "$decode_s" "$minimal_s") $floor_s $(ratio "$decode_s" "$floor_s")" >>"$tmp/row6"
 done
 echo "  6. decode (pemvora, minimal, ratio, floor, ratio) on CPU $cpu: $(tr '\n' ';' <"$tmp/row6")"
+fi
 
 # ---- 7. byte to box: p50 and p99 in microseconds
-cpu=$(idlest_cpu)
-for mode in floor idle ticking; do
-    (cd "$bin" && taskset -c "$cpu" ./latency_probe "$frames" 6 "$mode") | tee -a "$tmp/row7"
-done
+if wanted 7; then
+    cpu=$(idlest_cpu)
+    for mode in floor idle ticking; do
+        (cd "$bin" && taskset -c "$cpu" ./latency_probe "$frames" 6 "$mode") | tee -a "$tmp/row7"
+    done
+fi
 latency() { awk -v m="$1" -v q="$2" '$1 == m { for (i = 1; i < NF; ++i) if ($i == q) { v = $(i + 1); sub(/,/, "", v); print v } }' "$tmp/row7"; }
 
 # ---- the table: medians of the runs
@@ -280,6 +293,7 @@ printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "figure (median of $runs; latency:
 row() { printf '%-56s %9s %9s %6s %10s %5s %4s  %s\n' "$@"; }
 # row_of FILE TITLE GOAL [SCALE]: a row from FILE's columns (pemvora, yardstick, ratio[, floor, ratio]).
 row_of() {
+    [ -s "$1" ] || return 0  # a row not run
     local r older=""
     r=$(col "$1" 3)
     if [ "$(awk 'NR == 1 { print NF }' "$1")" -ge 5 ]; then
@@ -296,6 +310,7 @@ row_of "$tmp/row4" "4. start to first paint (ms)" 1.2
 row_of "$tmp/row4c" "4c. the captions window's first paint (ms)" ""
 # Memory: MiB, the ratio of each run's pair.
 memory_row() {
+    [ -s "$1" ] || return 0
     awk '{ print $1 / $2, $3 / $4 }' "$1" >"$1.ratio"
     local r
     r=$(printf '%.2f' "$(col "$1.ratio" 1)")
@@ -307,8 +322,9 @@ memory_row() {
 memory_row "$tmp/row5" "5. Pss after 5 s (MiB)" 1.3
 memory_row "$tmp/row5c" "5c. the captions window's Pss after 5 s (MiB)" ""
 memory_row "$tmp/row5b" "5b. the bare window's Pss after 5 s (MiB)" ""
-row_of "$tmp/row6" "6. decode of a $capture_mb MB capture (CPU s, whole process)" 3
+row_of "$tmp/row6" "6. decode of a ${capture_mb:-} MB capture (CPU s, whole process)" 3
 for mode in idle ticking; do
+    wanted 7 || break
     for q in p50 p99; do
         goal=""
         ok=""

@@ -164,6 +164,15 @@ void Monitor::bindEvents() {
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };
     form.时钟3.onTick = [this] { chart::sampleChartTick(chartControls_, chartGlobals); };
+    // A chart flat at the readings it would take (all zeros on a silent port) is not woken for
+    // every second: the tick would change nothing. Every control the tick reads wakes it; the
+    // globals it reads change only in the chart's handlers, which write the chart.
+    form.时钟3.idle = [this] { return chart::sampleChartTickIsIdle(chartControls_, chartGlobals); };
+    for (platform::Notifier* input :
+         {&form.单选框1.changed, &form.单选框2.changed, &form.电压显示框.changed,
+          &form.电流显示框.changed, &form.曲线图控件1.changed}) {
+        chartWakes_.push_back(input->subscribe([this] { form.时钟3.wake(); }));
+    }
     form.按钮1.onClick = [this] {
         meter::openMeterPort(portControls_, meterGlobals);
         portReconnect_.afterOpen();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "chart/curves.h"
@@ -107,6 +108,8 @@ private:
     chart::ChartControls chartControls_;
     std::optional<publish::MeterPublication> publication_;
     platform::Notifier::Subscription portChanges_;
+    // Wake 时钟3 when what its idle test reads changes.
+    std::vector<platform::Notifier::Subscription> chartWakes_;
     history::ClockConditions clockConditions_;
     std::string clockStopReason_;
 };

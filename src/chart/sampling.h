@@ -9,6 +9,13 @@ namespace pemvora::chart {
 // samples and scrolls them into the chart.
 void sampleChartTick(const ChartControls& controls, ChartGlobals& globals);
 
+// True when sampleChartTick would change nothing now: no switch of preset, the newest samples
+// the same as the last ones, and every point of every curve holding its curve's sample, as a
+// chart flat at the meter's last readings does (all zeros, once a silent meter's readings went
+// to 0 and scrolled out). It reads only the controls and globals the tick reads; shiftCarry,
+// which the tick writes before it reads, does not count.
+bool sampleChartTickIsIdle(const ChartControls& controls, const ChartGlobals& globals);
+
 // Moves every curve one point to the left: the newest sample enters at the last point and the
 // value of point 0 is dropped. Values move at full double precision.
 void scrollChartCurves(const ChartControls& controls, ChartGlobals& globals);

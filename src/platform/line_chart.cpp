@@ -76,15 +76,16 @@ void LineChart::setCurrentPoint(int point) {
     changed.notify();
 }
 
-void LineChart::setPointValue(double value) {
-    // NaN fails every comparison, so it is caught by the first test.
-    double stored = 0.0;
+double LineChart::storedValue(double value) {
+    // NaN fails every comparison, so it becomes 0 with the negative values (and -0 with them).
     if (value > kMaxValue) {
-        stored = kMaxValue;
-    } else if (value > 0.0) {
-        stored = value;
+        return kMaxValue;
     }
-    store(curves_[sel()].values[point()], stored);
+    return value > 0.0 ? value : 0.0;
+}
+
+void LineChart::setPointValue(double value) {
+    store(curves_[sel()].values[point()], storedValue(value));
 }
 
 void LineChart::setPointLabel(std::string label) {

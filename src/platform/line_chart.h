@@ -57,6 +57,8 @@ public:
     // A negative value or NaN is stored as 0, one above 10000000 as 10000000.
     [[nodiscard]] double pointValue() const { return curves_[sel()].values[point()]; }
     void setPointValue(double value);
+    // What setPointValue(value) stores.
+    [[nodiscard]] static double storedValue(double value);
 
     // The text under the selected point's slot.
     void setPointLabel(std::string label);

@@ -9,6 +9,11 @@ namespace pemvora::platform {
 
 // A periodic tick source. The control keeps the period and its write rule; a driver (a QTimer,
 // or virtual time in tests) watches `restarted` and calls tick() once per period.
+//
+// A tick that would change nothing may be left out: while `idle` says so, the driver skips the
+// ticks that fall due, and a driver that can sleeps through them instead of waking. Whoever
+// sets `idle` calls wake() whenever something `idle` reads may have changed; the ticks then come
+// again at the timer's own phase, whole periods after its start, as if none had been left out.
 class Timer {
 public:
     explicit Timer(int periodMs = 0) : period_(periodMs < 0 ? 0 : periodMs) {}
@@ -41,8 +46,16 @@ public:
         }
     }
 
+    // True when a tick now would change nothing. Unset: every tick runs.
+    [[nodiscard]] bool isIdle() const { return idle && idle(); }
+
+    // What `idle` reads may have changed: a driver that sleeps through idle ticks looks again.
+    void wake() const { woken.notify(); }
+
     std::function<void()> onTick;
+    std::function<bool()> idle;
     Notifier restarted;
+    Notifier woken;
 
 private:
     int period_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -243,6 +245,51 @@ TEST(Monitor, ChartIsSetUpAtCreationAndFollowsTheButtonsAndItsTimer) {
     time.advance(1000);
     EXPECT_EQ(chart.valueAt(0, 59), 3.5);
     EXPECT_EQ(chart.valueAt(0, 1), 45.0);
+}
+
+// On a silent port the chart's timer sleeps once the last readings have scrolled out and the
+// chart is flat at zero, and the next frame wakes it: it samples again on its old phase, whole
+// seconds after the port opened.
+TEST(Monitor, TheChartTimerSleepsOnAFlatChartAndAFrameWakesIt) {
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files;
+    Monitor monitor(Services{time.clock(), device, files});
+    MainForm& form = monitor.form;
+    std::vector<std::int64_t> ticks;
+    const std::function<void()> sample = form.时钟3.onTick;
+    form.时钟3.onTick = [&] {
+        ticks.push_back(time.nowMs());
+        sample();
+    };
+    time.drive(form.时钟2);
+    time.drive(form.时钟3);
+    monitor.initMainWindow();
+    const auto frame = [&device] {
+        device.deliver(testing::hexBytes("A1 07 00 10 01 02 03 04 05 00 01 02 03 04"));
+    };
+    time.advance(300);
+    form.按钮1.click();
+    time.post(200, frame);
+    time.post(70200, frame);  // at 70.5 s
+    time.advance(70000);      // 70.3 s: two samples of 12.345 V went by, then zeros only
+
+    std::vector<std::int64_t> expected;
+    for (std::int64_t at = 1300; at <= 62300; at += 1000) {
+        expected.push_back(at);
+    }
+    EXPECT_EQ(ticks, expected) << "the tick at 62.3 s left the chart flat";
+    const platform::LineChart& chart = form.曲线图控件1;
+    for (int p = 0; p < 60; ++p) {
+        ASSERT_EQ(chart.valueAt(0, p), 0.0) << "point " << p;
+    }
+    time.advance(2000);
+    expected.push_back(71300);
+    expected.push_back(72300);
+    EXPECT_EQ(ticks, expected);
+    EXPECT_EQ(chart.valueAt(0, 59), static_cast<double>(12.345F));
+    EXPECT_EQ(chart.valueAt(0, 58), static_cast<double>(12.345F));
+    EXPECT_EQ(chart.valueAt(0, 57), 0.0);
 }
 
 TEST(Monitor, TheOpenAndCloseButtonsAndALostPortAreWired) {

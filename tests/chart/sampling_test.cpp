@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,90 @@ TEST_F(SamplingTest, ScrollWritesEachCurveFromTheLastPointToTheFirst) {
         ASSERT_EQ(writes[k], expected[k]) << "write " << k;
     }
 }
+
+// A chart ticked `ticks` times with `volts` and `amps` shown, then changed by `then`.
+struct IdleCase {
+    const char* name;
+    const char* volts;
+    const char* amps;
+    int ticks;
+    void (*then)(ChartForm& form);
+    bool idle;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IdleTest : public ChartFixture, public ::testing::WithParamInterface<IdleCase> {
+protected:
+    // Everything a chart tick can change: the picture, the selection, the newest samples and
+    // the preset.
+    struct State {
+        std::uint64_t revision;
+        int curve;
+        int point;
+        std::vector<float> latest;
+        int smallRange;
+        bool operator==(const State&) const = default;
+    };
+    [[nodiscard]] State state() const {
+        return State{chart().revision(), chart().currentCurve(), chart().currentPoint(),
+                     globals.curveLatest, form.单选框1.checked()};
+    }
+};
+
+TEST_P(IdleTest, IsIdleExactlyWhenATickChangesNothing) {
+    const IdleCase& c = GetParam();
+    showReadings(c.volts, c.amps);
+    if (c.ticks > 0) {
+        runTicks(c.ticks);
+    }
+    if (c.then != nullptr) {
+        c.then(form);
+    }
+    EXPECT_EQ(sampleChartTickIsIdle(controls, globals), c.idle);
+    const State before = state();
+    sampleChartTick(controls, globals);
+    EXPECT_EQ(state() == before, c.idle) << "whether the tick left everything as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, IdleTest,
+    ::testing::Values(IdleCase{"TheStoredSpikeBeforeAnyTick", "0", "0", 0, nullptr, false},
+                      IdleCase{"TwoTicksLeaveTheSpikeAtPoint0", "0", "0", 2, nullptr, false},
+                      IdleCase{"FlatZeros", "0", "0", 61, nullptr, true},
+                      IdleCase{"FlatZerosShownAsOtherTexts", "0", "0", 61,
+                               [](ChartForm& form) {
+                                   form.电压显示框.setText("0.000");
+                                   form.电流显示框.setText("-0");
+                               },
+                               true},
+                      IdleCase{"FlatZerosThenAVoltage", "0", "0", 61,
+                               [](ChartForm& form) { form.电压显示框.setText("0.001"); }, false},
+                      // Stored as 0, but the newest sample changes.
+                      IdleCase{"FlatZerosThenANegativeCurrent", "0", "0", 61,
+                               [](ChartForm& form) { form.电流显示框.setText("-1"); }, false},
+                      IdleCase{"FlatZerosButOnePoint", "0", "0", 61,
+                               [](ChartForm& form) {
+                                   platform::LineChart& chart = form.曲线图控件1;
+                                   chart.setCurrentCurve(0);
+                                   chart.setCurrentPoint(30);
+                                   chart.setPointValue(1.0);
+                                   chart.setCurrentCurve(1);
+                                   chart.setCurrentPoint(0);
+                               },
+                               false},
+                      IdleCase{"FlatZerosWithTheSelectionMoved", "0", "0", 61,
+                               [](ChartForm& form) { form.曲线图控件1.setCurrentPoint(7); }, false},
+                      IdleCase{"FlatAt10VOnTheSmallRange", "10", "2.5", 61, nullptr, true},
+                      // The first tick switched to the large range; the current is drawn x 10.
+                      IdleCase{"FlatAbove10VOnTheLargeRange", "12.345", "1.234", 61, nullptr, true},
+                      IdleCase{"FlatAbove10VBackOnTheSmallRangeByHand", "12.345", "1.234", 61,
+                               [](ChartForm& form) { form.单选框1.click(); }, false},
+                      IdleCase{"FlatOnTheLargeRangeThenTheCurrentUnscaled", "12.345", "1.234", 61,
+                               [](ChartForm& form) { form.电流显示框.setText("12.34"); }, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace pemvora::chart

@@ -68,5 +68,43 @@ TEST_F(TimerDriverTest, TickHandlerThatRestartsItsTimerGetsAFullNewPeriod) {
     EXPECT_GT(driver.remainingTime(), 900);
 }
 
+// An idle timer is not woken for: after a tick that leaves it idle, or at a due time that finds
+// it idle, the driver sleeps, and only a wake while it is no longer idle arms it again.
+TEST_F(TimerDriverTest, SleepsThroughIdleTicksUntilWoken) {
+    platform::Timer timer(20);
+    bool idle = false;
+    timer.idle = [&] { return idle; };
+    int ticks = 0;
+    timer.onTick = [&] {
+        ++ticks;
+        idle = ticks == 2;
+    };
+    QtTimerDriver driver(timer);
+    ASSERT_TRUE(waitForTicks(ticks, 2));
+    EXPECT_TRUE(driver.isAsleep());
+    EXPECT_TRUE(driver.isActive());
+    EXPECT_EQ(driver.remainingTime(), -1);
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, 2);
+    timer.wake();
+    EXPECT_TRUE(driver.isAsleep()) << "still idle";
+
+    idle = false;
+    timer.wake();
+    EXPECT_FALSE(driver.isAsleep());
+    EXPECT_GE(driver.remainingTime(), 0);
+    EXPECT_LE(driver.remainingTime(), 20);
+    ASSERT_TRUE(waitForTicks(ticks, 3));
+
+    idle = true;  // found idle at its due time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.isAsleep(); }, 2000));
+    const int asleepAt = ticks;
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, asleepAt);
+    timer.setPeriod(30);  // a new period starts the ticks again, idle or not
+    EXPECT_FALSE(driver.isAsleep());
+    EXPECT_GT(driver.remainingTime(), 20);
+}
+
 }  // namespace
 }  // namespace pemvora::platform::qt

@@ -40,7 +40,7 @@ for file in \
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for dependency in fonts-noto-cjk libqt6serialport6 libqt6widgets6 libc6; do
+for dependency in fonts-noto-cjk libmosquitto1 libqt6serialport6 libqt6widgets6 libc6; do
     [[ ", $depends," == *", $dependency"[\ ,]* ]] || fail "Depends lacks $dependency: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "version is not $version"

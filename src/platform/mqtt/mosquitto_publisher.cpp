@@ -3,6 +3,8 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include "platform/mqtt/mosquitto_library.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
@@ -49,7 +51,12 @@ constexpr int kRetainedQos = 1;  // retained messages must arrive; a state a sec
 // OpenSSL's folder of trusted certificates on Debian (/usr/lib/ssl/certs links to it).
 constexpr const char* kSystemCaFolder = "/etc/ssl/certs";
 
-std::once_flag libraryStarted;
+// libmosquitto, once a publisher has opened it: every call below comes after the constructor
+// found it.
+const MosquittoLibrary& lib() {
+    std::string unused;
+    return *mosquittoLibrary(unused);
+}
 
 QEvent::Type deliveryType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -71,13 +78,13 @@ private:
 // are 128 and up; below that, the return codes of MQTT 3.1.1.
 std::string refusalOf(int connackCode) {
     if (connackCode >= MQTT_RC_UNSPECIFIED) {
-        std::string text = mosquitto_reason_string(connackCode);
+        std::string text = lib().reasonString(connackCode);
         if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
             text.front() = static_cast<char>(text.front() - 'A' + 'a');
         }
         return text;
     }
-    std::string text = mosquitto_connack_string(connackCode);
+    std::string text = lib().connackString(connackCode);
     constexpr std::string_view kPrefix = "Connection Refused: ";
     if (text.rfind(kPrefix, 0) == 0) {
         text.erase(0, kPrefix.size());
@@ -105,7 +112,7 @@ std::string reasonOf(int code, int savedErrno, const std::string& lastError) {
     if (code == MOSQ_ERR_TLS && !lastError.empty()) {
         return lastError;
     }
-    std::string text = mosquitto_strerror(code);
+    std::string text = lib().strerror(code);
     if (!text.empty() && text.back() == '.') {
         text.pop_back();
     }
@@ -118,7 +125,7 @@ struct MosquittoPublisher::Session {
     explicit Session(BrokerConnection given) : connection(std::move(given)) {}
     ~Session() {
         if (client != nullptr) {
-            mosquitto_destroy(client);
+            lib().destroy(client);
         }
     }
     Session(const Session&) = delete;
@@ -184,27 +191,35 @@ struct MosquittoPublisher::Session {
 MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
                                        std::function<void(const LinkEvent&)> onLink)
     : onLink_(std::move(onLink)), session_(std::make_shared<Session>(std::move(connection))) {
-    std::call_once(libraryStarted, [] { mosquitto_lib_init(); });
     Session& state = *session_;
-    const BrokerConnection& broker = state.connection;
     state.owner = this;
-    state.client = mosquitto_new(broker.clientId.c_str(), true, &state);
+    std::string libraryProblem;
+    if (mosquittoLibrary(libraryProblem) == nullptr) {
+        // Told like any other link that cannot be made; publish() drops everything.
+        worker_ = std::thread([session = session_, libraryProblem] {
+            session->report(LinkEvent{LinkState::Unreachable, libraryProblem, 0});
+            session->done = true;
+        });
+        return;
+    }
+    const BrokerConnection& broker = state.connection;
+    state.client = lib().create(broker.clientId.c_str(), true, &state);
     if (state.client == nullptr) {
         throw std::bad_alloc();
     }
     mosquitto* client = state.client;
-    mosquitto_threaded_set(client, true);
-    mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, state.protocol);
-    mosquitto_connect_callback_set(client, &Session::onConnect);
-    mosquitto_disconnect_v5_callback_set(client, &Session::onDisconnect);
-    mosquitto_log_callback_set(client, &Session::onLog);
-    mosquitto_publish_callback_set(client, &Session::onPublish);
+    lib().threadedSet(client, true);
+    lib().intOption(client, MOSQ_OPT_PROTOCOL_VERSION, state.protocol);
+    lib().connectCallbackSet(client, &Session::onConnect);
+    lib().disconnectV5CallbackSet(client, &Session::onDisconnect);
+    lib().logCallbackSet(client, &Session::onLog);
+    lib().publishCallbackSet(client, &Session::onPublish);
     const Message& will = broker.will;
-    mosquitto_will_set(client, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                       will.payload.data(), kRetainedQos, will.retained);
+    lib().willSet(client, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                  will.payload.data(), kRetainedQos, will.retained);
     if (!broker.user.empty()) {
-        mosquitto_username_pw_set(client, broker.user.c_str(),
-                                  broker.password.empty() ? nullptr : broker.password.c_str());
+        lib().usernamePwSet(client, broker.user.c_str(),
+                            broker.password.empty() ? nullptr : broker.password.c_str());
     }
     std::string setupProblem;
     if (broker.tls && broker.caFile.empty()) {
@@ -216,13 +231,13 @@ MosquittoPublisher::MosquittoPublisher(BrokerConnection connection,
         std::string& caFolder = state.systemCaFolder;
         caFolder = folder != nullptr && *folder != '\0' ? folder : kSystemCaFolder;
         caFolder = caFolder.substr(0, caFolder.find(':'));
-        if (mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
-            mosquitto_tls_set(client, nullptr, caFolder.c_str(), nullptr, nullptr, nullptr) !=
+        if (lib().intOption(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1) != MOSQ_ERR_SUCCESS ||
+            lib().tlsSet(client, nullptr, caFolder.c_str(), nullptr, nullptr, nullptr) !=
                 MOSQ_ERR_SUCCESS) {
             setupProblem = "cannot use the system's CA store";
         }
-    } else if (broker.tls && mosquitto_tls_set(client, broker.caFile.c_str(), nullptr, nullptr,
-                                               nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
+    } else if (broker.tls && lib().tlsSet(client, broker.caFile.c_str(), nullptr, nullptr, nullptr,
+                                          nullptr) != MOSQ_ERR_SUCCESS) {
         setupProblem = "cannot use the CA file " + broker.caFile;
     }
     // The thread holds the session too: left behind by the destructor, it still finds
@@ -268,9 +283,9 @@ bool MosquittoPublisher::publish(const Message& message) {
     }
     const int qos = message.retained ? kRetainedQos : 0;
     int messageId = 0;
-    if (mosquitto_publish(session_->client, &messageId, message.topic.c_str(),
-                          static_cast<int>(message.payload.size()), message.payload.data(), qos,
-                          message.retained) != MOSQ_ERR_SUCCESS) {
+    if (lib().publish(session_->client, &messageId, message.topic.c_str(),
+                      static_cast<int>(message.payload.size()), message.payload.data(), qos,
+                      message.retained) != MOSQ_ERR_SUCCESS) {
         return false;
     }
     if (message.retained) {
@@ -290,9 +305,9 @@ MosquittoPublisher::Session::Ending MosquittoPublisher::Session::attempt(bool fi
     connackCode = -1;
     disconnectCode = -1;
     lastError.clear();
-    const int started = first ? mosquitto_connect_async(client, connection.host.c_str(),
-                                                        connection.port, kKeepAliveSeconds)
-                              : mosquitto_reconnect_async(client);
+    const int started = first ? lib().connectAsync(client, connection.host.c_str(), connection.port,
+                                                   kKeepAliveSeconds)
+                              : lib().reconnectAsync(client);
     const int startErrno = errno;
     if (started != MOSQ_ERR_SUCCESS) {
         return Ending{Ending::Failed, LinkEvent{LinkState::Unreachable,
@@ -301,12 +316,12 @@ MosquittoPublisher::Session::Ending MosquittoPublisher::Session::attempt(bool fi
     const auto attemptStart = std::chrono::steady_clock::now();
     auto acceptedAt = attemptStart;
     while (!stopping()) {
-        const int code = mosquitto_loop(client, kLoopTimeoutMs, 1);
+        const int code = lib().loop(client, kLoopTimeoutMs, 1);
         const int loopErrno = errno;
         if (connackCode == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && protocol == MQTT_PROTOCOL_V5) {
             // An MQTT 3.1.1 broker's "unacceptable protocol version", as the library reads it.
             protocol = MQTT_PROTOCOL_V311;
-            mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, protocol);
+            lib().intOption(client, MOSQ_OPT_PROTOCOL_VERSION, protocol);
             return Ending{Ending::OlderProtocol, {}};
         }
         if (connackCode > 0) {
@@ -385,11 +400,11 @@ void MosquittoPublisher::Session::run() {
     // the goodbye and send our will instead.
     const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTimeout;
     while (std::chrono::steady_clock::now() < deadline && awaitingAcknowledgement() &&
-           mosquitto_loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
+           lib().loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
-    mosquitto_disconnect(client);
+    lib().disconnect(client);
     while (std::chrono::steady_clock::now() < deadline &&
-           mosquitto_loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
+           lib().loop(client, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
 }
 

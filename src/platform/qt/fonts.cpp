@@ -36,9 +36,25 @@ QStringList fontFamilies(std::string_view face) {
     return {toQString(face), kWindowSans, "Noto Sans CJK SC", "DejaVu Sans"};
 }
 
+namespace {
+
+// The list without the families at its head that the machine lacks. Qt looks for a missing
+// family's fallbacks (fontconfig sorts every font on the machine for it) before it tries the next
+// family of the list, which it then draws with all the same: the start pays for each face the
+// window names but the machine lacks, such as the Windows faces on Linux.
+QStringList fromTheFirstInstalled(QStringList families) {
+    const QStringList installed = QFontDatabase::families();
+    while (families.size() > 1 && !installed.contains(families.front(), Qt::CaseInsensitive)) {
+        families.removeFirst();
+    }
+    return families;
+}
+
+}  // namespace
+
 QFont makeFont(std::string_view face, int pixelHeight, int weight) {
     QFont font;
-    font.setFamilies(fontFamilies(face));
+    font.setFamilies(fromTheFirstInstalled(fontFamilies(face)));
     font.setPixelSize(pixelHeight > 0 ? pixelHeight : kDefaultGuiPixelHeight);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(false);
@@ -66,9 +82,11 @@ int loadWindowFaces(const QString& folder) {
         return loaded;
     }
     const QDir faces(folder);
-    for (const QString& file :
-         faces.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
-        if (QFontDatabase::addApplicationFont(faces.filePath(file)) >= 0) {
+    // Picked by their suffix here: a name filter would be made a regular expression, and start
+    // PCRE2's compiler for it.
+    for (const QString& file : faces.entryList(QDir::Files, QDir::Name)) {
+        if (file.endsWith(QStringLiteral(".otf"), Qt::CaseInsensitive) &&
+            QFontDatabase::addApplicationFont(faces.filePath(file)) >= 0) {
             ++loaded;
         }
     }

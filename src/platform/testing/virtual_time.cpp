@@ -11,6 +11,7 @@ void VirtualTime::drive(platform::Timer& timer) {
     auto driven = std::make_unique<Driven>();
     driven->timer = &timer;
     driven->subscription = timer.restarted.subscribe([this, index] { arm(index); });
+    driven->woken = timer.woken.subscribe([this, index] { wake(index); });
     timers_.push_back(std::move(driven));
     arm(index);
 }
@@ -20,6 +21,7 @@ public:
     explicit Driver(Driven& driven) : driven_(driven) {}
     ~Driver() override {
         driven_.subscription.reset();
+        driven_.woken.reset();
         driven_.timer = nullptr;
     }
 
@@ -34,9 +36,37 @@ std::unique_ptr<platform::TimerDriver> VirtualTime::driver(platform::Timer& time
 
 void VirtualTime::arm(std::size_t index) {
     const platform::Timer& timer = *timers_[index]->timer;
+    timers_[index]->asleep = false;
     if (timer.period() > 0) {
         queue_.push(Entry{nowMs_ + timer.period(), nextOrder_++, index, timer.generation(), {}});
     }
+}
+
+void VirtualTime::rearm(std::size_t index, std::int64_t due, std::uint64_t generation) {
+    Driven& driven = *timers_[index];
+    if (driven.timer->isIdle()) {
+        driven.asleep = true;
+        driven.nextDue = due;
+        return;
+    }
+    queue_.push(Entry{due, nextOrder_++, index, generation, {}});
+}
+
+void VirtualTime::wake(std::size_t index) {
+    Driven& driven = *timers_[index];
+    if (!driven.asleep || driven.timer->isIdle()) {
+        return;
+    }
+    driven.asleep = false;
+    const std::int64_t period = driven.timer->period();
+    std::int64_t due = driven.nextDue;
+    if (due <= nowMs_) {
+        // A tick due now whose turn had not come yet, behind the tick that runs now, still comes
+        // after it; the ones before fell due while nothing had changed.
+        const std::int64_t lastDue = due + ((nowMs_ - due) / period) * period;
+        due = tickRunning_ && lastDue == nowMs_ ? lastDue : lastDue + period;
+    }
+    queue_.push(Entry{due, nextOrder_++, index, driven.timer->generation(), {}});
 }
 
 void VirtualTime::post(std::int64_t delayMs, std::function<void()> action) {
@@ -66,10 +96,15 @@ void VirtualTime::advance(std::int64_t ms) {
             continue;  // restarted or stopped since this tick was scheduled
         }
         moveTo(entry.due);
+        if (timer.isIdle()) {
+            rearm(entry.timer, entry.due + timer.period(), entry.generation);
+            continue;
+        }
+        tickRunning_ = true;
         timer.tick();
+        tickRunning_ = false;
         if (timer.generation() == entry.generation && timer.period() > 0) {
-            queue_.push(
-                Entry{entry.due + timer.period(), nextOrder_++, entry.timer, entry.generation, {}});
+            rearm(entry.timer, entry.due + timer.period(), entry.generation);
         }
     }
     moveTo(target);

@@ -15,6 +15,9 @@ namespace pemvora::testing {
 // An event loop on virtual time, in milliseconds. It drives Timer controls by their period rule
 // and runs posted actions (such as a fake device's bytes), one at a time in time order, ties in
 // the order they were scheduled; its clock shows the start time plus the virtual time passed.
+// Like the Qt driver, it sleeps through the ticks of an idle timer: a timer idle after its tick,
+// or at a tick's due time, gets no further tick until it is woken while no longer idle, and
+// then ticks again at its old phase, the first due time after the wake.
 class VirtualTime {
 public:
     explicit VirtualTime(const platform::LocalTime& start = {2024, 3, 15, 14, 30, 0});
@@ -52,17 +55,24 @@ private:
     struct Driven {
         platform::Timer* timer;  // nullptr once its driver is gone
         platform::Notifier::Subscription subscription;
+        platform::Notifier::Subscription woken;
+        bool asleep = false;
+        std::int64_t nextDue = 0;  // while asleep: the first tick left out
     };
     static constexpr std::size_t kNoTimer = static_cast<std::size_t>(-1);
 
     class Driver;
 
     void arm(std::size_t index);
+    // Schedules the timer's next tick at `due`, or sleeps through it while the timer is idle.
+    void rearm(std::size_t index, std::int64_t due, std::uint64_t generation);
+    void wake(std::size_t index);
     void moveTo(std::int64_t ms);
 
     FakeClock clock_;
     std::int64_t nowMs_ = 0;
     std::uint64_t nextOrder_ = 0;
+    bool tickRunning_ = false;
     std::vector<std::unique_ptr<Driven>> timers_;
     std::priority_queue<Entry, std::vector<Entry>, Later> queue_;
 };
