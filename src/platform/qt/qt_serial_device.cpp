@@ -167,7 +167,16 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // Read and write as the meter's line was always opened, though nothing is ever sent.
     // QSerialPort takes a lock file and TIOCEXCL, so a second program cannot open it too.
-    if (!port_.open(QIODevice::ReadWrite)) {
+    bool opened = port_.open(QIODevice::ReadWrite);
+    // A lock left by a holder that no longer has this device open is no reason to refuse it:
+    // the holder closed the line, and the number it had was given to this one.
+    if (!opened && port_.error() == QSerialPort::PermissionError &&
+        removeLockOfLineLetGo(devicePath_, serialLockPath(devicePath_, systemSerialLockFolders()),
+                              thisLockPlace())) {
+        port_.clearError();
+        opened = port_.open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         const QSerialPort::SerialPortError error = port_.error();
         port_.close();
         port_.clearError();
