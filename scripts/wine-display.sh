@@ -19,5 +19,4 @@ for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
     wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "NotoSansCJK-Regular.ttc,Noto Sans CJK SC" /f \
         >/dev/null 2>&1
 done
-wineserver -w
 "$@"

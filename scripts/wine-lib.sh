@@ -28,6 +28,15 @@ fresh_wine_prefix() {
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
 }
+# keep_wine_server: the wine server of $WINEPREFIX runs from now until the script exits, however
+# long no wine program runs. A server left alone ends a few seconds after its last program, and
+# a program that starts while it is ending has its connection reset ("wine client error:0:
+# recvmsg: Connection reset by peer"); tests that start wine one after another meet that window,
+# the wider the busier the machine. Not for a prefix whose script waits for its server to end
+# (`wineserver -w` would then wait for ever).
+keep_wine_server() {
+    wineserver -p
+}
 _wine_lib_end_prefix() {
     WINEPREFIX=$1 wineserver -k 2>/dev/null || true
     WINEPREFIX=$1 wineserver -w 2>/dev/null || true

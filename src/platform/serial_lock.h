@@ -67,6 +67,20 @@ enum class LockHolder {
 // another name, or an older boot id, has ended.
 LockHolder lockHolder(const SerialLock& lock, const LockPlace& here);
 
+// Whether process `pid` has `device` open now. A line whose device went away and came back
+// under the same name (a pseudo-terminal's number taken again, an adapter plugged in again) is
+// another device: an open of the one gone reads "/dev/pts/9 (deleted)". True when the process's
+// open files cannot be seen (another user's process), so that its lock is kept.
+bool processHasDeviceOpen(std::int64_t pid, const std::string& device);
+
+// Takes away the lock file at `lockPath` of `device` when its holder runs but no longer has the
+// device open: it has closed the line and is about to remove the file (QSerialPort closes the
+// line before it lets go of the lock), or it keeps a lock of a line it let go of. The holder is
+// given a second to remove the file itself. True when the file is gone and an open may be tried
+// again.
+bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPath,
+                           const LockPlace& here);
+
 // Why the lock file at `lockPath` keeps `device` from opening: who holds it, or that its holder
 // has ended and the file must be removed; the empty text when there is no lock file to read.
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,

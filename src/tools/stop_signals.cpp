@@ -1,17 +1,24 @@
 #include "tools/stop_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace pemvora::tools {
 namespace {
 
-volatile std::sig_atomic_t stopFlag = 0;
+// Set by the handler and by the signals' thread: a lock-free atomic, which a handler may use.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> stopFlag{0};
 // The pipe whose read end stopSignalDescriptor() gives; both ends non-blocking, made once.
 int stopPipe[2] = {-1, -1};
 
@@ -26,7 +33,46 @@ void onStopSignal(int /*signal*/) {
     }
 }
 
+constexpr std::initializer_list<int> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
 }  // namespace
+
+bool takeStopSignalsOnThread(std::function<void()> onStop) {
+    const sigset_t set = stopSignalSet();
+    sigset_t before;
+    if (::pthread_sigmask(SIG_BLOCK, &set, &before) != 0) {
+        return false;
+    }
+    try {
+        // Started with the signals blocked, so it never runs the handler either: sigwait()
+        // takes each one.
+        std::thread([set, onStop = std::move(onStop)] {
+            for (;;) {
+                int signal = 0;
+                if (::sigwait(&set, &signal) != 0) {
+                    return;
+                }
+                stopFlag = 1;
+                if (onStop) {
+                    onStop();
+                }
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return false;
+    }
+    return true;
+}
 
 void catchStopSignals() {
     if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -36,7 +82,7 @@ void catchStopSignals() {
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a sleep or read returns at once
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : kStopSignals) {
         sigaction(signal, &action, nullptr);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace pemvora::tools {
 
@@ -14,6 +15,14 @@ void catchStopSignals();
 // pipe), so that an event loop can wait for the signal instead of polling stopRequested(); -1
 // before the first catchStopSignals().
 [[nodiscard]] int stopSignalDescriptor();
+
+// Takes the stop signals on a thread of their own from here on, for an event loop that should
+// not watch stopSignalDescriptor() on every wake-up: they are blocked in the calling thread and
+// in every thread it starts later, and the thread, waiting in sigwait(), turns stopRequested()
+// true and calls `onStop` (on that thread) at each of them. Call it before any other thread is
+// started, or one of those could still take a signal. False, with nothing changed, when the
+// signals cannot be blocked or the thread cannot be started; then catchStopSignals() still holds.
+bool takeStopSignalsOnThread(std::function<void()> onStop);
 
 // Forgets an earlier request, and empties the descriptor, for a command run twice in one
 // process (tests).

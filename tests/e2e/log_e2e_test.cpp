@@ -390,10 +390,11 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, E2eLogSignalTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, E2eLogSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& row) {
-                             return row.param == SIGINT ? std::string("SIGINT")
-                                                        : std::string("SIGTERM");
+                             return row.param == SIGINT    ? std::string("SIGINT")
+                                    : row.param == SIGTERM ? std::string("SIGTERM")
+                                                           : std::string("SIGHUP");
                          });
 
 // A folder standing where the daily log should be: the ticks lose their lines, which the

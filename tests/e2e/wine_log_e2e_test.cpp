@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "daily_log.h"
+#include "platform/terminal_line.h"
 #include "process.h"
 #include "scene.h"
 #include "wine_prefix.h"
@@ -234,6 +235,20 @@ TEST_F(WineLogTest, DecodesALivePortUntilItGoesAway) {
         ++lines;
     }
     EXPECT_EQ(lines * line.size(), out.size()) << out;
+}
+
+// A meter that sends nothing is quiet, not gone: the line stays open for the whole run. (Wine
+// lists no port its prefix maps by a link, so a lost name must not be what ends a line there.)
+TEST_F(WineLogTest, AQuietLineIsNotALostPort) {
+    const WinePrefix& wine = prefix();
+    platform::PseudoTerminal quiet;
+    ASSERT_EQ(quiet.open(), "");
+    wine.mapPort(kWinePort, fs::canonical(quiet.slavePath()));
+    const Finished run = runWindows({"log", "--port", "17", "--for", "4"}, 60s);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "pemvora log: port 17 opened: COM17")) << run.err;
+    EXPECT_FALSE(contains(run.err, "port 17 lost")) << run.err;
+    EXPECT_TRUE(contains(run.err, "pemvora log: port: lost 0, reopened 0")) << run.err;
 }
 
 // `export` gives the bytes of Linux's, from a recorded log.

@@ -10,12 +10,14 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "platform/number_text.h"
 
@@ -233,6 +235,46 @@ LockHolder lockHolder(const SerialLock& lock, const LockPlace& here) {
         return LockHolder::Ended;
     }
     return LockHolder::Running;
+}
+
+bool processHasDeviceOpen(std::int64_t pid, const std::string& device) {
+    const std::string folder = "/proc/" + intToText(pid) + "/fd";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        return ec != std::errc::no_such_file_or_directory;  // gone, or not ours to see
+    }
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(it->path(), ignored) == device) {
+            return true;
+        }
+    }
+    return ec.value() != 0;
+}
+
+bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPath,
+                           const LockPlace& here) {
+    const std::optional<SerialLock> lock =
+        lockPath.empty() ? std::nullopt : readSerialLock(lockPath);
+    if (!lock || lockHolder(*lock, here) != LockHolder::Running ||
+        processHasDeviceOpen(lock->pid, device)) {
+        return false;
+    }
+    const auto stillTheSameLock = [&] {
+        const std::optional<SerialLock> now = readSerialLock(lockPath);
+        return now && now->pid == lock->pid;
+    };
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    for (int step = 0; step < 100 && stillTheSameLock(); ++step) {
+        std::this_thread::sleep_for(kStep);
+    }
+    if (stillTheSameLock()) {
+        std::error_code ec;
+        std::filesystem::remove(lockPath, ec);
+        return !ec;
+    }
+    return true;
 }
 
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,

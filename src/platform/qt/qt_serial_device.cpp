@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QByteArray>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -172,7 +171,16 @@ std::string QtSerialDevice::openPath(const std::string& path, int baudRate) {
     port_.setFlowControl(QSerialPort::NoFlowControl);
     // Read and write as the meter's line was always opened, though nothing is ever sent.
     // QSerialPort takes a lock file and TIOCEXCL, so a second program cannot open it too.
-    if (!port_.open(QIODevice::ReadWrite)) {
+    bool opened = port_.open(QIODevice::ReadWrite);
+    // A lock left by a holder that no longer has this device open is no reason to refuse it:
+    // the holder closed the line, and the number it had was given to this one.
+    if (!opened && port_.error() == QSerialPort::PermissionError &&
+        removeLockOfLineLetGo(devicePath_, serialLockPath(devicePath_, systemSerialLockFolders()),
+                              thisLockPlace())) {
+        port_.clearError();
+        opened = port_.open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         const QSerialPort::SerialPortError error = port_.error();
         port_.close();
         port_.clearError();
@@ -267,12 +275,14 @@ void QtSerialDevice::readAvailable() {
     if (!port_.isOpen()) {
         return;
     }
-    const QByteArray bytes = port_.readAll();
-    if (!bytes.isEmpty() && onReceived) {
+    // Into a buffer kept from one wake-up to the next: no allocation per frame.
+    received_.resize(static_cast<std::size_t>(std::max<qint64>(port_.bytesAvailable(), 0)));
+    const qint64 got = received_.empty() ? 0
+                                         : port_.read(reinterpret_cast<char*>(received_.data()),
+                                                      static_cast<qint64>(received_.size()));
+    if (got > 0 && onReceived) {
         reading_ = true;
-        onReceived(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          static_cast<std::size_t>(bytes.size())));
+        onReceived(std::span<const std::uint8_t>(received_.data(), static_cast<std::size_t>(got)));
         reading_ = false;
     }
     applyWakeThreshold();

@@ -102,6 +102,7 @@ private:
     int appliedThreshold_ = 1;  // on the line now
     int openedVmin_ = 0;        // the line's VMIN as QSerialPort opened it, for a threshold of 1
     bool reading_ = false;      // inside the hand-over of a wake-up's bytes
+    std::vector<std::uint8_t> received_;  // a wake-up's bytes; keeps its room
 };
 
 }  // namespace pemvora::platform::qt

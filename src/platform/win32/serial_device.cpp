@@ -141,6 +141,10 @@ void Win32SerialDevice::read(EventLoop& loop, const std::shared_ptr<Line>& line,
         });
     };
     std::array<std::uint8_t, 256> buffer{};
+    // Only a name that was listed at the open can go from the list. Wine lists no port that its
+    // prefix maps to a device by a link (QueryDosDeviceW fails with error 2 while the line
+    // reads); a line of its that hangs up fails ClearCommError instead.
+    const bool listedAtOpen = isListed(dosName);
     auto lastCheck = std::chrono::steady_clock::now();
     while (!line->closing) {
         DWORD got = 0;
@@ -169,7 +173,8 @@ void Win32SerialDevice::read(EventLoop& loop, const std::shared_ptr<Line>& line,
         lastCheck = now;
         DWORD errors = 0;
         COMSTAT status{};
-        if (::ClearCommError(line->handle, &errors, &status) == 0 || !isListed(dosName)) {
+        if (::ClearCommError(line->handle, &errors, &status) == 0 ||
+            (listedAtOpen && !isListed(dosName))) {
             if (!line->closing) {
                 handOver([](Win32SerialDevice& device) { device.lose(); });
             }

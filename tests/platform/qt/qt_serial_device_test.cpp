@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -162,6 +163,62 @@ TEST_F(QtSerialDeviceTest, AKilledHoldersLockIsTakenOverByTheSameUser) {
     const auto device2 = makeDevice();
     EXPECT_EQ(device2->open(7, 2400), "");
     EXPECT_EQ(readSerialLock(lockFileOf(device))->pid, ::getpid());
+}
+
+// A running holder whose lock outlives its open of the line: QSerialPort closes the line before
+// it removes its lock, and a pseudo-terminal's number is free for the next one from that close.
+// The child here names itself in the device's lock file, keeps it locked as QLockFile does, and
+// never opens the device; the open that finds it takes the line all the same, and its lock.
+TEST_F(QtSerialDeviceTest, ALockWhoseRunningHolderHasNoLongerTheLineOpenIsTakenOver) {
+    const std::string device = fs::canonical(meter.slavePath()).string();
+    const std::string lockPath = lockFileOf(device);
+    ASSERT_FALSE(lockPath.empty());
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // Nothing of the parent's stays open here, the meter's line least of all.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1] && fd != release[0]) {
+                ::close(fd);
+            }
+        }
+        const LockPlace here = thisLockPlace();
+        {
+            std::ofstream lock(lockPath);
+            lock << here.pid << '\n'
+                 << thisProgram() << '\n'
+                 << here.host << '\n'
+                 << here.machineId << '\n'
+                 << here.bootId << '\n';
+        }
+        const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        [[maybe_unused]] const ssize_t sent = ::write(ready[1], locked ? "y" : "n", 1);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(release[0], &byte, 1);  // until EOF
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(locked, 'y');
+    EXPECT_TRUE(serialLockHeld(lockPath));
+    EXPECT_FALSE(processHasDeviceOpen(holder, device));
+
+    const auto device2 = makeDevice();
+    EXPECT_EQ(device2->open(7, 2400), "");
+    const std::optional<SerialLock> lock = readSerialLock(lockPath);
+    ASSERT_TRUE(lock.has_value());
+    EXPECT_EQ(lock->pid, ::getpid());
+    EXPECT_TRUE(processHasDeviceOpen(::getpid(), device));
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
 }
 
 // A killed root holder's lock in the sticky lock folder: user nobody may not remove it, so Qt
