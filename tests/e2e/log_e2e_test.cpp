@@ -48,6 +48,14 @@ std::vector<std::string> dataLinesOf(const std::vector<DailyLog>& logs) {
     return lines;
 }
 
+// Whether a daily log in `dir` holds its header and a line, without judging the files: one
+// looked at between its creation and its header is empty for a moment.
+bool holdsALoggedLine(const fs::path& dir) {
+    const std::vector<DailyLog> logs = readDailyLogs(dir);
+    return std::any_of(logs.begin(), logs.end(),
+                       [](const DailyLog& daily) { return daily.lines.size() >= 2; });
+}
+
 // Whether `err` reports the port lost or lines of the log lost (the closing summary's
 // counts, "0 lost", are no report).
 bool reportsALoss(const std::string& err) {
@@ -366,16 +374,7 @@ TEST_P(E2eLogSignalTest, StopsCleanly) {
     const auto sim = scene.startSim(1);
     auto log = scene.start({"log", "--port", "1", "--record"});
     ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
-    // Waits for the header and a line without judging the file: one looked at between its
-    // creation and its header is empty for a moment.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::vector<DailyLog> logs = readDailyLogs(scene.dir());
-            return std::any_of(logs.begin(), logs.end(),
-                               [](const DailyLog& daily) { return daily.lines.size() >= 2; });
-        },
-        10s))
-        << "no line logged";
+    ASSERT_TRUE(waitUntil([&] { return holdsALoggedLine(scene.dir()); }, 10s)) << "no line logged";
     log->signal(GetParam());
     const Finished end = runToEnd(std::move(log), 3s);
     EXPECT_EQ(end.status, 0) << end.err;
@@ -448,9 +447,8 @@ TEST(E2eLogTest, ALogFolderMovedAwayIsReportedAsALoss) {
     const auto sim = scene.startSim(1);
     auto log = scene.start(
         {"log", "--port", "1", "--record", "--log-dir", folder.string(), "--for", "30"});
-    ASSERT_TRUE(waitUntil(
-        [&] { return fs::is_directory(folder) && !dataLinesOf(readDailyLogs(folder)).empty(); },
-        10s))
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::is_directory(folder) && holdsALoggedLine(folder); }, 10s))
         << log->errors();
     fs::rename(folder, scene.dir() / "moved");
     EXPECT_TRUE(waitUntil([&] { return contains(log->errors(), "written again"); }, 10s))
