@@ -11,12 +11,11 @@ source "$(dirname "$0")/wine-lib.sh"
 private_x_display
 
 replacements='HKCU\Software\Wine\Fonts\Replacements'
-wine reg add "$replacements" /v 微软雅黑 /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null 2>&1
-wine reg add "$replacements" /v 新宋体 /t REG_SZ /d "Noto Serif CJK SC" /f >/dev/null 2>&1
+quietly wine reg add "$replacements" /v 微软雅黑 /t REG_SZ /d "Noto Sans CJK SC" /f
+quietly wine reg add "$replacements" /v 新宋体 /t REG_SZ /d "Noto Serif CJK SC" /f
 # The GUI font (Tahoma behind MS Shell Dlg) falls back to Noto Sans CJK for Chinese text.
 link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
-    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "NotoSansCJK-Regular.ttc,Noto Sans CJK SC" /f \
-        >/dev/null 2>&1
+    quietly wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d "NotoSansCJK-Regular.ttc,Noto Sans CJK SC" /f
 done
 "$@"

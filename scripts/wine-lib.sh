@@ -4,6 +4,30 @@
 #   source "$(dirname "$0")/wine-lib.sh"
 #   fresh_wine_prefix pemvora-installer   # exports WINEPREFIX; wine quiet, no Mono or Gecko
 #   private_x_display -noreset            # exports DISPLAY; more options go to Xvfb
+#   quietly wine reg add ...              # its output shown only if it fails
+# A command that fails and so ends the sourcing script names itself, its file and line: wine's and
+# Xvfb's own messages are mostly kept off the output.
+
+set -E
+trap '_wine_lib_failed $? "$BASH_COMMAND" "${BASH_SOURCE[0]:-$0}" "$LINENO"' ERR
+_wine_lib_failed() {
+    echo "${3##*/}:$4: '$2' failed (exit $1)" >&2
+}
+
+# quietly COMMAND [ARG...]: runs the command with its output held back, and shows that output on
+# standard error only if the command fails. The output goes to a file, not a pipe: the wine
+# services a wine program starts keep its descriptors open for as long as the server runs.
+quietly() {
+    local output status=0
+    output=$(mktemp)
+    "$@" >"$output" 2>&1 || status=$?
+    if ((status != 0)); then
+        echo "$* failed (exit $status):" >&2
+        cat "$output" >&2
+    fi
+    rm -f "$output"
+    return "$status"
+}
 
 # at_exit COMMAND [ARG...]: run the command as the script exits, before those registered
 # earlier (so a program is stopped before the display or prefix it runs in goes).
@@ -61,6 +85,21 @@ private_x_display() {
     [[ -s $displays ]] || { echo "Xvfb gave no display number" >&2; exit 1; }
     DISPLAY=:$(head -n 1 "$displays")
     export DISPLAY
+}
+# window_test_start: what a test that drives a window under wine sets up first: an X server of
+# its own, which never resets (so a window's second start is not refused while the first one's
+# connection goes, and no window of another test can take its pointer or clicks); a work folder
+# as $work; and $meter, to hold the window's process id once started, which is killed at exit.
+window_test_start() {
+    : "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
+    private_x_display -noreset
+    work=$(mktemp -d)
+    meter=""
+    at_exit _wine_lib_end_window_test
+}
+_wine_lib_end_window_test() {
+    if [[ -n $meter ]]; then kill "$meter" 2>/dev/null || true; fi
+    rm -rf "$work"
 }
 _wine_lib_end_display() {
     kill "$1" 2>/dev/null || true

@@ -7,17 +7,8 @@
 # Needs the wine prefix of scripts/wine-prefix.sh. Usage: chart_tip_e2e_test.sh PEMVORA-METER.EXE
 set -euo pipefail
 program=$1
-: "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
 source "$(dirname "$0")/../../../scripts/wine-lib.sh"
-# An X server of its own, as the keyboard test has: no other window can take the pointer.
-private_x_display -noreset
-work=$(mktemp -d)
-meter=""
-finish() {
-    [[ -n $meter ]] && kill "$meter" 2>/dev/null
-    rm -rf "$work"
-}
-at_exit finish
+window_test_start
 
 # The chart's rectangle in the window's client area, from the layout dump.
 # Wine can take minutes to start a program on a machine busy with builds: the time limits are

@@ -6,19 +6,8 @@
 # prefix of scripts/wine-display.sh. Usage: window_keyboard_e2e_test.sh PEMVORA-METER.EXE
 set -euo pipefail
 program=$1
-: "${WINEPREFIX:?needs a wine prefix: run through scripts/wine-prefix.sh}"
 source "$(dirname "$0")/../../../scripts/wine-lib.sh"
-# The window gets an X server of its own: on the display the other tests share, a window of
-# the same title could take its clicks. It never resets, so the window's second start is not
-# refused while the first one's connection goes.
-private_x_display -noreset
-work=$(mktemp -d)
-meter=""
-finish() {
-    [[ -n $meter ]] && kill "$meter" 2>/dev/null
-    rm -rf "$work"
-}
-at_exit finish
+window_test_start
 
 # Rows by id: 1000 plus the row's index in the table, as the dump names them.
 readonly radio_100v=1002 radio_10v=1003 stopwatch_button=1046 power_box=1043
