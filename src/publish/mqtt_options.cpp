@@ -86,6 +86,7 @@ std::string defaultMqttId(std::string_view hostName, int portNumber) {
 }
 
 std::string deviceMqttId(std::string_view hostName, std::string_view device) {
+    const std::string_view path = device;
     constexpr std::string_view kDeviceFolder = "/dev/";
     if (device.substr(0, kDeviceFolder.size()) == kDeviceFolder) {
         device.remove_prefix(kDeviceFolder.size());
@@ -102,7 +103,17 @@ std::string deviceMqttId(std::string_view hostName, std::string_view device) {
     while (!part.empty() && part.back() == '_') {
         part.pop_back();
     }
-    std::string id = hostIdPart(hostName) + "-" + (part.empty() ? "device" : part);
+    if (part.empty()) {
+        part = "device";
+    }
+    std::string id = hostIdPart(hostName) + "-" + part;
+    if (part != device) {
+        // Making the name safe folded case or punctuation, so that /dev/Meter.A and /dev/meter_a
+        // would both be "meter_a": the mark of the path as given keeps them apart. A name that
+        // needed nothing keeps its plain id, the one it has always had.
+        const std::string mark = hashMark(path);
+        return id.substr(0, kMaxIdLength - mark.size() - 1) + "-" + mark;
+    }
     if (id.size() <= kMaxIdLength) {
         return id;
     }

@@ -33,9 +33,13 @@ std::string checkDiscoveryPrefix(std::string_view prefix);
 std::string defaultMqttId(std::string_view hostName, int portNumber);
 
 // The id when none is given for a device opened by its path: the host name and the device,
-// "benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0" for its /dev/serial/by-id name,
-// "benchpc-ttyusb0" for /dev/ttyUSB0. Lower case, without the leading /dev/, each run of
-// characters an id may not hold as one '_'; too long, it is cut and ends in a mark of the whole
+// its /dev/serial/by-id name or its path without the leading /dev/. A name that is already
+// lower-case letters, digits, '-' and '_' is used as it is: "benchpc-meter_a" for
+// /dev/meter_a. Any other is made so (lower case, each run of other characters as one '_',
+// none at the ends) and ends in "-" and the FNV-1a 32-bit hash of the path as given, in eight
+// hexadecimal digits: "benchpc-ttyusb0-09dc2083" for /dev/ttyUSB0, so that /dev/Meter.A and
+// /dev/meter_a, both "meter_a" once safe, keep ids of their own. Too long for 64 characters, the
+// text before the mark is cut; a plain one too long is cut and ends in the mark of the whole
 // ("-1f2e3d4c"), so that two devices never share an id by the cut.
 std::string deviceMqttId(std::string_view hostName, std::string_view device);
 

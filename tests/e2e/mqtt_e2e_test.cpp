@@ -227,8 +227,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // Two loggers of one machine, each on a meter of its own given by its device, on one broker
-// for 20 s: each is named after its device, so neither takes the other's session. (Both were
-// <host>-com1 once, and the broker dropped one for the other every few seconds.)
+// for 20 s: each is named after its device (its path, made safe and marked), so neither takes the
+// other's session. (Both were <host>-com1 once, and the broker dropped one for the other every few
+// seconds.)
 TEST(E2eMqttTest, TwoDeviceLoggersKeepTheirOwnSessions) {
     const Scene scene;
     const Broker broker(scene.dir());
@@ -251,8 +252,8 @@ TEST(E2eMqttTest, TwoDeviceLoggersKeepTheirOwnSessions) {
     ASSERT_NE(id1, "") << end1.err;
     ASSERT_NE(id2, "") << end2.err;
     EXPECT_NE(id1, id2);
-    EXPECT_TRUE(id1.ends_with("_com1")) << id1;
-    EXPECT_TRUE(id2.ends_with("_com2")) << id2;
+    EXPECT_TRUE(contains(id1, "_com1-")) << id1;
+    EXPECT_TRUE(contains(id2, "_com2-")) << id2;
     for (const Finished* end : {&end1, &end2}) {
         EXPECT_EQ(occurrences(end->err, "mqtt: connected to "), 1u) << end->err;
         EXPECT_FALSE(contains(end->err, " lost: ")) << end->err;

@@ -111,38 +111,50 @@ TEST(MqttOptions, DefaultIdIsTheHostAndThePort) {
     EXPECT_EQ(checkMqttId(id), "");
 }
 
+// A name already safe is its own id; any other is made safe and marked with the FNV-1a 32-bit
+// hash of the path (worked out apart from the program), so that names that fold together keep
+// ids of their own.
 TEST(MqttOptions, ADevicesIdIsTheHostAndTheDevice) {
     const struct {
         const char* device;
         const char* id;
     } cases[] = {
+        {"/dev/meter_a", "benchpc-meter_a"},
+        {"/dev/Meter.A", "benchpc-meter_a-8bcb2dfe"},
+        {"/dev/meter.a", "benchpc-meter_a-79e3bd3e"},
+        {"/dev/METER_A", "benchpc-meter_a-02b4c22b"},
+        {"/dev/meter_", "benchpc-meter-61eff228"},
+        {"/dev/ttyusb0", "benchpc-ttyusb0"},
+        {"/dev/ttyUSB0", "benchpc-ttyusb0-09dc2083"},
+        {"usb-1a86_usb_serial-if00-port0", "benchpc-usb-1a86_usb_serial-if00-port0"},
         {"usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-         "benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0"},
-        {"/dev/ttyUSB0", "benchpc-ttyusb0"},
-        {"/dev/pts/3", "benchpc-pts_3"},
-        {"/home/ann/meters/Bench Meter (left)", "benchpc-home_ann_meters_bench_meter_left"},
-        {"/tmp/\xe7\x94\xb5\xe8\xa1\xa8/COM1", "benchpc-tmp_com1"},
-        {"/dev/", "benchpc-device"},
+         "benchpc-usb-ftdi_ft232r_usb_uart_a50285bi-if00-port0-a13d54d2"},
+        {"/dev/pts/3", "benchpc-pts_3-9cc5dd2d"},
+        {"/home/ann/meters/Bench Meter (left)",
+         "benchpc-home_ann_meters_bench_meter_left-5a958778"},
+        {"/tmp/\xe7\x94\xb5\xe8\xa1\xa8/COM1", "benchpc-tmp_com1-01b24618"},
+        {"/dev/", "benchpc-device-d1b18cde"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(deviceMqttId("BenchPC", c.device), c.id) << c.device;
         EXPECT_EQ(checkMqttId(deviceMqttId("BenchPC", c.device)), "") << c.device;
     }
-    EXPECT_EQ(deviceMqttId("", "/dev/ttyACM1"), "pemvora-ttyacm1");
+    EXPECT_EQ(deviceMqttId("", "/dev/ttyacm1"), "pemvora-ttyacm1");
 }
 
 TEST(MqttOptions, ALongDevicesIdIsCutButStaysItsOwn) {
     const std::string host(40, 'h');
-    const std::string port0 =
-        deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port0");
-    const std::string port1 =
-        deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port1");
-    EXPECT_EQ(port0.size(), 64u);
-    EXPECT_EQ(checkMqttId(port0), "");
-    EXPECT_EQ(port0.substr(0, 41), host + "-");
-    EXPECT_NE(port0, port1);
-    EXPECT_EQ(port0, deviceMqttId(host, "usb-Prolific_Technology_Inc._USB-Serial-if00-port0"))
-        << "the same device gets the same id on every run";
+    for (const char* name : {"usb-prolific_technology_inc_usb-serial-if0",
+                             "usb-Prolific_Technology_Inc._USB-Serial-if00"}) {
+        const std::string port0 = deviceMqttId(host, std::string(name) + "-port0");
+        const std::string port1 = deviceMqttId(host, std::string(name) + "-port1");
+        EXPECT_EQ(port0.size(), 64u) << port0;
+        EXPECT_EQ(checkMqttId(port0), "") << port0;
+        EXPECT_EQ(port0.substr(0, 41), host + "-") << port0;
+        EXPECT_NE(port0, port1);
+        EXPECT_EQ(port0, deviceMqttId(host, std::string(name) + "-port0"))
+            << "the same device gets the same id on every run";
+    }
 }
 
 TEST(MqttOptions, IdsAndPrefixesAreSingleSafeTopicLevels) {
