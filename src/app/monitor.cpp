@@ -160,6 +160,11 @@ void Monitor::bindEvents() {
         if (publication_) {
             publication_->tick();
         }
+        const auto silence = lineSilence_.tick(form.端口1.isOpen(), frameTally().decoded);
+        if (silence != meter::LineSilence::Change::None) {
+            lastLineSilenceChange_ = silence;
+            lineSilenceChanged.notify();
+        }
     };
     form.单选框1.onClick = [this] { chart::applyRange10V(chartControls_, chartGlobals); };
     form.单选框2.onClick = [this] { chart::applyRange100V(chartControls_, chartGlobals); };

@@ -12,6 +12,7 @@
 #include "history/log_status.h"
 #include "history/stopwatch.h"
 #include "meter/frame_assembler.h"
+#include "meter/line_silence.h"
 #include "meter/port_control.h"
 #include "meter/port_reconnect.h"
 #include "platform/clock.h"
@@ -61,6 +62,14 @@ public:
 
     // The frames the decoder has taken so far.
     [[nodiscard]] const meter::FrameTally& frameTally() const { return frameAssembler_.tally(); }
+
+    // Whether the open port has gone silent (no frame for meter::kSilentSeconds), watched on
+    // 时钟2's ticks; lineSilenceChanged is raised with each change it tells, given as the change.
+    [[nodiscard]] const meter::LineSilence& lineSilence() const { return lineSilence_; }
+    [[nodiscard]] meter::LineSilence::Change lastLineSilenceChange() const {
+        return lastLineSilenceChange_;
+    }
+    platform::Notifier lineSilenceChanged;
 
     // From now on the readings go to `publisher` as `settings` say: the publication is bound
     // to 时钟2's tick and 端口1's changes as every other subsystem is. The publisher must
@@ -112,6 +121,8 @@ private:
     std::vector<platform::Notifier::Subscription> chartWakes_;
     history::ClockConditions clockConditions_;
     std::string clockStopReason_;
+    meter::LineSilence lineSilence_;
+    meter::LineSilence::Change lastLineSilenceChange_ = meter::LineSilence::Change::None;
 };
 
 }  // namespace pemvora::app

@@ -118,6 +118,7 @@ RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::strin
                       .linesLost = monitor.logStatus.linesLost(),
                       .frames = monitor.frameTally(),
                       .port = monitor.portReconnect().tally(),
+                      .portSilences = monitor.lineSilence().silences(),
                       .wattHours = monitor.form.瓦时显示框.text(),
                       .ampHours = monitor.form.安时显示框.text(),
                       .endedBy = endedBy,
@@ -133,6 +134,8 @@ std::vector<std::string> summaryLines(const RunSummary& summary) {
             intToText(summary.frames.noise) + " dropped as noise",
         "port: lost " + intToText(summary.port.losses) + ", reopened " +
             intToText(summary.port.reopens),
+        "port silent: " + intToText(summary.portSilences) +
+            (summary.portSilences == 1 ? " time" : " times"),
         rangeLine("voltage", summary.frames.volts, "V"),
         rangeLine("current", summary.frames.amps, "A"),
         "totals: " + summary.wattHours + " Wh, " + summary.ampHours + " Ah",
@@ -154,6 +157,7 @@ std::string summaryJson(const RunSummary& summary) {
            ",\"frames_noise\":" + intToText(summary.frames.noise) +
            ",\"port_lost\":" + intToText(summary.port.losses) +
            ",\"port_reopened\":" + intToText(summary.port.reopens) +
+           ",\"port_silent\":" + intToText(summary.portSilences) +
            ",\"voltage\":" + rangeJson(summary.frames.volts) +
            ",\"current\":" + rangeJson(summary.frames.amps) +
            ",\"watt_hours\":" + totalJson(summary.wattHours) +

@@ -19,6 +19,8 @@ struct RunSummary {
     std::int64_t linesLost = 0;
     meter::FrameTally frames;
     meter::PortTally port;
+    std::int64_t portSilences =
+        0;                  // times the open port went meter::kSilentSeconds without a frame
     std::string wattHours;  // as 瓦时显示框 shows it at the end
     std::string ampHours;   // as 安时显示框 shows it
     std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal"
@@ -29,7 +31,8 @@ struct RunSummary {
 RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::string& endedBy);
 
 // The summary as lines for people, without line ends: "ran 16.0 s", "log lines: 14 written,
-// 0 lost", "frames: 250 decoded, 2 dropped as noise", "port: lost 1, reopened 1", "voltage: min
+// 0 lost", "frames: 250 decoded, 2 dropped as noise", "port: lost 1, reopened 1", "port silent:
+// 1 time" (open 10 s or more without a frame), "voltage: min
 // 12.345, mean 12.345, max 12.345 V", "current: ...", "totals: 0.0520 Wh, 0.0042 Ah", "ended by
 // --for", then the clock's: "clock: started 2024-03-15 14:30:05 (0 s into the run), stopped
 // 2024-03-15 14:35:10 (305 s into the run) by V<3.0 for 5s" and "at the stop: 0.0520 Wh,

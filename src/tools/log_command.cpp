@@ -72,6 +72,8 @@ constexpr const char* kUsageEnd =
     "the by-id name or link a loss waits for: 'port 1 is ...'), failed or lost (with the\n"
     "reason), reopened. Unless --reconnect, a port that does not open ends the run at once,\n"
     "and a lost port stays closed; the readings fall to 0 and the log and the clock go on.\n"
+    "An open port that delivers no frame for 10 s (another program reads the line, say) is\n"
+    "said once, and again when frames come back; the log goes on with the watchdog's zeros.\n"
     "While lines of the log are lost (the file cannot be created, opened or written) a line\n"
     "with the reason goes to standard error, and another once a line is written again; the\n"
     "timers go on all the while.\n"
@@ -83,7 +85,8 @@ constexpr const char* kUsageEnd =
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
-    "reopened, the lowest, mean and highest voltage and current, the final Wh and Ah, what\n"
+    "reopened and how often it fell silent, the lowest, mean and highest voltage and current, the "
+    "final Wh and Ah, what\n"
     "ended the run (--stop-when, --for or a signal), and when the clock started and stopped\n"
     "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
     "while it ran. A run that --stop-when ends exits 0 as any other.\n";
@@ -327,6 +330,26 @@ private:
     bool everOpened_ = false;
 };
 
+// Reports when the open port goes silent (no frame for meter::kSilentSeconds: another program
+// takes the bytes, say) and when frames come back; the monitor decides both.
+class SilenceReporter {
+public:
+    SilenceReporter(app::Monitor& monitor, std::string portName, std::FILE* err)
+        : monitor_(monitor),
+          portName_(std::move(portName)),
+          err_(err),
+          subscription_(monitor.lineSilenceChanged.subscribe([this] {
+              say(err_,
+                  monitor_.lineSilence().changeText(portName_, monitor_.lastLineSilenceChange()));
+          })) {}
+
+private:
+    app::Monitor& monitor_;
+    std::string portName_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+};
+
 // Reports when the daily log starts losing lines, with the reason, and when it is written
 // again; the status keeps the counts.
 class LogLossReporter {
@@ -441,10 +464,11 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     app::MonitorRun monitorRun(host->binding(), std::move(plan));
     app::Monitor& monitor = monitorRun.monitor();
     ClockReporter clockReporter(monitor, *host, options.keepLogging, err);
-    PortReporter reporter(monitorRun,
-                          options.device.empty() ? "port " + platform::intToText(options.port)
-                                                 : "device " + options.device,
-                          err);
+    const std::string portName = options.device.empty()
+                                     ? "port " + platform::intToText(options.port)
+                                     : "device " + options.device;
+    PortReporter reporter(monitorRun, portName, err);
+    const SilenceReporter silenceReporter(monitor, portName, err);
     const LogLossReporter lossReporter(monitorRun, err);
     BrokerReporter brokerReporter(monitorRun, err);
     monitorRun.start();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/run_summary.h"
 #include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
 #include "platform/testing/hex.h"
@@ -141,6 +142,46 @@ TEST(MonitorRun, StartsInOneOrderAndCarriesOutThePlan) {
     EXPECT_EQ(form.秒数.text(), "1");
     EXPECT_TRUE(binding.logFiles.exists(testing::joinPath("/opt/pemvora", "QUMA2024315.csv")));
     EXPECT_EQ(form.电压显示框.text(), "12.345");
+}
+
+// A port that stays open but delivers no frame (another program takes the bytes) is said
+// silent once, after 10 s on 时钟2's ticks, and again when frames come back; the run's summary
+// counts the silence.
+TEST(MonitorRun, AnOpenPortWithoutFramesIsSaidSilentOnceAndCounted) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.openPort = 1;
+    plan.record = true;
+    MonitorRun run(binding, plan);
+    run.start();
+    Monitor& monitor = run.monitor();
+    std::vector<std::string> said;
+    const auto subscription = monitor.lineSilenceChanged.subscribe([&] {
+        said.push_back(std::to_string(binding.time.nowMs() / 1000) + " " +
+                       monitor.lineSilence().changeText("port 1", monitor.lastLineSilenceChange()));
+    });
+    const auto frames = [&](int seconds) {
+        for (int i = 0; i < seconds * 4; ++i) {
+            binding.time.advance(100);
+            binding.device.deliver(testing::hexBytes(kFrame));
+            binding.time.advance(150);
+        }
+    };
+
+    frames(3);
+    binding.time.advance(9000);
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_FALSE(monitor.lineSilence().silent());
+    binding.time.advance(1000);
+    EXPECT_EQ(said, (std::vector<std::string>{"13 port 1 open but no frame for 10 s"}));
+    binding.time.advance(30000);
+    EXPECT_EQ(said.size(), 1U) << "said once";
+    EXPECT_TRUE(monitor.lineSilence().silent());
+    // The log goes on all the while, with the watchdog's zeros.
+    EXPECT_EQ(monitor.form.电压显示框.text(), "0");
+    frames(2);
+    EXPECT_EQ(said.back(), "44 port 1: frames again after 40 s");
+    EXPECT_EQ(summarizeRun(monitor, 45, "--for").portSilences, 1);
 }
 
 TEST(MonitorRun, AfterShutDownNoTimerTicksAndThePortIsClosed) {

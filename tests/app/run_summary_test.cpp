@@ -29,6 +29,7 @@ RunSummary sample() {
         summary.frames.amps.add(a, 4);
     }
     summary.port = meter::PortTally{.losses = 2, .reopens = 1};
+    summary.portSilences = 1;
     summary.wattHours = "0.0520";
     summary.ampHours = "0.0042";
     summary.endedBy = "--stop-when";
@@ -49,9 +50,9 @@ TEST(RunSummary, LinesForPeople) {
         summaryLines(sample()),
         (std::vector<std::string>{
             "ran 16.0 s", "log lines: 14 written, 1 lost", "frames: 3 decoded, 2 dropped as noise",
-            "port: lost 2, reopened 1", "voltage: min 0.5, mean 10.948, max 20 V",
-            "current: min 0.0001, mean 1.078, max 2 A", "totals: 0.0520 Wh, 0.0042 Ah",
-            "ended by --stop-when",
+            "port: lost 2, reopened 1", "port silent: 1 time",
+            "voltage: min 0.5, mean 10.948, max 20 V", "current: min 0.0001, mean 1.078, max 2 A",
+            "totals: 0.0520 Wh, 0.0042 Ah", "ended by --stop-when",
             std::string("clock: started 2024-03-15 14:30:05 (0 s into the run), stopped ") +
                 "2024-03-15 14:30:20 (15 s into the run) by V<3.0 for 5s",
             "at the stop: 0.0490 Wh, 0.0040 Ah; while the clock ran: min 2.95 V, max 1.25 A"}));
@@ -60,7 +61,7 @@ TEST(RunSummary, LinesForPeople) {
 TEST(RunSummary, JsonWithNumbersAsNumbers) {
     EXPECT_EQ(summaryJson(sample()),
               "{\"seconds\":16.0,\"lines_written\":14,\"lines_lost\":1,\"frames_decoded\":3,"
-              "\"frames_noise\":2,\"port_lost\":2,\"port_reopened\":1,"
+              "\"frames_noise\":2,\"port_lost\":2,\"port_reopened\":1,\"port_silent\":1,"
               "\"voltage\":{\"min\":0.5,\"mean\":10.948,\"max\":20},"
               "\"current\":{\"min\":0.0001,\"mean\":1.078,\"max\":2},"
               "\"watt_hours\":0.052,\"amp_hours\":0.0042,\"ended_by\":\"--stop-when\","
@@ -75,8 +76,9 @@ TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
     summary.wattHours = "0";
     summary.ampHours = "0";
     const std::vector<std::string> lines = summaryLines(summary);
-    EXPECT_EQ(lines.at(4), "voltage: no frame decoded");
-    EXPECT_EQ(lines.at(5), "current: no frame decoded");
+    EXPECT_EQ(lines.at(4), "port silent: 0 times");
+    EXPECT_EQ(lines.at(5), "voltage: no frame decoded");
+    EXPECT_EQ(lines.at(6), "current: no frame decoded");
     EXPECT_EQ(lines.back(), "clock: never started");
     const std::string json = summaryJson(summary);
     EXPECT_NE(json.find("\"voltage\":null,\"current\":null,"), std::string::npos) << json;
@@ -143,8 +145,8 @@ TEST(RunSummary, OfARunningMonitor) {
     EXPECT_EQ(summary.frames.volts.max, 12.345);
     EXPECT_EQ(summary.frames.amps.max, 2.5);
     // The means as the boxes would show them, with their decimals.
-    EXPECT_EQ(summaryLines(summary).at(4), "voltage: min 5, mean 8.673, max 12.345 V");
-    EXPECT_EQ(summaryLines(summary).at(5), "current: min 1.234, mean 1.867, max 2.5 A");
+    EXPECT_EQ(summaryLines(summary).at(5), "voltage: min 5, mean 8.673, max 12.345 V");
+    EXPECT_EQ(summaryLines(summary).at(6), "current: min 1.234, mean 1.867, max 2.5 A");
     EXPECT_EQ(summary.port.losses, 1);
     EXPECT_EQ(summary.port.reopens, 1);
     EXPECT_EQ(summary.wattHours, form.瓦时显示框.text());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -577,6 +578,47 @@ TEST(E2eLogTest, TwoLoggersWriteIntoTheirOwnFolders) {
         EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S')) << dir;
     }
     EXPECT_TRUE(readDailyLogs(scene.dir()).empty());
+}
+
+// A line that stays open but delivers nothing, as when another program takes its bytes: the
+// test holds the pseudo-terminal and stops writing to it. The logger says so once after 10 s
+// without a frame, again when frames come back, and counts the silence in its summary.
+TEST(E2eLogTest, AnOpenLineWithoutFramesIsSaidSilentAndCounted) {
+    const Scene scene;
+    platform::PseudoTerminal meter;
+    ASSERT_EQ(meter.open(), "");
+    const std::vector<std::uint8_t> frame{0xA1, 0x07, 0x00, 0x10, 0x01, 0x02, 0x03,
+                                          0x04, 0x05, 0x00, 0x01, 0x02, 0x03, 0x04};
+    const fs::path summaryFile = scene.dir() / "summary.json";
+    auto log = scene.start(
+        {"log", "--device", meter.slavePath(), "--record", "--summary", summaryFile.string()});
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "opened"); }, 5s)) << log->errors();
+    // Frames until one is logged, then nothing.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meter.write(frame);
+            return contains(log->errors(), "recording into") && holdsALoggedLine(scene.dir());
+        },
+        10s));
+    const std::string silent =
+        "pemvora log: device " + meter.slavePath() + " open but no frame for 10 s\n";
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), silent); }, 15s)) << log->errors();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meter.write(frame);
+            return contains(log->errors(), " frames again after ");
+        },
+        5s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 5s);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.err.find(silent), end.err.rfind(silent)) << "said once:\n" << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: port silent: 1 time\n")) << end.err;
+    const QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summaryFile))).object();
+    EXPECT_EQ(summary["port_silent"].toInt(), 1);
+    EXPECT_EQ(summary["port_lost"].toInt(), 0);
 }
 
 TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
