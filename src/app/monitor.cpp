@@ -100,6 +100,11 @@ void Monitor::setClockConditions(std::optional<history::ReadingCondition> startW
     clockConditions_ = history::ClockConditions(std::move(startWhen), std::move(stopWhen));
 }
 
+void Monitor::carryOn(std::int64_t seconds, const std::string& wattHours,
+                      const std::string& ampHours) {
+    history::carryStopwatch(stopwatchControls_, historyGlobals, seconds, wattHours, ampHours);
+}
+
 void Monitor::stopClock(const std::string& reason) {
     if (historyGlobals.stopwatchRunning == 0) {
         return;

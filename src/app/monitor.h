@@ -89,6 +89,10 @@ public:
     [[nodiscard]] const history::ClockConditions& clockConditions() const {
         return clockConditions_;
     }
+    // Sets the elapsed-time clock to `seconds` and the totals to the Wh and Ah texts given, as
+    // a run cut off in its middle left them (see history::carryStopwatch); after
+    // initMainWindow, which zeroes them.
+    void carryOn(std::int64_t seconds, const std::string& wattHours, const std::string& ampHours);
     // Stops the clock, when it runs, for `reason` ("--for", "a signal"): what the record says.
     void stopClock(const std::string& reason);
 

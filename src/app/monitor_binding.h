@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -39,6 +40,10 @@ public:
     // The name the reconnect's tries open once the port has been open: its /dev/serial/by-id/
     // name, or the link or path it was reached by. By default the device path.
     [[nodiscard]] virtual std::string stableDevicePath() const { return devicePath(); }
+
+    // The whole of the file at `path` (a daily log read back), nullopt when it cannot be read.
+    // By default the system's file.
+    [[nodiscard]] virtual std::optional<std::string> readFile(const std::string& path) const;
 
     // Ticks `timer` by its period on the event loop until the driver is destroyed. The timer
     // must outlive the driver.

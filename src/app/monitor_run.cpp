@@ -4,9 +4,27 @@
 #include <utility>
 
 #include "history/housekeeping.h"
+#include "platform/sequential_file.h"
 #include "publish/topics.h"
 
 namespace pemvora::app {
+
+std::optional<std::string> MonitorBinding::readFile(const std::string& path) const {
+    platform::SequentialFile file(path);
+    if (file.error()) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    constexpr std::size_t kChunk = std::size_t{256} * 1024;
+    std::string chunk(kChunk, '\0');
+    while (const std::size_t got = file.read(chunk.data(), chunk.size())) {
+        bytes.append(chunk, 0, got);
+    }
+    if (file.error()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
 
 MonitorRun::MonitorRun(MonitorBinding& binding, RunPlan plan)
     : binding_(binding),
@@ -40,6 +58,9 @@ void MonitorRun::start(MonitorView* view) {
     }
     monitor_.initMainWindow();
     monitor_.setClockConditions(plan_.startWhen, plan_.stopWhen);
+    if (plan_.record || plan_.resume) {
+        lookAtTodaysLog();
+    }
 
     if (plan_.publishing) {
         // The default id names the port read: without an id of its own and a port opened here,
@@ -68,6 +89,25 @@ void MonitorRun::start(MonitorView* view) {
     if (view_ != nullptr) {
         view_->show();
     }
+}
+
+void MonitorRun::lookAtTodaysLog() {
+    const platform::LocalTime now = binding_.clock().now();
+    const std::string folder = binding_.files().logDirectory();
+    todaysLog_ = recording::readTodaysLog(
+        recording::Date{now.year, now.month, now.day}, [&](const recording::Date& date) {
+            return binding_.readFile(
+                folder + platform::kPathSeparator +
+                history::dailyLogName(platform::LocalTime{date.year, date.month, date.day}));
+        });
+    if (plan_.resume && todaysLog_->point) {
+        const recording::ResumePoint& point = *todaysLog_->point;
+        monitor_.carryOn(point.seconds, point.wattHours, point.ampHours);
+    }
+}
+
+std::string MonitorRun::resumeNotice() const {
+    return todaysLog_ ? recording::resumeNotice(*todaysLog_, plan_.resume) : std::string();
 }
 
 void MonitorRun::connectBroker(int portNumber) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/publisher.h"
 #include "platform/timer.h"
 #include "publish/meter_publication.h"
+#include "recording/log_resume.h"
 
 namespace pemvora::app {
 
@@ -27,7 +29,8 @@ public:
     // The start-up, with `view` as the window (must live until exit()) or none, in this order: the
     // plan's log folder, device and reconnect; fresh globals; the three timers and the reconnect's
     // driven (时钟2 runs from here on, its first tick a full second later, once the event loop
-    // runs); the view loads the window; the window-created handler; the clock's conditions; the
+    // runs); the view loads the window; the window-created handler; the clock's conditions; today's
+    // daily log read back, and its clock and totals carried on when the plan resumes; the
     // broker's client, when the plan publishes; the port opened, the record box ticked and the
     // elapsed-time clock started as the plan says; the window on screen. Nothing here runs the
     // event loop, so no tick, click or byte is handled before the created handler. Call it once.
@@ -45,6 +48,14 @@ public:
     // Raised when publishingStatus() changes.
     platform::Notifier publishingChanged;
 
+    // What today's daily log said of the run that ends it, when the start-up looked (a plan that
+    // records or resumes); nullopt when it did not.
+    [[nodiscard]] const std::optional<recording::TodaysLog>& todaysLog() const {
+        return todaysLog_;
+    }
+    // The line to say of it (see recording::resumeNotice); empty when there is none.
+    [[nodiscard]] std::string resumeNotice() const;
+
     // The full path of the daily log that a tick would write now.
     [[nodiscard]] std::string dailyLogPath() const;
 
@@ -54,6 +65,8 @@ public:
     [[nodiscard]] const RunPlan& plan() const { return plan_; }
 
 private:
+    // Reads today's daily log back, and carries its clock and totals on when the plan resumes.
+    void lookAtTodaysLog();
     // `portNumber` names the port read in the default id.
     void connectBroker(int portNumber);
 
@@ -64,6 +77,7 @@ private:
     std::vector<std::unique_ptr<platform::TimerDriver>> timers_;
     // The broker's client, while the plan publishes.
     std::unique_ptr<platform::Publisher> client_;
+    std::optional<recording::TodaysLog> todaysLog_;
     platform::Notifier::Subscription portSubscription_;
     platform::Notifier::Subscription statusSubscription_;
     bool stopped_ = false;

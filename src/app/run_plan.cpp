@@ -12,6 +12,7 @@ RunPlan windowRunPlan(const WindowSettings& settings, const char* environmentPas
     for (const std::string& problem : settings.testProblems) {
         warnings.push_back(problem + "; the clock goes without it");
     }
+    plan.resume = settings.resume;
     plan.startWhen = settings.startWhen;
     plan.stopWhen = settings.stopWhen;
     std::string problem = settings.mqttProblem;

@@ -30,6 +30,9 @@ struct RunPlan {
     bool record = false;
     // The elapsed-time clock started at start-up.
     bool stopwatch = false;
+    // The elapsed-time clock and the totals carried on from the end of today's daily log, for a
+    // test cut off in its middle (see recording::readTodaysLog).
+    bool resume = false;
     // The test conditions: the clock started the first time `startWhen` holds, and stopped
     // once `stopWhen` has held; nullopt: by hand, or by `stopwatch`.
     std::optional<history::ReadingCondition> startWhen;
@@ -42,10 +45,10 @@ struct RunPlan {
 };
 
 // The window's run from the user's settings file: reconnect when [port] says reconnect=true,
-// publishing when an [mqtt] section is given. A section that does not parse is left out with
-// one line in `warnings` (and the [mqtt] section's problem in publishingProblem); the other
-// still applies. `environmentPassword` is the value of kPasswordVariable, nullptr when unset;
-// `hostName` this machine's, for the default id.
+// the clock carried on when [test] says resume=true, publishing when an [mqtt] section is given. A
+// section that does not parse is left out with one line in `warnings` (and the [mqtt] section's
+// problem in publishingProblem); the other still applies. `environmentPassword` is the value of
+// kPasswordVariable, nullptr when unset; `hostName` this machine's, for the default id.
 RunPlan windowRunPlan(const WindowSettings& settings, const char* environmentPassword,
                       const std::string& hostName, std::vector<std::string>& warnings);
 

@@ -26,6 +26,7 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"mqtt", "cafile"},
     {"test", "start-when"},
     {"test", "stop-when"},
+    {"test", "resume"},
 };
 
 // What the settings file `file` holds that the program does not know, one line each, with its

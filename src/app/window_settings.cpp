@@ -1,5 +1,7 @@
 #include "app/window_settings.h"
 
+#include "platform/text_ops.h"
+
 namespace pemvora::app {
 namespace {
 
@@ -28,6 +30,15 @@ WindowSettings windowSettingsFrom(const platform::Settings& settings) {
     wanted.mqtt = publish::mqttOptionsFromSettings(settings, wanted.mqttProblem);
     wanted.startWhen = testCondition(settings, "start-when", wanted.testProblems);
     wanted.stopWhen = testCondition(settings, "stop-when", wanted.testProblems);
+    if (const std::optional<std::string> resume = settings.value("test", "resume")) {
+        const std::optional<bool> on = platform::settingToBool(*resume);
+        if (on) {
+            wanted.resume = *on;
+        } else {
+            wanted.testProblems.push_back("[test] resume must be true or false, not " +
+                                          platform::quotedValue(*resume));
+        }
+    }
     return wanted;
 }
 

@@ -22,6 +22,8 @@ struct WindowSettings {
     // that does not parse is left out, with its problem in testProblems.
     std::optional<history::ReadingCondition> startWhen;
     std::optional<history::ReadingCondition> stopWhen;
+    // [test] resume=: carry the clock and the totals on from the end of today's daily log.
+    bool resume = false;
     std::vector<std::string> testProblems;
 };
 

@@ -1,5 +1,6 @@
 #include "history/stopwatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/decimal_ladder.h"
@@ -68,6 +69,21 @@ void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals) {
     controls.瓦时显示框.setText(totalText(globals.wattSecondsTotal / kSecondsPerHour));
     globals.ampSecondsTotal += finiteOrZero(amps);
     controls.安时显示框.setText(totalText(globals.ampSecondsTotal / kSecondsPerHour));
+}
+
+void carryStopwatch(const StopwatchControls& controls, HistoryGlobals& globals,
+                    std::int64_t seconds, const std::string& wattHours,
+                    const std::string& ampHours) {
+    constexpr std::int64_t kLongest = std::int64_t{kMaxDay + 1} * 86'400 - 1;
+    const std::int64_t clock = std::clamp<std::int64_t>(seconds, 0, kLongest);
+    controls.天数.setText(platform::intToText(clock / 86'400));
+    controls.小时.setText(platform::intToText(clock / 3600 % 24));
+    controls.分钟.setText(platform::intToText(clock / 60 % 60));
+    controls.秒数.setText(platform::intToText(clock % 60));
+    globals.wattSecondsTotal = finiteOrZero(platform::textToNumber(wattHours)) * kSecondsPerHour;
+    globals.ampSecondsTotal = finiteOrZero(platform::textToNumber(ampHours)) * kSecondsPerHour;
+    controls.瓦时显示框.setText(wattHours);
+    controls.安时显示框.setText(ampHours);
 }
 
 }  // namespace pemvora::history

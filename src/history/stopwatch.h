@@ -48,6 +48,13 @@ void toggleStopwatch(const StopwatchControls& controls, HistoryGlobals& globals)
 // takes the current all the same.
 void stopwatchTick(const StopwatchControls& controls, HistoryGlobals& globals);
 
+// Sets the clock to `seconds` (at most 99 days 23:59:59) and the totals to the Wh and Ah of
+// `wattHours` and `ampHours`, texts as the boxes show them, which the boxes then show: a run cut
+// off in its middle carried on. The stopwatch's running or not is left as it is.
+void carryStopwatch(const StopwatchControls& controls, HistoryGlobals& globals,
+                    std::int64_t seconds, const std::string& wattHours,
+                    const std::string& ampHours);
+
 // A total in hours as the Wh and Ah boxes show it: 4 decimals below 10, 3 below 100, 2 below
 // 1000, 1 below 10000 and whole numbers from there on. A value short of a threshold by no more
 // than 1e-7 counts as having reached it.

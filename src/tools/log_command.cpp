@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
-    "                   [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "                   [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
     "%MQTT%"
     "\n"
@@ -49,6 +49,9 @@ constexpr const char* kUsage =
     "                QUMA<year><month><day>.csv, beside the pemvora executable while that\n"
     "                folder is writable%INSTALLED%, otherwise in %DOCUMENTS%\n"
     "  --stopwatch   start the elapsed-time clock, so the log's Wh and Ah grow\n"
+    "  --resume      carry the elapsed-time clock and the Wh and Ah on from the end of\n"
+    "                today's daily log, for a test cut off in its middle (a power cut);\n"
+    "                without it a log that ends with totals is only said\n"
     "  --reconnect   after a failed open or a lost port, try again every 2 s%RELOOK%\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
@@ -140,6 +143,7 @@ struct Options {
     bool record = false;
     bool stopwatch = false;
     bool reconnect = false;
+    bool resume = false;
     std::optional<double> seconds;
     std::string device;  // empty: port `port` by number
     std::optional<std::string> logDirectory;
@@ -183,6 +187,7 @@ CommandLine commandLine(Options& options) {
         .flag("record", 0, [&options] { options.record = true; })
         .flag("stopwatch", 0, [&options] { options.stopwatch = true; })
         .flag("reconnect", 0, [&options] { options.reconnect = true; })
+        .flag("resume", 0, [&options] { options.resume = true; })
         .flag("keep-logging", 0, [&options] { options.keepLogging = true; })
         .option("start-when", 0,
                 [&options](const std::string& value) -> std::string {
@@ -472,6 +477,9 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     const LogLossReporter lossReporter(monitorRun, err);
     BrokerReporter brokerReporter(monitorRun, err);
     monitorRun.start();
+    if (const std::string notice = monitorRun.resumeNotice(); !notice.empty()) {
+        say(err, notice);
+    }
     if (options.record) {
         say(err, "recording into " + monitorRun.dailyLogPath());
     }
@@ -542,6 +550,7 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     plan.device = options.device;
     plan.openPort = std::max(options.port, kFirstPort);
     plan.reconnect = options.reconnect;
+    plan.resume = options.resume;
     plan.record = options.record;
     plan.stopwatch = options.stopwatch;
     plan.startWhen = options.startWhen;

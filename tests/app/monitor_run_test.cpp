@@ -4,11 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/run_summary.h"
+#include "history/housekeeping.h"
+#include "history/stopwatch.h"
+#include "platform/gbk.h"
 #include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
 #include "platform/testing/hex.h"
@@ -52,6 +56,9 @@ public:
     [[nodiscard]] std::string devicePath() const override { return pinned; }
     std::unique_ptr<platform::TimerDriver> driveTimer(platform::Timer& timer) override {
         return time.driver(timer);
+    }
+    [[nodiscard]] std::optional<std::string> readFile(const std::string& path) const override {
+        return logFiles.bytes(path);
     }
     std::unique_ptr<platform::Publisher> connect(
         const platform::BrokerConnection& connection,
@@ -182,6 +189,82 @@ TEST(MonitorRun, AnOpenPortWithoutFramesIsSaidSilentOnceAndCounted) {
     frames(2);
     EXPECT_EQ(said.back(), "44 port 1: frames again after 40 s");
     EXPECT_EQ(summarizeRun(monitor, 45, "--for").portSilences, 1);
+}
+
+// Today's log of a discharge cut off by a power cut: 2 zero lines, then 3 s of the clock, and
+// the last line cut short.
+std::string cutOffLog() {
+    std::string log = platform::utf8ToGbk(history::kLogHeader) + "\r\n";
+    for (const char* line : {"9时0分0秒,12.345,V,1.234,A,15.234,W,10.004,R,0,Wh,0,Ah",
+                             "9时0分1秒,12.345,V,1.234,A,15.234,W,10.004,R,0,Wh,0,Ah",
+                             "9时0分2秒,12.345,V,1.234,A,15.234,W,10.004,R,12.298,Wh,1.199,Ah",
+                             "9时0分3秒,12.345,V,1.234,A,15.234,W,10.004,R,12.302,Wh,1.199,Ah",
+                             "9时0分4秒,12.345,V,1.234,A,15.234,W,10.004,R,12.306,Wh,1.200,Ah"}) {
+        log += platform::utf8ToGbk(line) + "\r\n";
+    }
+    return log + platform::utf8ToGbk("9时0分5秒,12.345,V,1.2");
+}
+
+// Asked to resume, the run carries the clock and the totals on from the end of today's log;
+// not asked, it only reads them, for the notice.
+TEST(MonitorRun, ResumeCarriesTheClockAndTheTotalsOnFromTodaysLog) {
+    for (const bool resume : {false, true}) {
+        FakeBinding binding({2024, 3, 15, 14, 30, 0});
+        const std::string path = testing::joinPath("/opt/pemvora", "QUMA2024315.csv");
+        binding.logFiles.put(path, cutOffLog());
+        RunPlan plan;
+        plan.openPort = 1;
+        plan.record = true;
+        plan.stopwatch = true;
+        plan.resume = resume;
+        MonitorRun run(binding, plan);
+        run.start();
+        const MainForm& form = run.monitor().form;
+        ASSERT_TRUE(run.todaysLog()) << resume;
+        ASSERT_TRUE(run.todaysLog()->point) << resume;
+        EXPECT_EQ(run.todaysLog()->point->seconds, 3) << resume;
+        if (!resume) {
+            EXPECT_EQ(run.resumeNotice(),
+                      "today's log QUMA2024315.csv ends with a clock at 00:00:03, 12.306 Wh, "
+                      "1.200 Ah; --resume carries them on");
+            EXPECT_EQ(form.秒数.text(), "0");
+            EXPECT_EQ(form.瓦时显示框.text(), "0");
+            continue;
+        }
+        EXPECT_EQ(run.resumeNotice(),
+                  "carrying on today's log QUMA2024315.csv: the clock from 00:00:03, 12.306 Wh, "
+                  "1.200 Ah");
+        EXPECT_EQ(form.秒数.text(), "3");
+        EXPECT_EQ(form.瓦时显示框.text(), "12.306");
+        EXPECT_EQ(form.安时显示框.text(), "1.200");
+        // Two seconds of 12.345 V and 1.234 A on top.
+        for (int i = 0; i < 8; ++i) {
+            binding.time.advance(100);
+            binding.device.deliver(testing::hexBytes(kFrame));
+            binding.time.advance(150);
+        }
+        EXPECT_EQ(form.秒数.text(), "5");
+        EXPECT_EQ(form.瓦时显示框.text(),
+                  history::totalText((12.306 * 3600 + 2 * 12.345 * 1.234) / 3600));
+        EXPECT_EQ(form.安时显示框.text(), history::totalText((1.2 * 3600 + 2 * 1.234) / 3600));
+        // The log goes on from the carried totals, its first line on a line of its own after the
+        // cut one.
+        const std::string log = *binding.logFiles.bytes(path);
+        EXPECT_NE(log.find(platform::utf8ToGbk(
+                      "\r\n14时30分1秒,12.345,V,1.234,A,15.234,W,10.004,R,12.306,Wh,1.200,Ah\r\n")),
+                  std::string::npos);
+    }
+}
+
+TEST(MonitorRun, ResumeWithoutTotalsStartsFromZeroAndSaysWhy) {
+    FakeBinding binding({2024, 3, 15, 14, 30, 0});
+    RunPlan plan;
+    plan.openPort = 1;
+    plan.resume = true;
+    MonitorRun run(binding, plan);
+    run.start();
+    EXPECT_EQ(run.resumeNotice(), "--resume: no daily log QUMA2024315.csv today; starting from 0");
+    EXPECT_EQ(run.monitor().form.瓦时显示框.text(), "0");
 }
 
 TEST(MonitorRun, AfterShutDownNoTimerTicksAndThePortIsClosed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/run_plan.h"
@@ -72,6 +73,25 @@ TEST(WindowSettings, TestConditionsAndTheirProblems) {
     const WindowSettings none = windowSettingsFrom(platform::MemorySettings{});
     EXPECT_FALSE(none.startWhen || none.stopWhen);
     EXPECT_TRUE(none.testProblems.empty());
+}
+
+// [test] resume=true carries the clock on in the window's run; a value that is no truth value
+// is said and leaves it off.
+TEST(WindowSettings, ResumeFromTheTestSection) {
+    for (const auto& [value, resume, problem] :
+         {std::tuple{"true", true, ""}, std::tuple{"off", false, ""},
+          std::tuple{"maybe", false, "[test] resume must be true or false, not 'maybe'"}}) {
+        platform::MemorySettings settings;
+        settings.set("test", "resume", value);
+        const WindowSettings wanted = windowSettingsFrom(settings);
+        EXPECT_EQ(wanted.resume, resume) << value;
+        EXPECT_EQ(wanted.testProblems,
+                  *problem == '\0' ? std::vector<std::string>{} : std::vector<std::string>{problem})
+            << value;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(windowRunPlan(wanted, nullptr, "bench", warnings).resume, resume) << value;
+    }
+    EXPECT_FALSE(windowSettingsFrom(platform::MemorySettings{}).resume);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "daily_log.h"
+#include "platform/gbk.h"
 #include "platform/terminal_line.h"
 #include "scene.h"
 
@@ -619,6 +620,66 @@ TEST(E2eLogTest, AnOpenLineWithoutFramesIsSaidSilentAndCounted) {
         QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summaryFile))).object();
     EXPECT_EQ(summary["port_silent"].toInt(), 1);
     EXPECT_EQ(summary["port_lost"].toInt(), 0);
+}
+
+// A discharge cut off by a power cut: today's log ends with 65 s of the clock's totals and a
+// line cut short. A logger says what the log offers; one with --resume carries it on.
+TEST(E2eLogTest, ResumeCarriesTheClockAndTheTotalsOnFromTodaysLog) {
+    const Scene scene;
+    const std::string name = todaysLogName();
+    std::string cutOff = kGbkHeader + "\r\n";
+    for (int second = 0; second < 67; ++second) {
+        const int counted = std::max(second - 1, 0);  // two lines before the clock's first tick
+        const std::string totals = counted == 0
+                                       ? "0,Wh,0,Ah"
+                                       : "9." + std::to_string(3000 + counted * 10) + ",Wh,1." +
+                                             std::to_string(2000 + counted * 10) + ",Ah";
+        cutOff += platform::utf8ToGbk("0时" + std::to_string(1 + second / 60) + "分" +
+                                      std::to_string(second % 60) +
+                                      "秒,3.300,V,0.500,A,1.650,W,6.600,R," + totals) +
+                  "\r\n";
+    }
+    cutOff += platform::utf8ToGbk("0时2分7秒,3.300,V,0.5");
+    for (const char* folder : {"told", "resumed"}) {
+        fs::create_directory(scene.dir() / folder);
+        std::ofstream(scene.dir() / folder / name, std::ios::binary) << cutOff;
+    }
+    const std::string figures = "00:01:05, 9.3650 Wh, 1.2650 Ah";
+    const auto sim = scene.startSim(1);
+
+    const Finished told = runToEnd(scene.start({"log", "--port", "1", "--record", "--log-dir",
+                                                (scene.dir() / "told").string(), "--for", "1"}),
+                                   15s);
+    const Finished resumed =
+        runToEnd(scene.start({"log", "--port", "1", "--record", "--stopwatch", "--resume",
+                              "--log-dir", (scene.dir() / "resumed").string(), "--for", "3",
+                              "--summary", (scene.dir() / "summary.json").string()}),
+                 15s);
+    if (todaysLogName() != name) {
+        GTEST_SKIP() << "the date changed during the test";
+    }
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(contains(told.err, "pemvora log: today's log " + name + " ends with a clock at " +
+                                       figures + "; --resume carries them on\n"))
+        << told.err;
+    EXPECT_TRUE(contains(told.err, "pemvora log: totals: 0 Wh, 0 Ah\n")) << told.err;
+
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(contains(resumed.err, "pemvora log: carrying on today's log " + name +
+                                          ": the clock from " + figures + "\n"))
+        << resumed.err;
+    // The clock and the totals went on from there: 12.345 V and 1.234 A for about 3 s.
+    const QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(scene.dir() / "summary.json")))
+            .object();
+    EXPECT_GT(summary["watt_hours"].toDouble(), 9.365);
+    EXPECT_LT(summary["watt_hours"].toDouble(), 9.365 + 0.1);
+    EXPECT_GT(summary["amp_hours"].toDouble(), 1.265);
+    const std::vector<DailyLog> logs = readDailyLogs(scene.dir() / "resumed");
+    ASSERT_EQ(logs.size(), 1U);
+    const DataLine last = parseDataLine(logs.front().lines.back());
+    EXPECT_EQ(last.reading, Reading::Steady);
+    EXPECT_GT(std::stod(last.wattHours), 9.365) << last.wattHours;
 }
 
 TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
