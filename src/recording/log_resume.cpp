@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "history/housekeeping.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
+#include "recording/log_name.h"
 #include "recording/log_reader.h"
 
 namespace pemvora::recording {
@@ -80,12 +83,33 @@ private:
     std::string ahText_;
 };
 
-void feed(RunTally& tally, const std::string& bytes) {
+std::string logNameOf(const Date& date) {
+    return history::dailyLogName(platform::LocalTime{date.year, date.month, date.day});
+}
+
+// The lines of `day` in its log's bytes. 15 January's log is also 5 November's, its January
+// lines first: the lines after the time of day steps back are November's. A file of such a pair
+// without a step back holds the lines of one of its dates, taken for those of `day`.
+void feed(RunTally& tally, const std::string& bytes, const Date& day) {
+    std::vector<Date> dates = datesOfLogName(logNameOf(day));
+    const bool secondOfPair = dates.size() == 2 && dates[1] == day;
+    if (dates.empty()) {
+        dates.push_back(day);
+    }
+    RunTally all = tally;
+    RunTally days = tally;
     LogParser parser(
-        {}, [&tally](const Record& record) { tally.line(record.line); },
+        std::move(dates),
+        [&all, &days, &day](const Record& record) {
+            all.line(record.line);
+            if (record.date == day) {
+                days.line(record.line);
+            }
+        },
         [](std::int64_t, LineFault, std::string_view) {});
     parser.feed(bytes);
     parser.finish();
+    tally = secondOfPair && parser.secondDateFrom() == 0 ? all : days;
 }
 
 Date dayBefore(const Date& date, int days) {
@@ -97,14 +121,14 @@ Date dayBefore(const Date& date, int days) {
 TodaysLog readTodaysLog(const Date& today,
                         const std::function<std::optional<std::string>(const Date&)>& logOfDay) {
     TodaysLog log;
-    log.name = history::dailyLogName(platform::LocalTime{today.year, today.month, today.day});
+    log.name = logNameOf(today);
     const std::optional<std::string> bytes = logOfDay(today);
     log.exists = bytes.has_value();
     if (!bytes) {
         return log;
     }
     RunTally todays;
-    feed(todays, *bytes);
+    feed(todays, *bytes, today);
     if (!todays.point()) {
         return log;
     }
@@ -112,13 +136,14 @@ TodaysLog readTodaysLog(const Date& today,
     int daysBack = 0;
     if (!todays.began()) {
         while (daysBack < kMostDaysBack) {
-            const std::optional<std::string> earlier = logOfDay(dayBefore(today, daysBack + 1));
+            const Date day = dayBefore(today, daysBack + 1);
+            const std::optional<std::string> earlier = logOfDay(day);
             if (!earlier) {
                 break;
             }
             ++daysBack;
             RunTally alone;
-            feed(alone, *earlier);
+            feed(alone, *earlier, day);
             if (alone.began() || !alone.any()) {
                 break;
             }
@@ -131,11 +156,12 @@ TodaysLog readTodaysLog(const Date& today,
     // The days of the run in their order, one at a time.
     RunTally run;
     for (int back = daysBack; back > 0; --back) {
-        if (const std::optional<std::string> earlier = logOfDay(dayBefore(today, back))) {
-            feed(run, *earlier);
+        const Date day = dayBefore(today, back);
+        if (const std::optional<std::string> earlier = logOfDay(day)) {
+            feed(run, *earlier, day);
         }
     }
-    feed(run, *bytes);
+    feed(run, *bytes, today);
     log.point = run.point();
     return log;
 }

@@ -24,7 +24,7 @@ public:
     // `count` lines from hh:mm:ss on, the clock running (the totals grow as the clock's tick
     // makes them) or not.
     DayLog& seconds(int hour, int minute, int second, std::int64_t count, bool running = true) {
-        std::int64_t at = std::int64_t{hour} * 3600 + minute * 60 + second;
+        std::int64_t at = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
         for (std::int64_t i = 0; i < count; ++i, ++at) {
             if (running) {
                 wattSeconds_ += 3.3 * 0.5;
@@ -75,8 +75,8 @@ public:
         logs_[isoDate(date)] = std::move(bytes);
         return *this;
     }
-    [[nodiscard]] TodaysLog read() const {
-        return readTodaysLog(kToday, [this](const Date& date) -> std::optional<std::string> {
+    [[nodiscard]] TodaysLog read(const Date& today = kToday) const {
+        return readTodaysLog(today, [this](const Date& date) -> std::optional<std::string> {
             const auto found = logs_.find(isoDate(date));
             return found == logs_.end() ? std::nullopt : std::optional(found->second);
         });
@@ -136,7 +136,7 @@ TEST(LogResume, TheRunThatEndsTodaysLogGivesTheClockAndTheTotals) {
 TEST(LogResume, ARunThatBeganOnAnEarlierDayIsReadBackThroughItsLogs) {
     // The monitor ran on through the days, each day's log carrying the totals on.
     DayLog whole;
-    whole.seconds(20, 55, 55, 5, false).seconds(21, 0, 0, 3 * 3600);
+    whole.seconds(20, 55, 55, 5, false).seconds(21, 0, 0, std::int64_t{3} * 3600);
     const std::size_t firstEnd = whole.bytes().size();
     whole.seconds(0, 0, 0, 86'400);
     const std::size_t secondEnd = whole.bytes().size();
@@ -159,6 +159,25 @@ TEST(LogResume, ARunThatBeganOnAnEarlierDayIsReadBackThroughItsLogs) {
     Days gap;
     gap.put({2024, 3, 14}, second).put(kToday, third);
     EXPECT_EQ(gap.read().point->seconds, 86'400 + 6 * 3600 + 4 * 60 + 5);
+}
+
+// 5 November's log is 15 January's too, its January lines first: only its November lines go
+// on from the day before.
+TEST(LogResume, OnlyTodaysLinesOfASharedNameCount) {
+    DayLog november;
+    november.seconds(23, 0, 0, 1, false).seconds(23, 0, 1, 100);
+    const std::size_t fourthEnd = november.bytes().size();
+    november.seconds(0, 0, 0, 30);
+    DayLog january;
+    january.seconds(8, 0, 0, 1, false).seconds(8, 0, 1, 50);
+    Days days;
+    days.put({2024, 11, 4}, november.bytes().substr(0, fourthEnd))
+        .put({2024, 11, 5}, january.bytes() + november.bytes().substr(fourthEnd));
+    const TodaysLog today = days.read({2024, 11, 5});
+    EXPECT_EQ(today.name, "QUMA2024115.csv");
+    ASSERT_TRUE(today.point);
+    EXPECT_EQ(today.point->seconds, 130);
+    EXPECT_EQ(today.point->wattHours, november.wattHours());
 }
 
 TEST(LogResume, TheNoticeSaysWhatTodaysLogOffers) {
