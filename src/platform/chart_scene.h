@@ -42,7 +42,8 @@ struct ChartBox {
 enum class ChartAlign { Start, Centre, End };
 
 // A text on one line, in the axis colour, aligned inside its box (left, centre or right;
-// top, centre or bottom); it may stand out of the box.
+// top, centre or bottom). A text wider or higher than its box is cut at the box's edges by
+// the Qt painter and not by GDI, as each has drawn it so far.
 struct ChartText {
     std::string text;
     ChartBox box;
