@@ -1,14 +1,11 @@
 #include "app/window_scale.h"
 
-#include <cstdint>
+#include "platform/scaled_length.h"
 
 namespace pemvora::app {
 
 int scaledLength(int value, int to, int from) {
-    const std::int64_t product = static_cast<std::int64_t>(value) * to;
-    const std::int64_t magnitude = (product < 0 ? -product : product) * 2 + from;
-    const auto rounded = static_cast<int>(magnitude / (2 * static_cast<std::int64_t>(from)));
-    return product < 0 ? -rounded : rounded;
+    return platform::scaledLength(value, to, from);
 }
 
 Rect scaledRect(const Rect& rect, int dpi) {

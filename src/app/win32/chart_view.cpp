@@ -8,16 +8,10 @@
 #include <string>
 
 #include "app/window_scale.h"
-#include "platform/number_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
 namespace {
-
-// Margins around the plot, in px at 96 dpi, as the Qt view keeps them.
-constexpr int kLabelGap = 4;
-constexpr int kOuterMargin = 8;
-constexpr int kTickGap = 2;
 
 // The point tip's timers, on the chart's window.
 constexpr UINT_PTR kTipDelayTimer = 1;
@@ -27,12 +21,6 @@ constexpr int kTipMaxWidth = 600;  // px; a longer tip breaks into lines
 platform::PlotArea plotAreaOf(const RECT& plot) {
     return {static_cast<double>(plot.left), static_cast<double>(plot.top),
             static_cast<double>(plot.right), static_cast<double>(plot.bottom)};
-}
-
-// k * max / divisions rounded half up, in whole numbers: the label of scale step k.
-std::int64_t stepValue(int k, int max, int divisions) {
-    const std::int64_t twice = 2 * static_cast<std::int64_t>(k) * max;
-    return (twice + divisions) / (2 * static_cast<std::int64_t>(divisions));
 }
 
 int textWidth(HDC dc, const std::string& text) {
@@ -52,6 +40,51 @@ int lineHeight(HDC dc) {
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     return static_cast<int>(metrics.tmHeight);
+}
+
+// The chart's texts measured in the font selected into `dc`.
+platform::ChartTextMetrics metricsOf(HDC dc) {
+    return {lineHeight(dc), [dc](const std::string& text) { return textWidth(dc, text); }};
+}
+
+// The scene's places on whole pixels, as GDI takes them.
+int whole(double place) {
+    return static_cast<int>(std::lround(place));
+}
+
+RECT rectOf(const platform::ChartBox& box) {
+    return {whole(box.x), whole(box.y), whole(box.x + box.width), whole(box.y + box.height)};
+}
+
+UINT formatOf(const platform::ChartText& text) {
+    UINT format = 0;
+    switch (text.horizontal) {
+        case platform::ChartAlign::Start:
+            format |= DT_LEFT;
+            break;
+        case platform::ChartAlign::Centre:
+            format |= DT_CENTER;
+            break;
+        case platform::ChartAlign::End:
+            format |= DT_RIGHT;
+            break;
+    }
+    switch (text.vertical) {
+        case platform::ChartAlign::Start:
+            format |= DT_TOP;
+            break;
+        case platform::ChartAlign::Centre:
+            format |= DT_VCENTER;
+            break;
+        case platform::ChartAlign::End:
+            format |= DT_BOTTOM;
+            break;
+    }
+    return format;
+}
+
+void drawText(HDC dc, const platform::ChartText& text) {
+    drawText(dc, text.text, rectOf(text.box), formatOf(text));
 }
 
 void fill(HDC dc, const RECT& box, COLORREF colour) {
@@ -230,26 +263,8 @@ ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {
     return key;
 }
 
-RECT ChartView::plotArea(HDC dc, int width, int height) const {
-    const int text = lineHeight(dc);
-    int top = text / 2 + px(4);  // half a label above the top step, and a little air
-    if (chart_.showTitle() || chart_.showLegend() || !chart_.verticalTitle().empty()) {
-        top += text + px(2);
-    }
-    int widest = textWidth(dc, "0");
-    const int divisions = chart_.verticalDivisions();
-    for (int k = 1; k <= divisions; ++k) {
-        widest = std::max(
-            widest,
-            textWidth(dc, platform::intToText(stepValue(k, chart_.verticalMax(), divisions))));
-    }
-    const int left = px(kOuterMargin) + widest + px(kLabelGap);
-    int right = width - px(kOuterMargin);
-    if (!chart_.horizontalTitle().empty()) {
-        right -= textWidth(dc, chart_.horizontalTitle()) + px(kLabelGap);
-    }
-    const int bottom = height - text - px(kTickGap) - px(2);
-    return {left, top, std::max(left + 1, right), std::max(top + 1, bottom)};
+platform::ChartPixels ChartView::pixels() const {
+    return {dpi_, true};
 }
 
 void ChartView::paint(HDC dc, int width, int height) {
@@ -269,8 +284,7 @@ void ChartView::paint(HDC dc, int width, int height) {
         }
         scale_ = ::CreateCompatibleBitmap(dc, width, height);
         const MemoryDc layer(dc, scale_, font);
-        scalePlot_ = plotArea(layer.dc(), width, height);
-        paintScale(layer.dc(), width, height, scalePlot_);
+        scalePlot_ = paintScale(layer.dc(), width, height);
         scaleKey_ = std::move(key);
         ++scaleDrawings_;
         tracePlot();
@@ -286,122 +300,81 @@ void ChartView::paint(HDC dc, int width, int height) {
     ::DeleteObject(back);
 }
 
-void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) const {
-    const RECT whole{0, 0, width, height};
-    fill(dc, whole, scaleKey(width, height).back);
+RECT ChartView::paintScale(HDC dc, int width, int height) const {
+    const platform::ChartScaleScene scene =
+        platform::chartScaleScene(chart_, width, height, pixels(), metricsOf(dc));
+    const RECT control = rectOf(scene.whole);
+    fill(dc, control, scene.back.value_or(::GetSysColor(COLOR_BTNFACE)));
     ::SetBkMode(dc, TRANSPARENT);
-    const COLORREF axis = chart_.axisColor();
-    ::SetTextColor(dc, axis);
-    const int text = lineHeight(dc);
-    HPEN axisPen = ::CreatePen(PS_SOLID, px(1), axis);
+    ::SetTextColor(dc, scene.axis);
+    HPEN axisPen = ::CreatePen(PS_SOLID, whole(scene.lineWidth), scene.axis);
     // GDI dots a pen only one pixel wide.
-    HPEN stepPen = ::CreatePen(PS_DOT, 1, platform::kGrey);
+    HPEN stepPen = ::CreatePen(PS_DOT, 1, scene.stepColor);
     const HGDIOBJ oldPen = ::SelectObject(dc, axisPen);
 
-    if (chart_.showBorder()) {
+    if (scene.border) {
         const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-        ::Rectangle(dc, 0, 0, width, height);
+        ::Rectangle(dc, control.left, control.top, control.right, control.bottom);
         ::SelectObject(dc, oldBrush);
     }
-    if (chart_.showTitle()) {
-        drawText(dc, chart_.chartTitle(), {0, px(2), width, px(2) + text}, DT_CENTER | DT_TOP);
+    for (const auto* title : {&scene.title, &scene.verticalTitle}) {
+        if (*title) {
+            drawText(dc, **title);
+        }
     }
-    if (!chart_.verticalTitle().empty()) {
-        drawText(dc, chart_.verticalTitle(), {px(kOuterMargin), px(2), width, px(2) + text},
-                 DT_LEFT | DT_TOP);
-    }
-    // Labels right-aligned against the axis, each centred on its step level, and a dotted grey
-    // line across the plot at every step.
-    const int divisions = chart_.verticalDivisions();
-    const int plotHeight = plot.bottom - plot.top;
-    for (int k = 0; k <= divisions; ++k) {
-        const int y = plot.bottom - plotHeight * k / divisions;
-        const std::string label =
-            k == 0 ? "0" : platform::intToText(stepValue(k, chart_.verticalMax(), divisions));
-        drawText(dc, label, {0, y - text / 2, plot.left - px(kLabelGap), y - text / 2 + text},
-                 DT_RIGHT | DT_VCENTER);
-        if (k > 0) {
+    const RECT plot = rectOf({scene.plot.left, scene.plot.top, scene.plot.right - scene.plot.left,
+                              scene.plot.bottom - scene.plot.top});
+    for (const platform::ChartStep& step : scene.steps) {
+        drawText(dc, step.label);
+        if (step.line) {
             ::SelectObject(dc, stepPen);
             ::SetBkMode(dc, TRANSPARENT);
+            const int y = whole(step.y);
             line(dc, plot.left, y, plot.right, y);
             ::SelectObject(dc, axisPen);
         }
     }
     line(dc, plot.left, plot.bottom, plot.left, plot.top);
     line(dc, plot.left, plot.bottom, plot.right, plot.bottom);
-    if (!chart_.horizontalTitle().empty()) {
-        drawText(
-            dc, chart_.horizontalTitle(),
-            {plot.right + px(kLabelGap), plot.bottom - text / 2, width, plot.bottom + text / 2},
-            DT_LEFT | DT_VCENTER);
+    if (scene.horizontalTitle) {
+        drawText(dc, *scene.horizontalTitle);
     }
-    const int points = chart_.pointCount();
-    const double slot = static_cast<double>(plot.right - plot.left) / points;
-    for (int p = 0; p < points; ++p) {
-        const std::string& label = chart_.labelAt(p);
-        if (!label.empty()) {
-            const int left = plot.left + static_cast<int>(p * slot);
-            drawText(dc, label,
-                     {left, plot.bottom + px(kTickGap), left + static_cast<int>(slot),
-                      plot.bottom + px(kTickGap) + text},
-                     DT_CENTER | DT_TOP);
-        }
+    for (const platform::ChartText& label : scene.pointLabels) {
+        drawText(dc, label);
     }
     ::SelectObject(dc, oldPen);
     ::DeleteObject(stepPen);
     ::DeleteObject(axisPen);
+    return plot;
 }
 
 void ChartView::paintCurves(HDC dc, const RECT& plot) const {
-    const int points = chart_.pointCount();
-    const double slot = static_cast<double>(plot.right - plot.left) / points;
-    const platform::PlotArea area = plotAreaOf(plot);
-    const int text = lineHeight(dc);
+    const platform::ChartCurvesScene scene =
+        platform::chartCurvesScene(chart_, plotAreaOf(plot), pixels(), metricsOf(dc));
     ::SetBkMode(dc, TRANSPARENT);
-    std::vector<POINT> at(static_cast<std::size_t>(points));
-    const int marker = px(kMarkerSize);
-    const int half = marker / 2;
-    for (int curve = 0; curve < chart_.curveCount(); ++curve) {
-        const COLORREF colour = chart_.colorOf(curve);
-        for (int p = 0; p < points; ++p) {
-            const platform::ChartPoint point = platform::pointPosition(chart_, area, curve, p);
-            at[static_cast<std::size_t>(p)] = {static_cast<int>(std::lround(point.x)),
-                                               static_cast<int>(std::lround(point.y))};
+    std::vector<POINT> at;
+    for (const platform::ChartCurveScene& curve : scene.curves) {
+        at.clear();
+        for (const platform::ChartPoint& point : curve.line) {
+            at.push_back({whole(point.x), whole(point.y)});
         }
-        HPEN pen = ::CreatePen(PS_SOLID, px(1), colour);
+        HPEN pen = ::CreatePen(PS_SOLID, whole(scene.lineWidth), curve.color);
         const HGDIOBJ oldPen = ::SelectObject(dc, pen);
-        ::Polyline(dc, at.data(), points);
+        ::Polyline(dc, at.data(), static_cast<int>(at.size()));
         ::SelectObject(dc, oldPen);
         ::DeleteObject(pen);
-        for (const POINT& point : at) {
-            fill(dc,
-                 {point.x - half, point.y - half, point.x - half + marker, point.y - half + marker},
-                 colour);
+        for (const platform::ChartBox& marker : curve.markers) {
+            fill(dc, rectOf(marker), curve.color);
         }
-        if (chart_.showPointValues()) {
-            ::SetTextColor(dc, chart_.axisColor());
-            for (int p = 0; p < points; ++p) {
-                const POINT& point = at[static_cast<std::size_t>(p)];
-                const int reach = static_cast<int>(slot);
-                drawText(dc,
-                         platform::fixedDecimals(chart_.valueAt(curve, p), chart_.valueDecimals()),
-                         {point.x - reach, point.y - half - text, point.x + reach, point.y - half},
-                         DT_CENTER | DT_BOTTOM);
-            }
+        ::SetTextColor(dc, scene.axis);
+        for (const platform::ChartText& value : curve.values) {
+            drawText(dc, value);
         }
     }
-    if (chart_.showLegend()) {
-        int x = plot.right;
-        for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
-            const std::string& name = chart_.nameOf(curve);
-            x -= textWidth(dc, name);
-            ::SetTextColor(dc, chart_.axisColor());
-            drawText(dc, name, {x, px(2), x + textWidth(dc, name), px(2) + text}, DT_LEFT | DT_TOP);
-            x -= marker + px(kLabelGap);
-            const int top = px(2) + (text - marker) / 2;
-            fill(dc, {x, top, x + marker, top + marker}, chart_.colorOf(curve));
-            x -= 2 * px(kLabelGap);
-        }
+    for (const platform::ChartLegendEntry& entry : scene.legend) {
+        ::SetTextColor(dc, scene.axis);
+        drawText(dc, entry.name);
+        fill(dc, rectOf(entry.marker), entry.color);
     }
 }
 
@@ -415,12 +388,7 @@ TTTOOLINFOW ChartView::tipTool() {
 }
 
 std::optional<platform::MarkerHit> ChartView::markerUnder(POINT at) const {
-    const double toTable = static_cast<double>(kTableDpi) / dpi_;
-    const platform::PlotArea plot = plotAreaOf(scalePlot_);
-    return platform::markerAt(
-        chart_,
-        {plot.left * toTable, plot.top * toTable, plot.right * toTable, plot.bottom * toTable},
-        at.x * toTable, at.y * toTable);
+    return platform::chartMarkerUnder(chart_, plotAreaOf(scalePlot_), pixels(), at.x, at.y);
 }
 
 void ChartView::mouseMoved(POINT at) {
@@ -445,15 +413,16 @@ void ChartView::showTip() {
     ::KillTimer(window_, kTipDelayTimer);
     // A tick may have scrolled the marker away while the pointer rested, or brought another
     // one under it: the tip is for the marker under the pointer now, if any.
-    const std::optional<platform::MarkerHit> hit = markerUnder(restingAt_);
-    if (!hit || tip_ == nullptr) {
+    const std::optional<platform::ChartTip> tip =
+        platform::chartTipAt(chart_, plotAreaOf(scalePlot_), pixels(), restingAt_.x, restingAt_.y);
+    if (!tip || tip_ == nullptr) {
         return;
     }
-    tipText_ = platform::win32::widen(chart_.tipText(hit->curve, hit->point));
+    tipText_ = platform::win32::widen(tip->text);
     TTTOOLINFOW tool = tipTool();
     tool.lpszText = tipText_.data();
     ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    POINT below{restingAt_.x, restingAt_.y + px(platform::kChartTipBelow)};
+    POINT below{whole(tip->x), whole(tip->y)};
     ::ClientToScreen(window_, &below);
     ::SendMessageW(tip_, TTM_TRACKPOSITION, 0, MAKELPARAM(below.x, below.y));
     ::SendMessageW(tip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/chart_geometry.h"
+#include "platform/chart_scene.h"
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
 
@@ -84,8 +85,10 @@ private:
         friend bool operator==(const ScaleKey&, const ScaleKey&) = default;
     };
     [[nodiscard]] ScaleKey scaleKey(int width, int height) const;
-    [[nodiscard]] RECT plotArea(HDC dc, int width, int height) const;
-    void paintScale(HDC dc, int width, int height, const RECT& plot) const;
+    // The scene's arithmetic: lengths at the chart's DPI, places on whole pixels.
+    [[nodiscard]] platform::ChartPixels pixels() const;
+    // Draws what lies under the curves with the font selected into `dc`; returns the plot area.
+    RECT paintScale(HDC dc, int width, int height) const;
     void paintCurves(HDC dc, const RECT& plot) const;
     // The marker under a point of the window, found at the table's 96 dpi, where a marker's
     // size and slack are given.

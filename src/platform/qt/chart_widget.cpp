@@ -13,32 +13,55 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/number_text.h"
 #include "platform/qt/qt_conversions.h"
 
 namespace pemvora::platform::qt {
 namespace {
 
-// Margins around the plot, in px.
-constexpr int kLabelGap = 4;     // between a scale label and the vertical axis
-constexpr int kOuterMargin = 8;  // left of the labels, right of the plot
-constexpr int kTickGap = 2;      // between the plot and a point label
-constexpr int kCopyBand = 64;    // device lines of the scale layer copied at a time
+constexpr int kCopyBand = 64;  // device lines of the scale layer copied at a time
 
-// k * max / divisions rounded half up, in whole numbers: the label of scale step k.
-std::int64_t stepValue(int k, int max, int divisions) {
-    const std::int64_t twice = 2 * static_cast<std::int64_t>(k) * max;
-    return (twice + divisions) / (2 * static_cast<std::int64_t>(divisions));
+// The painter places at fractions of a pixel and scales to the screen itself.
+constexpr platform::ChartPixels kPixels{};
+
+platform::ChartTextMetrics metricsOf(const QFontMetrics& metrics) {
+    return {metrics.height(), [&metrics](const std::string& text) {
+                return metrics.horizontalAdvance(toQString(text));
+            }};
 }
 
-int widestLabel(const QFontMetrics& metrics, const platform::LineChart& chart) {
-    int widest = metrics.horizontalAdvance(QStringLiteral("0"));
-    const int divisions = chart.verticalDivisions();
-    for (int k = 1; k <= divisions; ++k) {
-        const std::string label = platform::intToText(stepValue(k, chart.verticalMax(), divisions));
-        widest = std::max(widest, metrics.horizontalAdvance(toQString(label)));
+QRectF rectOf(const platform::ChartBox& box) {
+    return {box.x, box.y, box.width, box.height};
+}
+
+int flagsOf(const platform::ChartText& text) {
+    int flags = 0;
+    switch (text.horizontal) {
+        case platform::ChartAlign::Start:
+            flags |= Qt::AlignLeft;
+            break;
+        case platform::ChartAlign::Centre:
+            flags |= Qt::AlignHCenter;
+            break;
+        case platform::ChartAlign::End:
+            flags |= Qt::AlignRight;
+            break;
     }
-    return widest;
+    switch (text.vertical) {
+        case platform::ChartAlign::Start:
+            flags |= Qt::AlignTop;
+            break;
+        case platform::ChartAlign::Centre:
+            flags |= Qt::AlignVCenter;
+            break;
+        case platform::ChartAlign::End:
+            flags |= Qt::AlignBottom;
+            break;
+    }
+    return flags;
+}
+
+void drawText(QPainter& painter, const platform::ChartText& text) {
+    painter.drawText(rectOf(text.box), flagsOf(text), toQString(text.text));
 }
 
 }  // namespace
@@ -84,37 +107,28 @@ QString ChartWidget::shownTip() const {
     return tip_->isVisible() ? tip_->text() : QString();
 }
 
-QRectF ChartWidget::plotArea() const {
+platform::ChartScaleScene ChartWidget::scaleScene() const {
     const QFontMetrics metrics(font());
-    const int lineHeight = metrics.height();
-    double top = lineHeight / 2.0 + 4;  // half a label above the top step, and a little air
-    if (chart_.showTitle() || chart_.showLegend() || !chart_.verticalTitle().empty()) {
-        top += lineHeight + 2;
-    }
-    const double left = kOuterMargin + widestLabel(metrics, chart_) + kLabelGap;
-    double right = width() - kOuterMargin;
-    if (!chart_.horizontalTitle().empty()) {
-        right -= metrics.horizontalAdvance(toQString(chart_.horizontalTitle())) + kLabelGap;
-    }
-    const double bottom = height() - lineHeight - kTickGap - 2;
-    return {QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom))};
+    return platform::chartScaleScene(chart_, width(), height(), kPixels, metricsOf(metrics));
+}
+
+platform::PlotArea ChartWidget::plot() const {
+    const QFontMetrics metrics(font());
+    return platform::chartPlotArea(chart_, width(), height(), kPixels, metricsOf(metrics));
+}
+
+QRectF ChartWidget::plotArea() const {
+    const platform::PlotArea plot = this->plot();
+    return {QPointF(plot.left, plot.top), QPointF(plot.right, plot.bottom)};
 }
 
 QPointF ChartWidget::pointPosition(int curve, int point) const {
-    return pointPosition(plotArea(), curve, point);
-}
-
-platform::PlotArea ChartWidget::plotAreaOf(const QRectF& plot) {
-    return {plot.left(), plot.top(), plot.right(), plot.bottom()};
-}
-
-QPointF ChartWidget::pointPosition(const QRectF& plot, int curve, int point) const {
-    const platform::ChartPoint at = platform::pointPosition(chart_, plotAreaOf(plot), curve, point);
+    const platform::ChartPoint at = platform::pointPosition(chart_, plot(), curve, point);
     return {at.x, at.y};
 }
 
 std::optional<ChartWidget::Hit> ChartWidget::markerAt(QPoint pos) const {
-    return platform::markerAt(chart_, plotAreaOf(plotArea()), pos.x(), pos.y());
+    return platform::chartMarkerUnder(chart_, plot(), kPixels, pos.x(), pos.y());
 }
 
 ChartWidget::ScaleKey ChartWidget::scaleKey(QImage::Format format, qreal pixelRatio) const {
@@ -145,7 +159,7 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QPaintDevice* target = painter.paintEngine()->paintDevice();
     const qreal ratio = devicePixelRatioF();
-    QRectF plot;
+    platform::PlotArea plot;
     if (target != nullptr && target->devType() == QInternal::Image && ratio == std::floor(ratio)) {
         ScaleKey key = scaleKey(static_cast<const QImage*>(target)->format(), ratio);
         if (scale_.isNull() || !(key == scaleKey_)) {
@@ -175,119 +189,72 @@ void ChartWidget::paintEvent(QPaintEvent* /*event*/) {
     paintCurves(painter, plot);
 }
 
-QRectF ChartWidget::paintScale(QPainter& painter) const {
+platform::PlotArea ChartWidget::paintScale(QPainter& painter) const {
+    const platform::ChartScaleScene scene = scaleScene();
     const QRect whole = rect();
-    const QColor back =
-        chart_.backColor() ? toQColor(*chart_.backColor()) : palette().color(QPalette::Button);
-    painter.fillRect(whole, back);
-
-    const QFontMetrics metrics(font());
-    const QRectF plot = plotArea();
-    const QColor axis = toQColor(chart_.axisColor());
-    const int lineHeight = metrics.height();
-
-    if (chart_.showBorder()) {
-        painter.setPen(QPen(axis, 1));
+    painter.fillRect(whole, scene.back ? toQColor(*scene.back) : palette().color(QPalette::Button));
+    const QColor axis = toQColor(scene.axis);
+    const QPen axisPen(axis, scene.lineWidth);
+    if (scene.border) {
+        painter.setPen(axisPen);
         painter.drawRect(whole.adjusted(0, 0, -1, -1));
     }
-    if (chart_.showTitle()) {
-        painter.setPen(axis);
-        painter.drawText(QRectF(0, 2, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         toQString(chart_.chartTitle()));
+    painter.setPen(axis);
+    for (const auto* title : {&scene.title, &scene.verticalTitle}) {
+        if (*title) {
+            drawText(painter, **title);
+        }
     }
-    if (!chart_.verticalTitle().empty()) {
+    const QPen stepPen(toQColor(scene.stepColor), 1, Qt::DotLine);
+    const platform::PlotArea& plot = scene.plot;
+    for (const platform::ChartStep& step : scene.steps) {
         painter.setPen(axis);
-        painter.drawText(QRectF(kOuterMargin, 2, width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
-                         toQString(chart_.verticalTitle()));
-    }
-
-    // Scale: labels right-aligned against the axis, each centred on its step level, and a
-    // dotted grey line across the plot at every step.
-    const int divisions = chart_.verticalDivisions();
-    const double labelRight = plot.left() - kLabelGap;
-    const QPen stepPen(toQColor(platform::kGrey), 1, Qt::DotLine);
-    for (int k = 0; k <= divisions; ++k) {
-        const double y = plot.bottom() - plot.height() * k / divisions;
-        const std::string label =
-            k == 0 ? "0" : platform::intToText(stepValue(k, chart_.verticalMax(), divisions));
-        painter.setPen(axis);
-        painter.drawText(QRectF(0, y - lineHeight / 2.0, labelRight, lineHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, toQString(label));
-        if (k > 0) {
+        drawText(painter, step.label);
+        if (step.line) {
             painter.setPen(stepPen);
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            painter.drawLine(QPointF(plot.left, step.y), QPointF(plot.right, step.y));
         }
     }
-    painter.setPen(QPen(axis, 1));
-    painter.drawLine(plot.bottomLeft(), plot.topLeft());
-    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
-    if (!chart_.horizontalTitle().empty()) {
-        painter.drawText(
-            QRectF(plot.right() + kLabelGap, plot.bottom() - lineHeight / 2.0, width(), lineHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, toQString(chart_.horizontalTitle()));
+    painter.setPen(axisPen);
+    painter.drawLine(QPointF(plot.left, plot.bottom), QPointF(plot.left, plot.top));
+    painter.drawLine(QPointF(plot.left, plot.bottom), QPointF(plot.right, plot.bottom));
+    if (scene.horizontalTitle) {
+        drawText(painter, *scene.horizontalTitle);
     }
-
-    // Point slots and their labels.
-    const int points = chart_.pointCount();
-    const double slot = plot.width() / points;
-    for (int p = 0; p < points; ++p) {
-        const std::string& label = chart_.labelAt(p);
-        if (!label.empty()) {
-            painter.drawText(
-                QRectF(plot.left() + p * slot, plot.bottom() + kTickGap, slot, lineHeight),
-                Qt::AlignHCenter | Qt::AlignTop, toQString(label));
-        }
+    for (const platform::ChartText& label : scene.pointLabels) {
+        drawText(painter, label);
     }
     return plot;
 }
 
-void ChartWidget::paintCurves(QPainter& painter, const QRectF& plot) const {
+void ChartWidget::paintCurves(QPainter& painter, const platform::PlotArea& plot) const {
     const QFontMetrics metrics(font());
-    const QColor axis = toQColor(chart_.axisColor());
-    const int lineHeight = metrics.height();
-    const int points = chart_.pointCount();
-    const double slot = plot.width() / points;
-
-    // Curves, later ones over earlier ones.
-    std::vector<QPointF> line(static_cast<std::size_t>(points));
-    const double half = kMarkerSize / 2.0;
-    for (int curve = 0; curve < chart_.curveCount(); ++curve) {
-        const QColor colour = toQColor(chart_.colorOf(curve));
-        for (int p = 0; p < points; ++p) {
-            line[static_cast<std::size_t>(p)] = pointPosition(plot, curve, p);
+    const platform::ChartCurvesScene scene =
+        platform::chartCurvesScene(chart_, plot, kPixels, metricsOf(metrics));
+    const QColor axis = toQColor(scene.axis);
+    std::vector<QPointF> line;
+    for (const platform::ChartCurveScene& curve : scene.curves) {
+        const QColor colour = toQColor(curve.color);
+        line.assign(curve.line.size(), QPointF());
+        for (std::size_t p = 0; p < curve.line.size(); ++p) {
+            line[p] = {curve.line[p].x, curve.line[p].y};
         }
-        painter.setPen(QPen(colour, 1));
-        painter.drawPolyline(line.data(), points);
-        for (const QPointF& at : line) {
-            painter.fillRect(QRectF(at.x() - half, at.y() - half, kMarkerSize, kMarkerSize),
-                             colour);
+        painter.setPen(QPen(colour, scene.lineWidth));
+        painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+        for (const platform::ChartBox& marker : curve.markers) {
+            painter.fillRect(rectOf(marker), colour);
         }
-        if (chart_.showPointValues()) {
-            painter.setPen(axis);
-            for (int p = 0; p < points; ++p) {
-                const QPointF& at = line[static_cast<std::size_t>(p)];
-                const std::string value =
-                    platform::fixedDecimals(chart_.valueAt(curve, p), chart_.valueDecimals());
-                painter.drawText(
-                    QRectF(at.x() - slot, at.y() - half - lineHeight, 2 * slot, lineHeight),
-                    Qt::AlignHCenter | Qt::AlignBottom, toQString(value));
-            }
+        painter.setPen(axis);
+        for (const platform::ChartText& value : curve.values) {
+            drawText(painter, value);
         }
     }
-
-    if (chart_.showLegend()) {
-        double x = plot.right();
-        for (int curve = chart_.curveCount() - 1; curve >= 0; --curve) {
-            const QString name = toQString(chart_.nameOf(curve));
-            x -= metrics.horizontalAdvance(name);
-            painter.setPen(axis);
-            painter.drawText(QPointF(x, 2 + metrics.ascent()), name);
-            x -= kMarkerSize + kLabelGap;
-            painter.fillRect(
-                QRectF(x, 2 + (lineHeight - kMarkerSize) / 2.0, kMarkerSize, kMarkerSize),
-                toQColor(chart_.colorOf(curve)));
-            x -= 2 * kLabelGap;
-        }
+    for (const platform::ChartLegendEntry& entry : scene.legend) {
+        // The name's top left on the header line: its baseline the font's ascent below.
+        painter.setPen(axis);
+        painter.drawText(QPointF(entry.name.box.x, entry.name.box.y + metrics.ascent()),
+                         toQString(entry.name.text));
+        painter.fillRect(rectOf(entry.marker), toQColor(entry.color));
     }
 }
 
@@ -341,13 +308,15 @@ bool ChartWidget::eventFilter(QObject* watched, QEvent* event) {
 void ChartWidget::showTip() {
     // A tick may have scrolled the marker away while the pointer rested, or brought another
     // one under it: the tip is for the marker under the pointer now, if any.
-    resting_ = markerAt(restingAt_);
-    if (!resting_) {
+    const std::optional<platform::ChartTip> tip =
+        platform::chartTipAt(chart_, plot(), kPixels, restingAt_.x(), restingAt_.y());
+    resting_ = tip ? std::optional<Hit>(tip->hit) : std::nullopt;
+    if (!tip) {
         return;
     }
-    tip_->setText(toQString(chart_.tipText(resting_->curve, resting_->point)));
+    tip_->setText(toQString(tip->text));
     tip_->adjustSize();
-    tip_->move(mapToGlobal(restingAt_ + QPoint(0, platform::kChartTipBelow)));
+    tip_->move(mapToGlobal(QPoint(static_cast<int>(tip->x), static_cast<int>(tip->y))));
     tip_->show();
     tipExpiry_.start();
     qApp->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/chart_geometry.h"
+#include "platform/chart_scene.h"
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
 
@@ -86,12 +87,14 @@ private:
     };
 
     [[nodiscard]] ScaleKey scaleKey(QImage::Format format, qreal pixelRatio) const;
+    // The plot area for the widget's size and font.
+    [[nodiscard]] platform::PlotArea plot() const;
+    // What lies under the curves, for the widget's size and font.
+    [[nodiscard]] platform::ChartScaleScene scaleScene() const;
     // Draws what lies under the curves; returns the plot area.
-    QRectF paintScale(QPainter& painter) const;
+    platform::PlotArea paintScale(QPainter& painter) const;
     // Draws the curves, their markers and values, and the legend over it.
-    void paintCurves(QPainter& painter, const QRectF& plot) const;
-    [[nodiscard]] QPointF pointPosition(const QRectF& plot, int curve, int point) const;
-    [[nodiscard]] static platform::PlotArea plotAreaOf(const QRectF& plot);
+    void paintCurves(QPainter& painter, const platform::PlotArea& plot) const;
     void showTip();
     void cancelTip();
 
@@ -105,7 +108,7 @@ private:
     std::uint64_t paintedRevision_ = 0;  // the chart's revision at the last paint
     ScaleKey scaleKey_;                  // of scale_
     QImage scale_;
-    QRectF scalePlot_;  // the plot area scale_ was drawn for
+    platform::PlotArea scalePlot_;  // the plot area scale_ was drawn for
 };
 
 }  // namespace pemvora::platform::qt
