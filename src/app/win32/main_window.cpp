@@ -44,7 +44,7 @@ HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainForm& form) : form_(form) {
+MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&common);
@@ -368,15 +368,7 @@ HBRUSH MainWindow::colour(HWND child, HDC dc) {
         return nullptr;
     }
     const ControlLayout& layout = *found->second;
-    COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
-    if (layout.textColor) {
-        text = *layout.textColor;
-    }
-    if (layout.member == FormMember{&MainForm::记录数据选择框} && logStatus_ != nullptr &&
-        logStatus_->losing()) {
-        text = platform::kRed;
-    }
-    ::SetTextColor(dc, text);
+    ::SetTextColor(dc, texts_.textColor(layout).value_or(::GetSysColor(COLOR_WINDOWTEXT)));
     switch (layout.background) {
         case Background::White:
             ::SetBkColor(dc, RGB(255, 255, 255));
@@ -459,30 +451,23 @@ void MainWindow::addTip(HWND control) {
 }
 
 std::string MainWindow::tipText(HWND control) const {
-    if (control == this->control(findControl(&MainForm::记录数据选择框)->name)) {
-        std::string tip = logPath_ ? logPath_() : std::string();
-        if (logStatus_ != nullptr && logStatus_->losing()) {
-            tip = logStatus_->lossText() + (tip.empty() ? "" : "\n" + tip);
-        }
-        return tip;
-    }
-    // The lamp, red while the port has failed, tells why.
-    if (control == this->control(findControl(&MainForm::外形框1)->name) &&
-        form_.端口1.state() == platform::SerialPort::State::Failed) {
-        return form_.端口1.failureReason();
-    }
-    return {};
+    const auto found = rows_.find(control);
+    return found == rows_.end() ? std::string() : texts_.tip(found->second->member);
 }
 
 void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
-    logPath_ = std::move(logPath);
+    texts_.setLogPath(std::move(logPath));
     updateRecordBox();
 }
 
 void MainWindow::setLogStatus(history::LogStatus& status) {
-    logStatus_ = &status;
+    texts_.setLogStatus(status);
     logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
     updateRecordBox();
+}
+
+void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
+    texts_.setLink(std::move(describe));
 }
 
 // A red caption while lines are lost.
