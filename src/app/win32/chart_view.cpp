@@ -55,9 +55,8 @@ int lineHeight(HDC dc) {
 }
 
 void fill(HDC dc, const RECT& box, COLORREF colour) {
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &box, brush);
-    ::DeleteObject(brush);
+    const Brush brush(::CreateSolidBrush(colour));
+    ::FillRect(dc, &box, brush.get());
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -132,9 +131,6 @@ ChartView::~ChartView() {
     // Gone already when its owner, the main window, was destroyed first.
     if (tip_ != nullptr && ::IsWindow(tip_) != FALSE) {
         ::DestroyWindow(tip_);
-    }
-    if (scale_ != nullptr) {
-        ::DeleteObject(scale_);
     }
 }
 
@@ -263,27 +259,23 @@ void ChartView::paint(HDC dc, int width, int height) {
         font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     }
     ScaleKey key = scaleKey(width, height);
-    if (scale_ == nullptr || !(key == scaleKey_)) {
-        if (scale_ != nullptr) {
-            ::DeleteObject(scale_);
-        }
-        scale_ = ::CreateCompatibleBitmap(dc, width, height);
-        const MemoryDc layer(dc, scale_, font);
+    if (!scale_ || !(key == scaleKey_)) {
+        scale_.reset(::CreateCompatibleBitmap(dc, width, height));
+        const MemoryDc layer(dc, scale_.get(), font);
         scalePlot_ = plotArea(layer.dc(), width, height);
         paintScale(layer.dc(), width, height, scalePlot_);
         scaleKey_ = std::move(key);
         ++scaleDrawings_;
         tracePlot();
     }
-    HBITMAP back = ::CreateCompatibleBitmap(dc, width, height);
+    const Bitmap back(::CreateCompatibleBitmap(dc, width, height));
     {
-        const MemoryDc frame(dc, back, font);
-        const MemoryDc scale(dc, scale_, font);
+        const MemoryDc frame(dc, back.get(), font);
+        const MemoryDc scale(dc, scale_.get(), font);
         ::BitBlt(frame.dc(), 0, 0, width, height, scale.dc(), 0, 0, SRCCOPY);
         paintCurves(frame.dc(), scalePlot_);
         ::BitBlt(dc, 0, 0, width, height, frame.dc(), 0, 0, SRCCOPY);
     }
-    ::DeleteObject(back);
 }
 
 void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) const {
@@ -293,10 +285,10 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
     const COLORREF axis = chart_.axisColor();
     ::SetTextColor(dc, axis);
     const int text = lineHeight(dc);
-    HPEN axisPen = ::CreatePen(PS_SOLID, px(1), axis);
+    const Pen axisPen(::CreatePen(PS_SOLID, px(1), axis));
     // GDI dots a pen only one pixel wide.
-    HPEN stepPen = ::CreatePen(PS_DOT, 1, platform::kGrey);
-    const HGDIOBJ oldPen = ::SelectObject(dc, axisPen);
+    const Pen stepPen(::CreatePen(PS_DOT, 1, platform::kGrey));
+    const HGDIOBJ oldPen = ::SelectObject(dc, axisPen.get());
 
     if (chart_.showBorder()) {
         const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
@@ -321,10 +313,10 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
         drawText(dc, label, {0, y - text / 2, plot.left - px(kLabelGap), y - text / 2 + text},
                  DT_RIGHT | DT_VCENTER);
         if (k > 0) {
-            ::SelectObject(dc, stepPen);
+            ::SelectObject(dc, stepPen.get());
             ::SetBkMode(dc, TRANSPARENT);
             line(dc, plot.left, y, plot.right, y);
-            ::SelectObject(dc, axisPen);
+            ::SelectObject(dc, axisPen.get());
         }
     }
     line(dc, plot.left, plot.bottom, plot.left, plot.top);
@@ -348,8 +340,6 @@ void ChartView::paintScale(HDC dc, int width, int height, const RECT& plot) cons
         }
     }
     ::SelectObject(dc, oldPen);
-    ::DeleteObject(stepPen);
-    ::DeleteObject(axisPen);
 }
 
 void ChartView::paintCurves(HDC dc, const RECT& plot) const {
@@ -368,11 +358,10 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
             at[static_cast<std::size_t>(p)] = {static_cast<int>(std::lround(point.x)),
                                                static_cast<int>(std::lround(point.y))};
         }
-        HPEN pen = ::CreatePen(PS_SOLID, px(1), colour);
-        const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        const Pen pen(::CreatePen(PS_SOLID, px(1), colour));
+        const HGDIOBJ oldPen = ::SelectObject(dc, pen.get());
         ::Polyline(dc, at.data(), points);
         ::SelectObject(dc, oldPen);
-        ::DeleteObject(pen);
         for (const POINT& point : at) {
             fill(dc,
                  {point.x - half, point.y - half, point.x - half + marker, point.y - half + marker},
@@ -505,7 +494,7 @@ void ChartView::cancelTipOn(const MSG& message) {
 
 void ChartView::setTrace(std::function<void(const std::string&)> trace) {
     trace_ = std::move(trace);
-    if (scale_ != nullptr) {
+    if (scale_) {
         tracePlot();
     }
 }

@@ -94,7 +94,7 @@ MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
     }
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
                    FALSE);
-    white_ = ::CreateSolidBrush(RGB(255, 255, 255));
+    white_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
     tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                               nullptr, instance, nullptr);
@@ -115,7 +115,6 @@ MainWindow::~MainWindow() {
     if (window_ != nullptr && ::IsWindow(window_) != FALSE) {
         ::DestroyWindow(window_);
     }
-    ::DeleteObject(white_);
 }
 
 void MainWindow::makeControl(const ControlLayout& layout, int id) {
@@ -372,7 +371,7 @@ HBRUSH MainWindow::colour(HWND child, HDC dc) {
     switch (layout.background) {
         case Background::White:
             ::SetBkColor(dc, RGB(255, 255, 255));
-            return white_;
+            return white_.get();
         case Background::ButtonFace:
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
             return ::GetSysColorBrush(COLOR_BTNFACE);

@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/win32/control_views.h"
 #include "app/win32/fonts.h"
+#include "app/win32/gdi_object.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "history/log_status.h"
@@ -106,7 +107,7 @@ private:
     HWND tips_ = nullptr;
     int dpi_ = 0;
     FontSet fonts_;
-    HBRUSH white_ = nullptr;
+    Brush white_;
     std::map<HWND, const ControlLayout*> rows_;
     std::map<std::string, HWND, std::less<>> byName_;
     std::map<HWND, std::unique_ptr<ControlView>> views_;
