@@ -97,10 +97,6 @@ private:
     void updateRecordBox();
     void addTip(HWND control);
     [[nodiscard]] std::string tipText(HWND control) const;
-    template <class Control>
-    Control& model(const ControlLayout& layout) const {
-        return form_.*std::get<Control MainForm::*>(layout.member);
-    }
 
     MainForm& form_;
     HWND window_ = nullptr;
