@@ -448,7 +448,7 @@ TEST(MainWindowLogLoss, TheRecordBoxGivesTheLossThenThePath) {
     Monitor monitor(Services{time.clock(), device, files});
     time.drive(monitor.form.时钟2);
     MainWindow window(monitor.form);
-    window.setLogPathDescriber([&path] { return path; });
+    window.setLogPathDescriber([&path] { return std::string(path); });
     window.setLogStatus(monitor.logStatus);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
