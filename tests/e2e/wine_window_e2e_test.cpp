@@ -7,6 +7,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QImage>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -273,6 +275,53 @@ TEST_F(WineWindowTest, AnInstalledWindowLogsIntoDocuments) {
     meter.window().key("Escape");
     EXPECT_EQ(meter.window().process().wait(kReaction), 0) << meter.errors();
     EXPECT_TRUE(readDailyLogs(installed).empty()) << "a log beside the installed .exe";
+}
+
+// The pixels of the record box's caption on the screen that are clearly red.
+int redCaptionPixels(const Scene& scene, const VirtualDisplay& display, const MeterWindow& window) {
+    const app::Rect box = app::findControl(&MainForm::记录数据选择框)->rect;
+    const QImage image = grab(scene, display, window, {box.left, box.top}, box.width, box.height);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// A folder stands where today's daily log goes: once the record box is ticked, its tip gives
+// since when and why lines are lost, then the log's path, and its caption turns red.
+TEST_F(WineWindowTest, TheRecordBoxTellsWhileLinesAreLost) {
+    const fs::path windowsDir = scene.dir() / "windows";
+    fs::create_directory(windowsDir);
+    fs::copy_file(PEMVORA_WINDOWS_METER_PROGRAM, windowsDir / "pemvora-meter.exe");
+    const std::string name = todaysLogName();
+    fs::create_directory(windowsDir / name);
+    const WindowsMeter meter(*wine, display, windowsDir / "pemvora-meter.exe",
+                             scene.dir() / "dump.txt");
+    ASSERT_TRUE(meter.found()) << meter.errors();
+    const std::string path = wine->windowsPath(windowsDir) + "\\" + name;
+    EXPECT_EQ(meter.field(&MainForm::记录数据选择框, kTip), path);
+    EXPECT_EQ(redCaptionPixels(scene, display, meter.window()), 0);
+
+    ASSERT_TRUE(meter.clickUntil(
+        &MainForm::记录数据选择框,
+        [&] { return meter.field(&MainForm::记录数据选择框, kCheck) == "checked"; }, kReaction));
+    // The dump's line break, then the path.
+    const auto lossThenPath = [&] {
+        const std::string tip = meter.field(&MainForm::记录数据选择框, kTip);
+        return tip.starts_with("lines lost from ") && tip.ends_with("\\n" + path);
+    };
+    EXPECT_TRUE(waitUntil(lossThenPath, kReaction)) << meter.field(&MainForm::记录数据选择框, kTip);
+    const std::string tip = meter.field(&MainForm::记录数据选择框, kTip);
+    EXPECT_NE(tip.find(" on: cannot open " + name + ": "), std::string::npos) << tip;
+    EXPECT_TRUE(
+        waitUntil([&] { return redCaptionPixels(scene, display, meter.window()) > 20; }, kReaction))
+        << "the caption is not red";
+    meter.window().key("Escape");
+    EXPECT_EQ(meter.window().process().wait(kReaction), 0) << meter.errors();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -432,6 +433,47 @@ TEST(MainWindowLogLoss, TheRecordBoxTellsWhileLinesAreLost) {
     EXPECT_EQ(redPixels(box), 0);
     EXPECT_EQ(monitor.logStatus.linesWritten(), 1);
     EXPECT_EQ(monitor.logStatus.linesLost(), 2);
+}
+
+// With the daily log's path shown in the record box's tooltip, a loss comes before the path
+// in the tooltip the user sees, and the caption turns red; once lines are written again the
+// tooltip is the path alone.
+TEST(MainWindowLogLoss, TheRecordBoxGivesTheLossThenThePath) {
+    testing::guiApp();
+    testing::VirtualTime time({2024, 3, 15, 14, 30, 0});
+    testing::FakeSerialDevice device;
+    testing::FakeFiles files("/opt/pemvora");
+    const std::string path = "/opt/pemvora/QUMA2024315.csv";
+    files.putDirectory(path);
+    Monitor monitor(Services{time.clock(), device, files});
+    time.drive(monitor.form.时钟2);
+    MainWindow window(monitor.form);
+    window.setLogPathDescriber([&path] { return std::string(path); });
+    window.setLogStatus(monitor.logStatus);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* box = window.control("记录数据选择框");
+    ASSERT_NE(box, nullptr);
+    const auto shownTip = [box] {
+        QHelpEvent show(QEvent::ToolTip, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &show);
+        return box->toolTip().toStdString();
+    };
+    EXPECT_EQ(shownTip(), path);
+
+    monitor.form.记录数据选择框.click();
+    time.advance(2000);
+    EXPECT_EQ(shownTip(),
+              "lines lost from 2024-03-15 14:30:01 on: cannot open QUMA2024315.csv: is a "
+              "directory\n" +
+                  path);
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_GT(redPixels(box), 20) << "the caption is drawn in red";
+
+    files.put(path, "");
+    time.advance(1000);
+    EXPECT_EQ(shownTip(), path);
+    EXPECT_EQ(redPixels(box), 0);
 }
 
 TEST_F(MainWindowTest, LampToolTipGivesTheBrokerLinkAfterThePortsState) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/qt/meter_icon.h"
-#include "platform/number_text.h"
 #include "platform/qt/control_views.h"
 #include "platform/qt/fonts.h"
 
@@ -45,7 +44,8 @@ MainWindow::MainWindow(MainForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      form_(form) {
+      form_(form),
+      texts_(form) {
     setObjectName("WTWindow");
     setWindowTitle(platform::qt::toQString(kWindowTitle));
     setWindowIcon(meterIcon());
@@ -105,14 +105,9 @@ QWidget* MainWindow::makeWidget(const ControlLayout& layout) {
             auto* combo = new platform::qt::ComboBoxView(model<platform::ComboBox>(layout), this);
             if (layout.member == FormMember{&MainForm::串口号}) {
                 combo->setItemToolTip([this](int index) {
-                    const auto& items = form_.串口号.items();
-                    if (!describePort_ || index < 0 ||
-                        static_cast<std::size_t>(index) >= items.size()) {
-                        return QString();
-                    }
-                    const std::string& item = items[static_cast<std::size_t>(index)];
-                    return platform::qt::toQString("COM" + item + ": " +
-                                                   describePort_(platform::textToInt(item)));
+                    return index < 0 ? QString()
+                                     : platform::qt::toQString(
+                                           texts_.portItemTip(static_cast<std::size_t>(index)));
                 });
             }
             widget = combo;
@@ -173,8 +168,8 @@ void MainWindow::applyColours() {
             continue;
         }
         QPalette colours = palette();
-        if (layout.textColor) {
-            const QColor text = platform::qt::toQColor(*layout.textColor);
+        if (const auto textColor = texts_.textColor(layout)) {
+            const QColor text = platform::qt::toQColor(*textColor);
             colours.setColor(textRole(layout.kind()), text);
             colours.setColor(QPalette::ButtonText, text);
         }
@@ -252,45 +247,33 @@ void MainWindow::setChartWidget(QWidget* chart) {
 }
 
 void MainWindow::setPortDescriber(std::function<std::string(int portNumber)> describe) {
-    describePort_ = std::move(describe);
+    texts_.setPortDescriber(std::move(describe));
 }
 
 void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
-    logPath_ = std::move(logPath);
+    texts_.setLogPath(std::move(logPath));
     auto* box = static_cast<platform::qt::CheckBoxView*>(control(&MainForm::记录数据选择框));
-    box->setToolTipSource([this] { return recordBoxToolTip(); });
+    box->setToolTipSource(
+        [this] { return platform::qt::toQString(texts_.tip(&MainForm::记录数据选择框)); });
 }
 
 void MainWindow::setLogStatus(history::LogStatus& status) {
-    logStatus_ = &status;
+    texts_.setLogStatus(status);
     logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
     updateRecordBox();
 }
 
-// While lines are lost: since when and why, then the log's path; otherwise the path alone.
-QString MainWindow::recordBoxToolTip() const {
-    std::string tip = logPath_ ? logPath_() : std::string();
-    if (logStatus_ != nullptr && logStatus_->losing()) {
-        tip = logStatus_->lossText() + (tip.empty() ? "" : "\n" + tip);
-    }
-    return platform::qt::toQString(tip);
-}
-
-// A red caption while lines are lost, in the table's colour otherwise.
+// The record box's tip and text colour as the texts say now.
 void MainWindow::updateRecordBox() {
     QWidget* box = control(&MainForm::记录数据选择框);
-    if (box == nullptr) {
+    const ControlLayout* layout = findControl(&MainForm::记录数据选择框);
+    if (box == nullptr || layout == nullptr) {
         return;
     }
-    box->setToolTip(recordBoxToolTip());
-    const bool losing = logStatus_ != nullptr && logStatus_->losing();
-    QColor text = palette().color(QPalette::WindowText);
-    if (losing) {
-        text = platform::qt::toQColor(platform::kRed);
-    } else if (const ControlLayout* layout = findControl(&MainForm::记录数据选择框);
-               layout != nullptr && layout->textColor) {
-        text = platform::qt::toQColor(*layout->textColor);
-    }
+    box->setToolTip(platform::qt::toQString(texts_.tip(layout->member)));
+    const auto color = texts_.textColor(*layout);
+    const QColor text =
+        color ? platform::qt::toQColor(*color) : palette().color(QPalette::WindowText);
     QPalette colours = box->palette();
     colours.setColor(QPalette::WindowText, text);
     colours.setColor(QPalette::ButtonText, text);
@@ -298,21 +281,13 @@ void MainWindow::updateRecordBox() {
 }
 
 void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
-    describeLink_ = std::move(describe);
+    texts_.setLink(std::move(describe));
     updateLampToolTip();
 }
 
-// The lamp, red while the port has failed, tells why: the reason the last open failed or the
-// open port was lost. Then the broker link, when there is one.
 void MainWindow::updateLampToolTip() {
-    QWidget* lamp = control(&MainForm::外形框1);
-    const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
-    std::string tip = failed ? form_.端口1.failureReason() : std::string();
-    const std::string link = describeLink_ ? describeLink_() : std::string();
-    if (!link.empty()) {
-        tip += (tip.empty() ? "" : "\n") + std::string("MQTT: ") + link;
-    }
-    lamp->setToolTip(platform::qt::toQString(tip));
+    control(&MainForm::外形框1)
+        ->setToolTip(platform::qt::toQString(texts_.tip(&MainForm::外形框1)));
 }
 
 }  // namespace pemvora::app::qt

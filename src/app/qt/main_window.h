@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "history/log_status.h"
 #include "platform/notifier.h"
 
@@ -32,20 +33,18 @@ public:
     // control("曲线图控件1") returns it from then on.
     void setChartWidget(QWidget* chart);
 
-    // What the tooltip of 串口号 says about each port number n: the device that COM<n> reaches
-    // now. Asked each time the list drops or the tooltip shows.
+    // The sources of the window's tips and red states (see WindowTexts, which words them):
+    // the device that COM<n> reaches now, for the tooltips of 串口号's items, asked each time
+    // the list drops or the tooltip shows;
     void setPortDescriber(std::function<std::string(int portNumber)> describe);
-
-    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use, asked
-    // each time the tooltip shows (the name changes with the date).
+    // the full path of the daily log in use, for 记录数据选择框's tooltip, asked each time the
+    // tooltip shows (the name changes with the date);
     void setLogPathDescriber(std::function<std::string()> logPath);
-
-    // While the daily log loses lines, the record box's caption is red and its tooltip says
-    // since when and why before the path. The status must outlive the window.
+    // what became of the daily log's lines: while lines are lost, the record box's caption is
+    // red and its tooltip says why. The status must outlive the window;
     void setLogStatus(history::LogStatus& status);
-
-    // The broker link's status, shown in the lamp's tooltip after the port's state; empty when
-    // nothing is published. Call refreshLampToolTip() when it changes.
+    // the broker link's status, for the lamp's tooltip; empty when nothing is published. Call
+    // refreshLampToolTip() when it changes.
     void setLinkDescriber(std::function<std::string()> describe);
     void refreshLampToolTip() { updateLampToolTip(); }
 
@@ -63,15 +62,11 @@ private:
     void applyTabOrder();
     void updateLampToolTip();
     void updateRecordBox();
-    [[nodiscard]] QString recordBoxToolTip() const;
 
     MainForm& form_;
+    WindowTexts texts_;
     std::map<std::string, QWidget*, std::less<>> widgets_;
-    std::function<std::string(int)> describePort_;
-    std::function<std::string()> describeLink_;
     platform::Notifier::Subscription portSubscription_;
-    std::function<std::string()> logPath_;
-    const history::LogStatus* logStatus_ = nullptr;
     platform::Notifier::Subscription logSubscription_;
     bool applyingColours_ = false;
 };

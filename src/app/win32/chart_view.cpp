@@ -88,9 +88,8 @@ void drawText(HDC dc, const platform::ChartText& text) {
 }
 
 void fill(HDC dc, const RECT& box, COLORREF colour) {
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &box, brush);
-    ::DeleteObject(brush);
+    const Brush brush(::CreateSolidBrush(colour));
+    ::FillRect(dc, &box, brush.get());
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -165,9 +164,6 @@ ChartView::~ChartView() {
     // Gone already when its owner, the main window, was destroyed first.
     if (tip_ != nullptr && ::IsWindow(tip_) != FALSE) {
         ::DestroyWindow(tip_);
-    }
-    if (scale_ != nullptr) {
-        ::DeleteObject(scale_);
     }
 }
 
@@ -278,26 +274,22 @@ void ChartView::paint(HDC dc, int width, int height) {
         font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     }
     ScaleKey key = scaleKey(width, height);
-    if (scale_ == nullptr || !(key == scaleKey_)) {
-        if (scale_ != nullptr) {
-            ::DeleteObject(scale_);
-        }
-        scale_ = ::CreateCompatibleBitmap(dc, width, height);
-        const MemoryDc layer(dc, scale_, font);
+    if (!scale_ || !(key == scaleKey_)) {
+        scale_.reset(::CreateCompatibleBitmap(dc, width, height));
+        const MemoryDc layer(dc, scale_.get(), font);
         scalePlot_ = paintScale(layer.dc(), width, height);
         scaleKey_ = std::move(key);
         ++scaleDrawings_;
         tracePlot();
     }
-    HBITMAP back = ::CreateCompatibleBitmap(dc, width, height);
+    const Bitmap back(::CreateCompatibleBitmap(dc, width, height));
     {
-        const MemoryDc frame(dc, back, font);
-        const MemoryDc scale(dc, scale_, font);
+        const MemoryDc frame(dc, back.get(), font);
+        const MemoryDc scale(dc, scale_.get(), font);
         ::BitBlt(frame.dc(), 0, 0, width, height, scale.dc(), 0, 0, SRCCOPY);
         paintCurves(frame.dc(), scalePlot_);
         ::BitBlt(dc, 0, 0, width, height, frame.dc(), 0, 0, SRCCOPY);
     }
-    ::DeleteObject(back);
 }
 
 RECT ChartView::paintScale(HDC dc, int width, int height) const {
@@ -307,10 +299,10 @@ RECT ChartView::paintScale(HDC dc, int width, int height) const {
     fill(dc, control, scene.back.value_or(::GetSysColor(COLOR_BTNFACE)));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, scene.axis);
-    HPEN axisPen = ::CreatePen(PS_SOLID, whole(scene.lineWidth), scene.axis);
+    const Pen axisPen(::CreatePen(PS_SOLID, whole(scene.lineWidth), scene.axis));
     // GDI dots a pen only one pixel wide.
-    HPEN stepPen = ::CreatePen(PS_DOT, 1, scene.stepColor);
-    const HGDIOBJ oldPen = ::SelectObject(dc, axisPen);
+    const Pen stepPen(::CreatePen(PS_DOT, 1, scene.stepColor));
+    const HGDIOBJ oldPen = ::SelectObject(dc, axisPen.get());
 
     if (scene.border) {
         const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
@@ -327,11 +319,11 @@ RECT ChartView::paintScale(HDC dc, int width, int height) const {
     for (const platform::ChartStep& step : scene.steps) {
         drawText(dc, step.label);
         if (step.line) {
-            ::SelectObject(dc, stepPen);
+            ::SelectObject(dc, stepPen.get());
             ::SetBkMode(dc, TRANSPARENT);
             const int y = whole(step.y);
             line(dc, plot.left, y, plot.right, y);
-            ::SelectObject(dc, axisPen);
+            ::SelectObject(dc, axisPen.get());
         }
     }
     line(dc, plot.left, plot.bottom, plot.left, plot.top);
@@ -343,8 +335,6 @@ RECT ChartView::paintScale(HDC dc, int width, int height) const {
         drawText(dc, label);
     }
     ::SelectObject(dc, oldPen);
-    ::DeleteObject(stepPen);
-    ::DeleteObject(axisPen);
     return plot;
 }
 
@@ -358,11 +348,10 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
         for (const platform::ChartPoint& point : curve.line) {
             at.push_back({whole(point.x), whole(point.y)});
         }
-        HPEN pen = ::CreatePen(PS_SOLID, whole(scene.lineWidth), curve.color);
-        const HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        const Pen pen(::CreatePen(PS_SOLID, whole(scene.lineWidth), curve.color));
+        const HGDIOBJ oldPen = ::SelectObject(dc, pen.get());
         ::Polyline(dc, at.data(), static_cast<int>(at.size()));
         ::SelectObject(dc, oldPen);
-        ::DeleteObject(pen);
         for (const platform::ChartBox& marker : curve.markers) {
             fill(dc, rectOf(marker), curve.color);
         }
@@ -474,7 +463,7 @@ void ChartView::cancelTipOn(const MSG& message) {
 
 void ChartView::setTrace(std::function<void(const std::string&)> trace) {
     trace_ = std::move(trace);
-    if (scale_ != nullptr) {
+    if (scale_) {
         tracePlot();
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/gdi_object.h"
 #include "platform/chart_geometry.h"
 #include "platform/chart_scene.h"
 #include "platform/line_chart.h"
@@ -105,7 +106,7 @@ private:
     std::uint64_t paintedRevision_ = 0;
     bool painted_ = false;
     HFONT font_ = nullptr;  // WM_SETFONT's; the window does not own it
-    HBITMAP scale_ = nullptr;
+    Bitmap scale_;
     ScaleKey scaleKey_;
     RECT scalePlot_{};
     int scaleDrawings_ = 0;

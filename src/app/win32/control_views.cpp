@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/win32/gdi_object.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -140,14 +141,13 @@ void ShapeBoxView::paint(const DRAWITEMSTRUCT& item) const {
     const int diameter = std::min(width, height);
     const int left = area.left + (width - diameter) / 2;
     const int top = area.top + (height - diameter) / 2;
-    HBRUSH fill = ::CreateSolidBrush(shape_.fillColor());
-    const HGDIOBJ oldBrush = ::SelectObject(item.hDC, fill);
+    const Brush fill(::CreateSolidBrush(shape_.fillColor()));
+    const HGDIOBJ oldBrush = ::SelectObject(item.hDC, fill.get());
     const HGDIOBJ oldPen = ::SelectObject(item.hDC, ::GetStockObject(NULL_PEN));
     // A null pen leaves the right and bottom edge out: one more pixel fills the circle.
     ::Ellipse(item.hDC, left, top, left + diameter + 1, top + diameter + 1);
     ::SelectObject(item.hDC, oldPen);
     ::SelectObject(item.hDC, oldBrush);
-    ::DeleteObject(fill);
 }
 
 }  // namespace pemvora::app::win32

@@ -8,12 +8,6 @@
 
 namespace pemvora::app::win32 {
 
-FontSet::~FontSet() {
-    for (const auto& [key, font] : fonts_) {
-        ::DeleteObject(font);
-    }
-}
-
 HFONT FontSet::font(const FontSpec& wanted, int dpi) {
     auto* gui = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     const int atSystemDpi = systemDpi();
@@ -22,7 +16,7 @@ HFONT FontSet::font(const FontSpec& wanted, int dpi) {
     }
     const auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, dpi);
     if (const auto found = fonts_.find(key); found != fonts_.end()) {
-        return found->second;
+        return found->second.get();
     }
     HFONT made = nullptr;
     if (wanted.isDefaultGui()) {
@@ -41,7 +35,7 @@ HFONT FontSet::font(const FontSpec& wanted, int dpi) {
     if (made == nullptr) {
         return gui;
     }
-    fonts_.emplace(key, made);
+    fonts_.emplace(key, Font(made));
     return made;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/win32/gdi_object.h"
 #include "app/window_layout.h"
 
 namespace pemvora::app::win32 {
@@ -15,7 +16,6 @@ namespace pemvora::app::win32 {
 class FontSet {
 public:
     FontSet() = default;
-    ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;
 
@@ -23,7 +23,7 @@ public:
     HFONT font(const FontSpec& wanted, int dpi);
 
 private:
-    std::map<std::tuple<std::string_view, int, int, int>, HFONT> fonts_;
+    std::map<std::tuple<std::string_view, int, int, int>, Font> fonts_;
 };
 
 // The height of a line of text in `font`, in pixels (tmHeight).

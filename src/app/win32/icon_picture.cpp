@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/win32/gdi_object.h"
+
 namespace pemvora::app::win32 {
 
 std::optional<IconPicture> iconPicture(HICON icon) {
@@ -10,17 +12,8 @@ std::optional<IconPicture> iconPicture(HICON icon) {
         return std::nullopt;
     }
     // GetIconInfo hands over copies of the icon's bitmaps.
-    struct Bitmaps {
-        ICONINFO& info;
-        ~Bitmaps() {
-            if (info.hbmColor != nullptr) {
-                ::DeleteObject(info.hbmColor);
-            }
-            if (info.hbmMask != nullptr) {
-                ::DeleteObject(info.hbmMask);
-            }
-        }
-    } bitmaps{info};
+    const Bitmap colourCopy(info.hbmColor);
+    const Bitmap maskCopy(info.hbmMask);
     BITMAP colour{};
     if (info.hbmColor == nullptr || ::GetObjectW(info.hbmColor, sizeof colour, &colour) == 0) {
         return std::nullopt;

@@ -42,9 +42,85 @@ HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
                                            ::GetSystemMetrics(heightMetric), LR_SHARED));
 }
 
+// The form's control of a row that is not a label.
+template <class Control>
+Control& modelOf(MainForm& form, const ControlLayout& layout) {
+    return form.*std::get<Control MainForm::*>(layout.member);
+}
+
+template <class View, class Control>
+std::unique_ptr<ControlView> viewOf(HWND child, const ControlLayout& layout, MainForm& form) {
+    return std::make_unique<View>(child, modelOf<Control>(form, layout));
+}
+
+// A kind's own styles for a row, beside those every child has.
+struct KindStyles {
+    DWORD style = 0;
+    DWORD exStyle = 0;
+};
+
+// How a kind of control is made: its window class, its styles for a row, and the view that
+// binds the child to its model control (none for a label, which the form does not hold, and for
+// the chart, whose view the window keeps apart). Timers and the serial port have no row: no
+// window.
+struct ControlMaker {
+    ControlKind kind;
+    const wchar_t* className;
+    KindStyles (*styles)(const ControlLayout& layout, MainForm& form);
+    std::unique_ptr<ControlView> (*view)(HWND child, const ControlLayout& layout, MainForm& form);
+};
+
+const ControlMaker kControlMakers[] = {
+    {ControlKind::Label, L"STATIC",
+     [](const ControlLayout& layout, MainForm&) {
+         return KindStyles{alignStyle(layout.align) | SS_NOPREFIX | SS_CENTERIMAGE};
+     },
+     nullptr},
+    {ControlKind::EditBox, L"EDIT",
+     [](const ControlLayout& layout, MainForm& form) {
+         const DWORD readOnly =
+             modelOf<platform::EditBox>(form, layout).acceptsTyping() ? 0 : ES_READONLY;
+         return KindStyles{alignStyle(layout.align) | ES_AUTOHSCROLL | readOnly,
+                           layout.border ? static_cast<DWORD>(WS_EX_CLIENTEDGE) : 0};
+     },
+     &viewOf<EditBoxView, platform::EditBox>},
+    {ControlKind::ComboBox, L"COMBOBOX",
+     [](const ControlLayout&, MainForm&) { return KindStyles{CBS_DROPDOWNLIST | WS_VSCROLL}; },
+     &viewOf<ComboBoxView, platform::ComboBox>},
+    {ControlKind::CheckBox, L"BUTTON",
+     [](const ControlLayout&, MainForm&) { return KindStyles{BS_AUTOCHECKBOX}; },
+     &viewOf<CheckBoxView, platform::CheckBox>},
+    {ControlKind::RadioBox, L"BUTTON",
+     [](const ControlLayout& layout, MainForm&) {
+         // The range buttons are one group: the first of them starts it.
+         const bool first = layout.member == FormMember{&MainForm::单选框2};
+         return KindStyles{BS_AUTORADIOBUTTON | (first ? static_cast<DWORD>(WS_GROUP) : 0)};
+     },
+     &viewOf<RadioBoxView, platform::RadioBox>},
+    {ControlKind::Button, L"BUTTON",
+     [](const ControlLayout&, MainForm&) { return KindStyles{BS_PUSHBUTTON}; },
+     &viewOf<ButtonView, platform::Button>},
+    {ControlKind::ShapeBox, L"STATIC",
+     [](const ControlLayout&, MainForm&) { return KindStyles{SS_OWNERDRAW}; },
+     &viewOf<ShapeBoxView, platform::ShapeBox>},
+    {ControlKind::LineChart, kChartClassName,
+     // Ends the radio group above it.
+     [](const ControlLayout&, MainForm&) { return KindStyles{WS_GROUP}; }, nullptr},
+};
+
+// The maker of a kind, or nullptr for a kind that has no window.
+const ControlMaker* makerOf(ControlKind kind) {
+    for (const ControlMaker& maker : kControlMakers) {
+        if (maker.kind == kind) {
+            return &maker;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-MainWindow::MainWindow(MainForm& form) : form_(form) {
+MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&common);
@@ -94,7 +170,7 @@ MainWindow::MainWindow(MainForm& form) : form_(form) {
     }
     ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
                    FALSE);
-    white_ = ::CreateSolidBrush(RGB(255, 255, 255));
+    white_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
     tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
                               nullptr, instance, nullptr);
@@ -115,105 +191,37 @@ MainWindow::~MainWindow() {
     if (window_ != nullptr && ::IsWindow(window_) != FALSE) {
         ::DestroyWindow(window_);
     }
-    ::DeleteObject(white_);
 }
 
 void MainWindow::makeControl(const ControlLayout& layout, int id) {
     const ControlKind kind = layout.kind();
-    if (kind == ControlKind::Timer || kind == ControlKind::SerialPort) {
+    const ControlMaker* maker = makerOf(kind);
+    if (maker == nullptr) {
         return;
     }
-    const wchar_t* className = L"STATIC";
+    const KindStyles own = maker->styles(layout, form_);
     // Siblings overlap (the labels of the range buttons): the upper one in z-order wins.
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (layout.shown ? WS_VISIBLE : 0) |
-                  (layout.tabStop ? WS_TABSTOP : 0);
-    DWORD exStyle = 0;
-    switch (kind) {
-        case ControlKind::Label:
-            style |= alignStyle(layout.align) | SS_NOPREFIX | SS_CENTERIMAGE;
-            break;
-        case ControlKind::EditBox: {
-            className = L"EDIT";
-            style |= alignStyle(layout.align) | ES_AUTOHSCROLL;
-            if (!model<platform::EditBox>(layout).acceptsTyping()) {
-                style |= ES_READONLY;
-            }
-            exStyle |= layout.border ? WS_EX_CLIENTEDGE : 0;
-            break;
-        }
-        case ControlKind::ComboBox:
-            className = L"COMBOBOX";
-            style |= CBS_DROPDOWNLIST | WS_VSCROLL;
-            break;
-        case ControlKind::CheckBox:
-            className = L"BUTTON";
-            style |= BS_AUTOCHECKBOX;
-            break;
-        case ControlKind::RadioBox:
-            className = L"BUTTON";
-            style |= BS_AUTORADIOBUTTON;
-            // The range buttons are one group: the first of them starts it.
-            if (layout.member == FormMember{&MainForm::单选框2}) {
-                style |= WS_GROUP;
-            }
-            break;
-        case ControlKind::Button:
-            className = L"BUTTON";
-            style |= BS_PUSHBUTTON;
-            break;
-        case ControlKind::ShapeBox:
-            style |= SS_OWNERDRAW;
-            break;
-        case ControlKind::LineChart:
-            className = kChartClassName;
-            style |= WS_GROUP;  // ends the radio group above it
-            break;
-        case ControlKind::Timer:
-        case ControlKind::SerialPort:
-            return;
-    }
+    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (layout.shown ? WS_VISIBLE : 0) |
+                        (layout.tabStop ? WS_TABSTOP : 0) | own.style;
     const std::wstring text = platform::win32::widen(layout.text);
     const auto [rect, font] = placement(layout);
-    HWND child =
-        ::CreateWindowExW(exStyle, className, text.c_str(), style, rect.left, rect.top, rect.width,
-                          rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                          ::GetModuleHandleW(nullptr), nullptr);
+    HWND child = ::CreateWindowExW(own.exStyle, maker->className, text.c_str(), style, rect.left,
+                                   rect.top, rect.width, rect.height, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   ::GetModuleHandleW(nullptr), nullptr);
     if (child == nullptr) {
         throw std::runtime_error("cannot create the control " + std::string(layout.name));
     }
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (kind == ControlKind::LineChart) {
-        chart_ = std::make_unique<ChartView>(child, model<platform::LineChart>(layout));
+        chart_ = std::make_unique<ChartView>(child, modelOf<platform::LineChart>(form_, layout));
         chart_->setDpi(dpi_);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     rows_.emplace(child, &layout);
     byName_.emplace(std::string(layout.name), child);
-    std::unique_ptr<ControlView> view;
-    switch (kind) {
-        case ControlKind::EditBox:
-            view = std::make_unique<EditBoxView>(child, model<platform::EditBox>(layout));
-            break;
-        case ControlKind::ComboBox:
-            view = std::make_unique<ComboBoxView>(child, model<platform::ComboBox>(layout));
-            break;
-        case ControlKind::CheckBox:
-            view = std::make_unique<CheckBoxView>(child, model<platform::CheckBox>(layout));
-            break;
-        case ControlKind::RadioBox:
-            view = std::make_unique<RadioBoxView>(child, model<platform::RadioBox>(layout));
-            break;
-        case ControlKind::Button:
-            view = std::make_unique<ButtonView>(child, model<platform::Button>(layout));
-            break;
-        case ControlKind::ShapeBox:
-            view = std::make_unique<ShapeBoxView>(child, model<platform::ShapeBox>(layout));
-            break;
-        default:
-            break;
-    }
-    if (view) {
-        views_.emplace(child, std::move(view));
+    if (maker->view != nullptr) {
+        views_.emplace(child, maker->view(child, layout, form_));
     }
     // After the items: adding them sets the item heights afresh.
     if (kind == ControlKind::ComboBox) {
@@ -368,19 +376,11 @@ HBRUSH MainWindow::colour(HWND child, HDC dc) {
         return nullptr;
     }
     const ControlLayout& layout = *found->second;
-    COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
-    if (layout.textColor) {
-        text = *layout.textColor;
-    }
-    if (layout.member == FormMember{&MainForm::记录数据选择框} && logStatus_ != nullptr &&
-        logStatus_->losing()) {
-        text = platform::kRed;
-    }
-    ::SetTextColor(dc, text);
+    ::SetTextColor(dc, texts_.textColor(layout).value_or(::GetSysColor(COLOR_WINDOWTEXT)));
     switch (layout.background) {
         case Background::White:
             ::SetBkColor(dc, RGB(255, 255, 255));
-            return white_;
+            return white_.get();
         case Background::ButtonFace:
             ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
             return ::GetSysColorBrush(COLOR_BTNFACE);
@@ -459,30 +459,23 @@ void MainWindow::addTip(HWND control) {
 }
 
 std::string MainWindow::tipText(HWND control) const {
-    if (control == this->control(findControl(&MainForm::记录数据选择框)->name)) {
-        std::string tip = logPath_ ? logPath_() : std::string();
-        if (logStatus_ != nullptr && logStatus_->losing()) {
-            tip = logStatus_->lossText() + (tip.empty() ? "" : "\n" + tip);
-        }
-        return tip;
-    }
-    // The lamp, red while the port has failed, tells why.
-    if (control == this->control(findControl(&MainForm::外形框1)->name) &&
-        form_.端口1.state() == platform::SerialPort::State::Failed) {
-        return form_.端口1.failureReason();
-    }
-    return {};
+    const auto found = rows_.find(control);
+    return found == rows_.end() ? std::string() : texts_.tip(found->second->member);
 }
 
 void MainWindow::setLogPathDescriber(std::function<std::string()> logPath) {
-    logPath_ = std::move(logPath);
+    texts_.setLogPath(std::move(logPath));
     updateRecordBox();
 }
 
 void MainWindow::setLogStatus(history::LogStatus& status) {
-    logStatus_ = &status;
+    texts_.setLogStatus(status);
     logSubscription_ = status.changed.subscribe([this] { updateRecordBox(); });
     updateRecordBox();
+}
+
+void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
+    texts_.setLink(std::move(describe));
 }
 
 // A red caption while lines are lost.

@@ -11,7 +11,9 @@
 #include "app/main_form.h"
 #include "app/win32/control_views.h"
 #include "app/win32/fonts.h"
+#include "app/win32/gdi_object.h"
 #include "app/window_layout.h"
+#include "app/window_texts.h"
 #include "history/log_status.h"
 #include "platform/notifier.h"
 
@@ -57,10 +59,14 @@ public:
     // The view of 曲线图控件1.
     [[nodiscard]] ChartView& chart() const { return *chart_; }
 
-    // What the tooltip of 记录数据选择框 says: the full path of the daily log in use.
+    // The sources of the window's tips and red states (see WindowTexts, which words them): the
+    // full path of the daily log in use, for 记录数据选择框's tip;
     void setLogPathDescriber(std::function<std::string()> logPath);
-    // While the daily log loses lines, the record box's caption is red and its tooltip says why.
+    // what became of the daily log's lines: while lines are lost, the record box's caption is
+    // red and its tip says why. The status must outlive the window;
     void setLogStatus(history::LogStatus& status);
+    // the broker link's status, for the lamp's tip; empty when nothing is published.
+    void setLinkDescriber(std::function<std::string()> describe);
     // Runs before the window goes: the close box, Alt+F4, Esc.
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
@@ -91,22 +97,17 @@ private:
     void updateRecordBox();
     void addTip(HWND control);
     [[nodiscard]] std::string tipText(HWND control) const;
-    template <class Control>
-    Control& model(const ControlLayout& layout) const {
-        return form_.*std::get<Control MainForm::*>(layout.member);
-    }
 
     MainForm& form_;
     HWND window_ = nullptr;
     HWND tips_ = nullptr;
     int dpi_ = 0;
     FontSet fonts_;
-    HBRUSH white_ = nullptr;
+    Brush white_;
     std::map<HWND, const ControlLayout*> rows_;
     std::map<std::string, HWND, std::less<>> byName_;
     std::map<HWND, std::unique_ptr<ControlView>> views_;
-    std::function<std::string()> logPath_;
-    const history::LogStatus* logStatus_ = nullptr;
+    WindowTexts texts_;
     platform::Notifier::Subscription logSubscription_;
     std::wstring tipBuffer_;  // the text of the tip on screen
     std::function<void()> onClose_;

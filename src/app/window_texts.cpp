@@ -1,0 +1,63 @@
+#include "app/window_texts.h"
+
+#include "platform/number_text.h"
+
+namespace pemvora::app {
+namespace {
+
+// `first`, then `second` on a line of its own; either alone when the other is empty.
+std::string lines(const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty()) {
+        return first + second;
+    }
+    return first + "\n" + second;
+}
+
+}  // namespace
+
+std::string WindowTexts::tip(const FormMember& control) const {
+    if (control == FormMember{&MainForm::记录数据选择框}) {
+        return recordBoxTip();
+    }
+    if (control == FormMember{&MainForm::外形框1}) {
+        return lampTip();
+    }
+    if (control == FormMember{&MainForm::串口号}) {
+        return portItemTip(form_.串口号.selectedIndex());
+    }
+    return {};
+}
+
+std::string WindowTexts::portItemTip(std::size_t index) const {
+    const auto& items = form_.串口号.items();
+    if (!describePort_ || index >= items.size()) {
+        return {};
+    }
+    const std::string& item = items[index];
+    return "COM" + item + ": " + describePort_(platform::textToInt(item));
+}
+
+bool WindowTexts::losingLines() const {
+    return logStatus_ != nullptr && logStatus_->losing();
+}
+
+std::optional<platform::Color> WindowTexts::textColor(const ControlLayout& layout) const {
+    if (layout.member == FormMember{&MainForm::记录数据选择框} && losingLines()) {
+        return platform::kRed;
+    }
+    return layout.textColor;
+}
+
+std::string WindowTexts::recordBoxTip() const {
+    const std::string path = logPath_ ? logPath_() : std::string();
+    return losingLines() ? lines(logStatus_->lossText(), path) : path;
+}
+
+std::string WindowTexts::lampTip() const {
+    const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
+    const std::string link = link_ ? link_() : std::string();
+    return lines(failed ? form_.端口1.failureReason() : std::string(),
+                 link.empty() ? std::string() : "MQTT: " + link);
+}
+
+}  // namespace pemvora::app
