@@ -135,8 +135,15 @@ SettingsReading readSettingsFile(const std::string& path, const SettingsSystem& 
 std::string settingsMessage(const std::string& file, const std::vector<std::string>& lines) {
     std::string message = "The settings file " + file +
                           " holds what the window cannot use; it starts without that:\n";
+    const std::string placed = file + ":";
     for (const std::string& line : lines) {
-        message += "\n" + line;
+        // The file is named once above: each line by its number alone.
+        const std::size_t digits = line.starts_with(placed)
+                                       ? line.find_first_not_of("0123456789", placed.size())
+                                       : std::string::npos;
+        const bool numbered = digits != std::string::npos && digits > placed.size() &&
+                              line.compare(digits, 2, ": ") == 0;
+        message += "\n" + (numbered ? "line " + line.substr(placed.size()) : line);
     }
     return message;
 }

@@ -44,7 +44,7 @@ SettingsReading readSettingsText(std::string_view text, const std::string& file,
 SettingsReading readSettingsFile(const std::string& path, const SettingsSystem& system);
 
 // What a window that has no console shows of `lines`, the problems of the settings file
-// `file`, in one message.
+// `file`, in one message: the file named once, then each line, "line 3: unknown key ...".
 std::string settingsMessage(const std::string& file, const std::vector<std::string>& lines);
 
 }  // namespace pemvora::app

@@ -185,6 +185,31 @@ TEST(SettingsFile, AFileOfManyProblemsSaysTheFirstTenAndCountsTheRest) {
     EXPECT_EQ(readSettingsText(ten, "p.conf", {nullptr, "bench", true}).lines.size(), 10U);
 }
 
+// The message of a window without a console names the file once, and each problem by its line.
+TEST(SettingsFile, TheMessageNamesTheFileOnceAndEachLine) {
+    const std::string file = R"(C:\Users\ana\AppData\Roaming\pemvora\pemvora.conf)";
+    std::string text = "[port]\nreconect=1\nreconnect=maybe\n";
+    for (int i = 0; i < 12; ++i) {
+        text += "k" + std::to_string(i) + "=1\n";
+    }
+    const SettingsReading reading = readSettingsText(text, file, {nullptr, "bench", false});
+    EXPECT_EQ(settingsMessage(file, reading.lines),
+              "The settings file " + file +
+                  " holds what the window cannot use; it starts without that:\n"
+                  "\nline 2: unknown key 'reconect' in [port]"
+                  "\nline 3: [port] reconnect must be true or false, not 'maybe'; a lost port "
+                  "stays closed"
+                  "\nline 4: unknown key 'k0' in [port]\nline 5: unknown key 'k1' in [port]"
+                  "\nline 6: unknown key 'k2' in [port]\nline 7: unknown key 'k3' in [port]"
+                  "\nline 8: unknown key 'k4' in [port]\nline 9: unknown key 'k5' in [port]"
+                  "\nline 10: unknown key 'k6' in [port]\nline 11: unknown key 'k7' in [port]"
+                  "\n... and 4 more");
+    EXPECT_EQ(settingsMessage(file, {file + " is a directory; starting without it"}),
+              "The settings file " + file +
+                  " holds what the window cannot use; it starts without that:\n\n" + file +
+                  " is a directory; starting without it");
+}
+
 class SettingsFileOnDisk : public ::testing::Test {
 protected:
     testing::TempDirectory dir_;
