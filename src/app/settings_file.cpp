@@ -119,7 +119,8 @@ SettingsReading readSettingsFile(const std::string& path, const SettingsSystem& 
     }
     if (const std::error_code error = file.error()) {
         SettingsReading reading;
-        if (error == std::errc::no_such_file_or_directory) {
+        // Nor is a file under a folder that is missing, or that is a file.
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
             return reading;
         }
         const std::string what = error == std::errc::is_a_directory ? " is a directory"

@@ -223,11 +223,14 @@ TEST_F(SettingsFileOnDisk, ReadsTheFileAtItsPath) {
               std::vector<std::string>{path + ":2: unknown key 'reconect' in [port]"});
 }
 
+// As for a user who never made one: no file, or not even its folder.
 TEST_F(SettingsFileOnDisk, AMissingFileIsNoSettingsAndSaysNothing) {
-    const SettingsReading reading =
-        readSettingsFile(dir_.path("none.conf"), {nullptr, "bench", true});
-    EXPECT_TRUE(reading.lines.empty());
-    EXPECT_FALSE(reading.plan.reconnect);
+    for (const std::string& path :
+         {dir_.path("none.conf"), (dir_.root() / "pemvora" / "pemvora.conf").string()}) {
+        const SettingsReading reading = readSettingsFile(path, {nullptr, "bench", true});
+        EXPECT_TRUE(reading.lines.empty()) << path;
+        EXPECT_FALSE(reading.plan.reconnect) << path;
+    }
 }
 
 TEST_F(SettingsFileOnDisk, AFolderIsNotRead) {
