@@ -88,13 +88,14 @@ IniText readIniText(std::string_view text) {
     int number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
+        // A line ends at LF, CR LF or a CR alone, as QSettings reads them.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = text.size();
         }
         ++number;
         const std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         if (line.empty() || line.front() == ';') {
             continue;
         }

@@ -30,13 +30,14 @@ struct IniText {
 };
 
 // Reads the text of an INI settings file as QSettings writes and reads it, for a system without
-// Qt: [section] lines ("General" is the top level, section ""; what follows the ']' is ignored),
-// key=value lines (a line of an empty key sets nothing), blank lines and comment lines
-// (;; a '#' starts no comment, as for QSettings: "# a=1" is the key "# a", and a '#' line
-// without '=' does not parse). A value is trimmed; an unquoted one ends at a ';' and its
-// comma-separated parts are joined by ", ", as QSettings hands back a list; a quoted one keeps
-// its spaces, commas and semicolons and knows \", \\, \n and \t. A line that is none of these,
-// or a section without its ']', does not parse: the settings are then empty.
+// Qt. Its lines end in LF, CR LF or CR; each is a [section] line ("General" is the top level,
+// section ""; what follows the ']' is ignored), a key=value line (one of an empty key sets
+// nothing), a blank line or a comment line, which starts with ';'. A '#' starts no comment, as
+// for QSettings: "# a=1" is the key "# a", and a '#' line without '=' does not parse. A value is
+// trimmed; an unquoted one ends at a ';' and its comma-separated parts are joined by ", ", as
+// QSettings hands back a list; a quoted one keeps its spaces, commas and semicolons and knows
+// \", \\, \n and \t. A line that is none of these, or a section without its ']', does not parse:
+// the settings are then empty.
 IniText readIniText(std::string_view text);
 
 // The settings of readIniText; `problem` says "line N: why" when a line does not parse, and is

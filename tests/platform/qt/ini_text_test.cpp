@@ -83,6 +83,8 @@ TEST(IniText, ReadsAsQSettingsDoes) {
         // What follows a section's ']' is ignored; a line of an empty key sets nothing.
         "[port] the meter\nreconnect=true\n",
         "[port]\n=1\nreconnect=true\n",
+        // Lines that end in a CR alone.
+        "[port]\rreconnect=true\r[test]\rstart-when=A>1\r",
     };
     testing::TempDirectory dir;
     for (const char* text : texts) {
