@@ -60,11 +60,18 @@ std::string placedProblem(const std::string& problem,
     if (problem.empty() || problem.front() != '[' || close == std::string::npos) {
         return file + ": " + problem;
     }
-    const std::string section = problem.substr(1, close - 1);
+    return placedProblemIn(problem.substr(1, close - 1), problem, lines, file);
+}
+
+std::string placedProblemIn(const std::string& section, const std::string& problem,
+                            const std::vector<platform::SettingLine>& lines,
+                            const std::string& file) {
     // The key the problem names: the longest of the section's keys set in the file whose name
     // (its dashes as spaces, in any case) the text holds: "the discovery prefix 'a+'" names
     // discovery-prefix, "'ftp://x' is not a broker URL" names url.
-    const std::string text = lower(problem.substr(close + 1));
+    const std::string prefix = "[" + section + "]";
+    const std::string text =
+        lower(problem.starts_with(prefix) ? problem.substr(prefix.size()) : problem);
     int line = 0;
     std::size_t longest = 0;
     for (const platform::SettingLine& entry : lines) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings_lines.h"
+#include "platform/ini_text.h"
 
 namespace pemvora::app {
 
@@ -15,7 +15,8 @@ struct KnownSetting {
 };
 
 // Every key the window reads from ~/.config/pemvora/pemvora.conf, section by section; the
-// commented example of the package lists the same.
+// commented example of the package lists the same. A new key is one more row here (and in the
+// example): the unknown-key reports and their test follow.
 inline constexpr KnownSetting kKnownSettings[] = {
     {"port", "reconnect"},
     {"mqtt", "url"},
@@ -40,5 +41,11 @@ std::vector<std::string> unknownSettings(const std::vector<platform::SettingLine
 // key that the problem names, else the section's header; without either, "FILE: ...".
 std::string placedProblem(const std::string& problem,
                           const std::vector<platform::SettingLine>& lines, const std::string& file);
+
+// The same for a problem of `section` that does not name it ("the password file ... cannot be
+// used", of [mqtt]).
+std::string placedProblemIn(const std::string& section, const std::string& problem,
+                            const std::vector<platform::SettingLine>& lines,
+                            const std::string& file);
 
 }  // namespace pemvora::app

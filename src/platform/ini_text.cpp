@@ -76,45 +76,68 @@ bool valueOf(std::string_view text, std::string& value) {
 
 }  // namespace
 
-std::unique_ptr<MemorySettings> parseIniText(std::string_view text, std::string& problem) {
-    problem.clear();
-    auto settings = std::make_unique<MemorySettings>();
+IniText readIniText(std::string_view text) {
+    IniText read;
+    const auto fail = [&read](int number, const char* why) {
+        if (read.problemLine == 0) {
+            read.problemLine = number;
+            read.problem = why;
+        }
+    };
     std::string section;
     int number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
+        // A line ends at LF, CR LF or a CR alone, as QSettings reads them.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             end = text.size();
         }
         ++number;
         const std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         if (line.empty() || line.front() == ';') {
             continue;
         }
         if (line.front() == '[') {
-            if (line.back() != ']') {
-                problem = "line " + std::to_string(number) + " opens a section it does not close";
-                return std::make_unique<MemorySettings>();
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) {
+                fail(number, "a section it does not close");
+                continue;
             }
-            section = std::string(trimmed(line.substr(1, line.size() - 2)));
+            section = std::string(trimmed(line.substr(1, close - 1)));
             if (section == "General") {
                 section.clear();
             }
-            settings->addSection(section);
+            read.settings->addSection(section);
+            read.lines.push_back({number, section, {}});
             continue;
         }
         const std::size_t equals = line.find('=');
         std::string value;
-        if (equals == std::string_view::npos || trimmed(line.substr(0, equals)).empty() ||
-            !valueOf(line.substr(equals + 1), value)) {
-            problem = "line " + std::to_string(number) + " is no key=value";
-            return std::make_unique<MemorySettings>();
+        if (equals == std::string_view::npos || !valueOf(line.substr(equals + 1), value)) {
+            fail(number, "no key=value");
+            continue;
         }
-        settings->set(section, std::string(trimmed(line.substr(0, equals))), value);
+        std::string key(trimmed(line.substr(0, equals)));
+        if (key.empty()) {
+            continue;
+        }
+        read.lines.push_back({number, section, key});
+        read.settings->set(section, std::move(key), std::move(value));
     }
-    return settings;
+    if (read.problemLine != 0) {
+        read.settings = std::make_unique<MemorySettings>();
+    }
+    return read;
+}
+
+std::unique_ptr<MemorySettings> parseIniText(std::string_view text, std::string& problem) {
+    IniText read = readIniText(text);
+    problem = read.problemLine == 0
+                  ? std::string()
+                  : "line " + std::to_string(read.problemLine) + ": " + read.problem;
+    return std::move(read.settings);
 }
 
 }  // namespace pemvora::platform

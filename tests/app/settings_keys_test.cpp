@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/settings_lines.h"
+#include "platform/ini_text.h"
 
 namespace pemvora::app {
 namespace {
@@ -21,6 +21,7 @@ const char* const kFile =
     "[port]\n"
     "  reconect = true\r\n"
     "reconnect=maybe\n"
+    // QSettings knows no '#' comment: this is the key "# not a key".
     "# not a key=1\n"
     "\n"
     "[serial]\n"
@@ -33,28 +34,30 @@ const char* const kFile =
 
 TEST(SettingsKeysTest, EachHeaderAndKeyWithItsLine) {
     std::vector<std::string> seen;
-    for (const platform::SettingLine& line : platform::settingLines(kFile)) {
+    for (const platform::SettingLine& line : platform::readIniText(kFile).lines) {
         seen.push_back(std::to_string(line.line) + " [" + line.section + "] " + line.key);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "2 [] colour", "3 [port] ", "4 [port] reconect", "5 [port] reconnect",
-                        "8 [serial] ", "9 [serial] baud", "10 [mqtt] ", "11 [mqtt] url",
-                        "12 [mqtt] discovery", "13 [mqtt] discovery-prefix"}));
+                        "6 [port] # not a key", "8 [serial] ", "9 [serial] baud", "10 [mqtt] ",
+                        "11 [mqtt] url", "12 [mqtt] discovery", "13 [mqtt] discovery-prefix"}));
 }
 
 TEST(SettingsKeysTest, WhatTheProgramDoesNotKnowIsSaidWithItsLine) {
-    EXPECT_EQ(unknownSettings(platform::settingLines(kFile), "p.conf"),
+    EXPECT_EQ(unknownSettings(platform::readIniText(kFile).lines, "p.conf"),
               (std::vector<std::string>{"p.conf:2: unknown key 'colour' outside any section",
                                         "p.conf:4: unknown key 'reconect' in [port]",
+                                        "p.conf:6: unknown key '# not a key' in [port]",
                                         "p.conf:8: unknown section [serial]"}));
-    EXPECT_TRUE(unknownSettings(platform::settingLines("[port]\nreconnect=true\n[test]\n"
-                                                       "start-when=A>0.1\n"),
+    EXPECT_TRUE(unknownSettings(platform::readIniText("[port]\nreconnect=true\n[test]\n"
+                                                      "start-when=A>0.1\n")
+                                    .lines,
                                 "p.conf")
                     .empty());
 }
 
 TEST(SettingsKeysTest, AValueProblemStandsAtTheLineOfTheKeyItNames) {
-    const std::vector<platform::SettingLine> lines = platform::settingLines(kFile);
+    const std::vector<platform::SettingLine> lines = platform::readIniText(kFile).lines;
     const std::pair<const char*, const char*> cases[] = {
         {"[port] reconnect must be true or false, not 'maybe'",
          "p.conf:5: [port] reconnect must be true or false, not 'maybe'"},
@@ -79,7 +82,8 @@ TEST(SettingsKeysTest, TheExampleListsEveryKey) {
     ASSERT_TRUE(file) << PEMVORA_SETTINGS_EXAMPLE;
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
-    EXPECT_TRUE(platform::settingLines(text).empty());
+    EXPECT_TRUE(platform::readIniText(text).lines.empty());
+    EXPECT_EQ(platform::readIniText(text).problemLine, 0);
     // Its commented keys and headers: ";key=" and ";[section]", without a space after ';'.
     std::string uncommented;
     std::size_t start = 0;
@@ -92,7 +96,7 @@ TEST(SettingsKeysTest, TheExampleListsEveryKey) {
         start = end + 1;
     }
     std::set<std::pair<std::string, std::string>> listed;
-    for (const platform::SettingLine& line : platform::settingLines(uncommented)) {
+    for (const platform::SettingLine& line : platform::readIniText(uncommented).lines) {
         if (!line.key.empty()) {
             listed.emplace(line.section, line.key);
         }
@@ -102,7 +106,7 @@ TEST(SettingsKeysTest, TheExampleListsEveryKey) {
         known.emplace(setting.section, setting.key);
     }
     EXPECT_EQ(listed, known);
-    EXPECT_TRUE(unknownSettings(platform::settingLines(uncommented), "example").empty());
+    EXPECT_TRUE(unknownSettings(platform::readIniText(uncommented).lines, "example").empty());
 }
 
 }  // namespace

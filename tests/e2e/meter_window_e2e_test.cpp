@@ -172,7 +172,8 @@ TEST_F(E2eMeterWindowTest, SettingsThatDoNotParseAreSaidOnceAndLeftOut) {
         std::vector<std::string> says;  // each after the file's path
     };
     const Case cases[] = {
-        {"[mqtt\nurl=mqtt://127.0.0.1\n", {" does not parse as an INI file; starting without it"}},
+        {"[mqtt\nurl=mqtt://127.0.0.1\n",
+         {":1: does not parse as an INI file (a section it does not close); starting without it"}},
         {"[mqtt]\nurl=ftp://127.0.0.1\n", {":2: [mqtt] unknown scheme 'ftp'"}},
         // Keys and sections the program does not know, and a value it cannot use, each with
         // its line.

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -24,8 +23,7 @@
 #include "app/qt/qt_binding.h"
 #include "app/qt/window_view.h"
 #include "app/run_plan.h"
-#include "app/settings_keys.h"
-#include "app/window_settings.h"
+#include "app/settings_file.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_conversions.h"
@@ -177,35 +175,16 @@ void reportMessage(QtMsgType type, const QMessageLogContext& /*context*/, const 
 
 // The window's run from the user's settings file, read once: reconnecting a failed or lost port
 // when its [port] section says reconnect=true, publishing to a broker when it has an [mqtt]
-// section. A file that does not parse is said once on standard error and left out whole; a
-// section that does not parse is said once and left out alone, the other still applies. The
-// [mqtt] section's problem also stands in the lamp's tooltip.
+// section. Its problems (with the file and line) are said once on standard error; the [mqtt]
+// section's problem also stands in the lamp's tooltip.
 RunPlan planFromSettings() {
-    std::string problem;
-    const QString path = platform::qt::userSettingsPath();
-    const auto settings = platform::qt::readSettingsFile(path, problem);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "pemvora-meter: %s; starting without it\n", problem.c_str());
-        return {};
+    const SettingsReading reading =
+        readSettingsFile(platform::qt::toStdString(platform::qt::userSettingsPath()),
+                         {std::getenv(kPasswordVariable), QtBinding::hostName(), true});
+    for (const std::string& line : reading.lines) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", line.c_str());
     }
-    // The file read once more for where each key stands: a key the program does not know,
-    // and a value it cannot use, are said with the file and line.
-    const std::string file = platform::qt::toStdString(path);
-    std::ifstream text(file, std::ios::binary);
-    const std::vector<platform::SettingLine> lines = platform::settingLines(
-        std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
-    for (const std::string& note : unknownSettings(lines, file)) {
-        std::fprintf(stderr, "pemvora-meter: %s\n", note.c_str());
-    }
-    std::vector<std::string> warnings;
-    RunPlan plan = windowRunPlan(windowSettingsFrom(*settings), std::getenv(kPasswordVariable),
-                                 QtBinding::hostName(), warnings);
-    for (const std::string& warning : warnings) {
-        const std::string said =
-            warning.starts_with('[') ? placedProblem(warning, lines, file) : warning;
-        std::fprintf(stderr, "pemvora-meter: %s\n", said.c_str());
-    }
-    return plan;
+    return reading.plan;
 }
 
 int run(int argc, char** argv) {

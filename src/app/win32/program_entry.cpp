@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -97,14 +98,16 @@ struct Options {
 int run(const Options& options) {
     platform::win32::EventLoop loop;
     Win32Binding binding(loop);
+    const std::filesystem::path settingsPath = userSettingsPath();
     std::vector<std::string> warnings;
-    RunPlan plan = planFromSettingsFile(userSettingsPath(), warnings);
-    for (const std::string& warning : warnings) {
-        std::fprintf(stderr, "pemvora-meter: %s\n", warning.c_str());
-    }
+    RunPlan plan = planFromSettingsFile(settingsPath, warnings);
     MonitorRun monitorRun(binding, std::move(plan));
     WindowView view;
     monitorRun.start(&view);
+    // The settings' problems, in a box over the window just shown too, unless the run only
+    // prints the window and exits: that never waits for a click.
+    showSettingsProblems(view.window().handle(), settingsPath, warnings,
+                         options.dump == Dump::None);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
     if (!options.chartTrace.empty()) {
         trace.reset(::_wfopen(platform::win32::widen(options.chartTrace).c_str(), L"ab"));

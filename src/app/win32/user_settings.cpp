@@ -1,11 +1,10 @@
 #include "app/win32/user_settings.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
-#include "platform/ini_text.h"
+#include "app/settings_file.h"
 #include "platform/win32/wide_text.h"
 
 // SHGetKnownFolderPath and the known folders' identifiers live in shell32.
@@ -15,6 +14,8 @@
 namespace pemvora::app::win32 {
 namespace {
 
+constexpr const wchar_t* kTitle = L"pemvora-meter";
+
 std::string hostName() {
     std::wstring name(256, L'\0');
     auto size = static_cast<DWORD>(name.size());
@@ -23,6 +24,34 @@ std::string hostName() {
     }
     name.resize(size);
     return platform::win32::narrow(name);
+}
+
+// A message box's text with Windows' line ends.
+std::wstring boxText(const std::string& text) {
+    std::wstring wide;
+    for (const wchar_t c : platform::win32::widen(text)) {
+        if (c == L'\n') {
+            wide += L'\r';
+        }
+        wide += c;
+    }
+    return wide;
+}
+
+// Appends the box's title and text to the file named by kMessageBoxFileVariable; false when
+// the variable is not set.
+bool recordBox(const std::wstring& text) {
+    const wchar_t* file = ::_wgetenv(kMessageBoxFileVariable);
+    if (file == nullptr || *file == L'\0') {
+        return false;
+    }
+    if (std::FILE* out = ::_wfopen(file, L"ab")) {
+        const std::string bytes =
+            platform::win32::narrow(std::wstring(kTitle) + L"\r\n" + text + L"\r\n");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return true;
 }
 
 }  // namespace
@@ -39,44 +68,32 @@ std::filesystem::path userSettingsPath() {
 
 RunPlan planFromSettingsFile(const std::filesystem::path& path,
                              std::vector<std::string>& warnings) {
-    const std::string shown = platform::win32::narrow(path.wstring());
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) {
+    if (path.empty()) {
         return {};
     }
-    std::FILE* file = ::_wfopen(path.c_str(), L"rb");
-    if (file == nullptr) {
-        warnings.push_back(shown + " cannot be read; starting without it");
-        return {};
+    SettingsReading reading = readSettingsFile(platform::win32::narrow(path.wstring()),
+                                               {std::getenv(kPasswordVariable), hostName(), false});
+    warnings.insert(warnings.end(), reading.lines.begin(), reading.lines.end());
+    return std::move(reading.plan);
+}
+
+void showSettingsProblems(HWND owner, const std::filesystem::path& path,
+                          const std::vector<std::string>& warnings, bool inBox) {
+    if (warnings.empty()) {
+        return;
     }
-    std::string text;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) {
-        text.append(buffer, n);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "pemvora-meter: %s\n", warning.c_str());
     }
-    const bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError) {
-        warnings.push_back(shown + " cannot be read; starting without it");
-        return {};
+    std::fflush(stderr);
+    if (!inBox) {
+        return;
     }
-    std::string problem;
-    const auto settings = platform::parseIniText(text, problem);
-    if (!problem.empty()) {
-        warnings.push_back(shown + " does not parse as an INI file (" + problem +
-                           "); starting without it");
-        return {};
+    const std::wstring text =
+        boxText(settingsMessage(platform::win32::narrow(path.wstring()), warnings));
+    if (!recordBox(text)) {
+        ::MessageBoxW(owner, text.c_str(), kTitle, MB_OK | MB_ICONWARNING);
     }
-    RunPlan plan = windowRunPlan(windowSettingsFrom(*settings), std::getenv(kPasswordVariable),
-                                 hostName(), warnings);
-    if (plan.publishing || settings->hasSection("mqtt")) {
-        plan.publishing.reset();
-        plan.publishingProblem.clear();
-        warnings.emplace_back(
-            "the [mqtt] section is left out: this Windows build does not "
-            "publish to a broker yet");
-    }
-    return plan;
 }
 
 }  // namespace pemvora::app::win32

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,10 +14,20 @@ namespace pemvora::app::win32 {
 // folder); empty when Windows does not say where that is.
 std::filesystem::path userSettingsPath();
 
-// The window's run from the settings file at `path`, read once, as on Linux: reconnecting when
-// its [port] section says reconnect=true. A missing file is no settings; a file that cannot be
-// read or does not parse is said once in `warnings` and left out whole. Publishing is not built
-// for Windows: an [mqtt] section is said so in `warnings` and left out.
+// The window's run from the settings file at `path`, read once by app::readSettingsFile, as on
+// Linux: reconnecting when its [port] section says reconnect=true. Its problems go into
+// `warnings`, one line each with the file and line. Publishing is not built for Windows: an
+// [mqtt] section is said so and left out.
 RunPlan planFromSettingsFile(const std::filesystem::path& path, std::vector<std::string>& warnings);
+
+// The environment variable that, when it names a file, has each message box's title and text
+// appended to it instead of shown (for tests, which cannot click a box away).
+inline constexpr const wchar_t* kMessageBoxFileVariable = L"PEMVORA_MESSAGE_BOX_FILE";
+
+// Says the settings file's problems `warnings` to the user: each on standard error, and with
+// `inBox`, as a windowed program has no console, in a warning box owned by `owner` (or none)
+// that waits for the user to close it. Nothing when there are none.
+void showSettingsProblems(HWND owner, const std::filesystem::path& path,
+                          const std::vector<std::string>& warnings, bool inBox);
 
 }  // namespace pemvora::app::win32

@@ -55,7 +55,7 @@ TEST_F(SettingsFile, AFileThatDoesNotParseIsSaidOnceAndLeftOut) {
     const RunPlan plan = planFromSettingsFile(write("[port]\nreconnect=true\n[mqtt\n"), warnings);
     EXPECT_FALSE(plan.reconnect);
     ASSERT_EQ(warnings.size(), 1U);
-    EXPECT_NE(warnings[0].find("does not parse as an INI file (line 3"), std::string::npos)
+    EXPECT_NE(warnings[0].find("pemvora.conf:3: does not parse as an INI file"), std::string::npos)
         << warnings[0];
     EXPECT_NE(warnings[0].find("starting without it"), std::string::npos) << warnings[0];
 }
