@@ -143,7 +143,7 @@ void ShapeBoxView::paint(const DRAWITEMSTRUCT& item) const {
     HBRUSH fill = ::CreateSolidBrush(shape_.fillColor());
     // Outlined in its own colour: a figure drawn with a pen spans its bounding rectangle up to,
     // not including, the right and bottom edges, so the circle is `diameter` across. (Without a
-    // pen the figure is a pixel smaller on Windows but not under wine.)
+    // pen Windows leaves a pixel more out, as it documents for Rectangle; wine does not.)
     HPEN edge = ::CreatePen(PS_SOLID, 1, shape_.fillColor());
     const HGDIOBJ oldBrush = ::SelectObject(item.hDC, fill);
     const HGDIOBJ oldPen = ::SelectObject(item.hDC, edge);

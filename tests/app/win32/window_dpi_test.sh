@@ -15,6 +15,8 @@ export PEMVORA_SCREEN_DPI=144 PEMVORA_XVFB_SCREEN=2048x1536x24
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$PEMVORA_SCREEN_DPI" /f \
     >/dev/null 2>&1
 wineserver -w
+# Both on one display: the programs' paths are the inner shell's arguments.
+# shellcheck disable=SC2016
 "$scripts/wine-display.sh" bash -c '
     set -e
     timeout 240 wine "$1" \
