@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include <string>
@@ -193,6 +194,53 @@ TEST_F(StopwatchTest, APowerTheBoxCannotShowAddsNoEnergy) {
     EXPECT_EQ(wattHours.text(), totalText(showable / 3600.0));
     EXPECT_EQ(wattHours.text(), "55.573");
 }
+
+// Steady readings for a while on virtual time, against the energy and charge they add: each
+// reading rounded to single precision as the meter resolves it, the product and the sums in
+// double precision.
+struct WattHoursCase {
+    const char* name;
+    const char* volts;
+    const char* amps;
+    std::int64_t seconds;
+    double wattSeconds;  // from the readings in single precision
+    const char* wattHours;
+    const char* ampHours;
+};
+
+// Names the row in test listings instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& out, const WattHoursCase& row) {
+    return out << row.name;
+}
+
+class WattHoursTest : public StopwatchTest, public ::testing::WithParamInterface<WattHoursCase> {};
+
+TEST_P(WattHoursTest, SteadyReadings) {
+    const WattHoursCase& c = GetParam();
+    voltage.setText(c.volts);
+    current.setText(c.amps);
+    button.click();
+    run(c.seconds);
+    EXPECT_NEAR(globals.wattSecondsTotal, c.wattSeconds, 1e-9 * std::abs(c.wattSeconds));
+    EXPECT_EQ(wattHours.text(), c.wattHours);
+    EXPECT_EQ(ampHours.text(), c.ampHours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, WattHoursTest,
+    ::testing::Values(
+        WattHoursCase{"WholeVolts", "12", "1.0000", 3600, 12.0 * 3600, "12.000", "1.0000"},
+        // 12.345 V × 1.234 A is 15.23373 W; a voltage read as 12 would give 14.808 Wh.
+        WattHoursCase{"FractionalVolts", "12.345", "1.234", 3600,
+                      double{12.345F} * double{1.234F} * 3600, "15.234", "1.2340"},
+        WattHoursCase{"LessThanAVolt", "0.5", "2", 3600, 0.5 * 2 * 3600, "1.0000", "2.0000"},
+        WattHoursCase{"NegativeFractionalVolts", "-1.5", "0.25", 7200, -1.5 * 0.25 * 7200,
+                      "-0.7500", "0.5000"},
+        // 3.3 V × 0.125 A for half an hour is 0.20625 Wh, which rounds up to 0.2063; 3.3 in
+        // single precision is 3.2999999523, so the total stays just below the half: 0.2062.
+        WattHoursCase{"SinglePrecisionVoltsRoundDown", "3.3", "0.125", 1800,
+                      double{3.3F} * double{0.125F} * 1800, "0.2062", "0.0625"}),
+    [](const ::testing::TestParamInfo<WattHoursCase>& row) { return std::string(row.param.name); });
 
 TEST_F(StopwatchTest, TheDayBoxIsWrittenPastNinetyNineBeforeItFallsBack) {
     setClock("99", "23", "59", "59");

@@ -142,10 +142,13 @@ void ShapeBoxView::paint(const DRAWITEMSTRUCT& item) const {
     const int left = area.left + (width - diameter) / 2;
     const int top = area.top + (height - diameter) / 2;
     const Brush fill(::CreateSolidBrush(shape_.fillColor()));
+    // Outlined in its own colour: a figure drawn with a pen spans its bounding rectangle up to,
+    // not including, the right and bottom edges, so the circle is `diameter` across. (Without a
+    // pen Windows leaves a pixel more out, as it documents for Rectangle; wine does not.)
+    const Pen edge(::CreatePen(PS_SOLID, 1, shape_.fillColor()));
     const HGDIOBJ oldBrush = ::SelectObject(item.hDC, fill.get());
-    const HGDIOBJ oldPen = ::SelectObject(item.hDC, ::GetStockObject(NULL_PEN));
-    // A null pen leaves the right and bottom edge out: one more pixel fills the circle.
-    ::Ellipse(item.hDC, left, top, left + diameter + 1, top + diameter + 1);
+    const HGDIOBJ oldPen = ::SelectObject(item.hDC, edge.get());
+    ::Ellipse(item.hDC, left, top, left + diameter, top + diameter);
     ::SelectObject(item.hDC, oldPen);
     ::SelectObject(item.hDC, oldBrush);
 }

@@ -12,7 +12,9 @@ namespace pemvora::app::win32 {
 
 // The window's fonts by the layout's FontSpec at a DPI, each made once with CreateFontW and
 // deleted with the set. The default GUI font is the system's own (DEFAULT_GUI_FONT) at the
-// system DPI, at which the system made it, and that font's height scaled at any other DPI.
+// system DPI, at which the system made it, and that font's height scaled at any other DPI. A font
+// whose face the table leaves to the system is made narrower, its height kept, where a text the
+// table sets in it would not fit its control's width.
 class FontSet {
 public:
     FontSet() = default;

@@ -12,7 +12,8 @@
 namespace pemvora::app::win32 {
 namespace {
 
-constexpr const wchar_t* kClassName = L"PemvoraMeterWindow";
+// The class scripts and tools find the window by, as the Qt window's object name.
+constexpr const wchar_t* kClassName = L"WTWindow";
 constexpr const wchar_t* kIconName = L"DEFAULT_ICON";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // How far a combo box's list drops below its box: all twenty port numbers.

@@ -23,7 +23,9 @@ void registerClass(WNDPROC receive) {
 
 }  // namespace
 
-EventLoop::EventLoop() {
+EventLoop::EventLoop() : EventLoop([] { return std::chrono::steady_clock::now(); }) {}
+
+EventLoop::EventLoop(Clock now) : now_(std::move(now)) {
     registerClass(&EventLoop::receive);
     window_ = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
@@ -96,7 +98,7 @@ void EventLoop::quit() {
 std::uintptr_t EventLoop::startTimer(int periodMs, std::function<void()> onTick) {
     const std::uintptr_t id = nextTimer_++;
     const auto period = std::chrono::milliseconds(std::max(periodMs, kShortestPeriodMs));
-    Scheduled timer{period, std::chrono::steady_clock::now() + period,
+    Scheduled timer{period, now_() + period,
                     std::make_shared<std::function<void()>>(std::move(onTick))};
     arm(id, timer);
     timers_.emplace(id, std::move(timer));
@@ -109,9 +111,18 @@ void EventLoop::stopTimer(std::uintptr_t id) {
     }
 }
 
+std::optional<EventLoop::TimePoint> EventLoop::nextDue() const {
+    std::optional<TimePoint> earliest;
+    for (const auto& [id, timer] : timers_) {
+        if (!earliest || timer.due < *earliest) {
+            earliest = timer.due;
+        }
+    }
+    return earliest;
+}
+
 void EventLoop::arm(std::uintptr_t id, const Scheduled& timer) {
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(timer.due - std::chrono::steady_clock::now());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now_());
     const auto ms = static_cast<UINT>(std::max<std::int64_t>(wait.count(), kShortestPeriodMs));
     ::SetTimer(window_, id, ms, nullptr);  // the same id replaces the timer's last arming
 }
@@ -125,7 +136,7 @@ void EventLoop::tick(std::uintptr_t id) {
     // that timers due together tick in the order of their due times, as Qt's do, though
     // Windows may post their WM_TIMERs in one clock tick in any order.
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
+        const TimePoint now = now_();
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
             if (next == timers_.end() || it->second.due < next->second.due) {
@@ -137,11 +148,11 @@ void EventLoop::tick(std::uintptr_t id) {
             break;
         }
         Scheduled& timer = next->second;
-        // The next tick is due one period after this one was; ticks missed by far are dropped,
-        // not made up in a burst.
+        // The next tick is due one period after this one was. This one stands for those that
+        // fell due while it was late, and the next comes at the phase's first time after now.
         timer.due += timer.period;
         if (timer.due <= now) {
-            timer.due = now + timer.period;
+            timer.due += ((now - timer.due) / timer.period + 1) * timer.period;
         }
         arm(next->first, timer);
         // The handler may stop or restart its own timer: it runs on its own copy.

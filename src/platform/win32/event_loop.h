@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/notifier.h"
@@ -21,7 +22,14 @@ namespace pemvora::platform::win32 {
 // timers; other threads hand work in through post(). Build, run and destroy it on one thread.
 class EventLoop {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // The loop's time source: the steady clock, or a test's virtual clock.
+    using Clock = std::function<TimePoint()>;
+
     EventLoop();
+    // Times its timers by `now` in place of the steady clock: a test that turns it by hand
+    // and hands the loop its WM_TIMERs itself drives the timers without waiting.
+    explicit EventLoop(Clock now);
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -36,11 +44,18 @@ public:
     void quit();
 
     // Calls `onTick` every `periodMs` milliseconds (at least 10) from the loop's thread until
-    // stopTimer(); each tick is due one period after the previous one was due, so that late
-    // ticks do not pile their delays up. Returns the timer's id.
+    // stopTimer(). The ticks keep the timer's phase: the n-th is due n periods after the start,
+    // so that late ticks do not pile their delays up. A tick that comes more than a period late
+    // stands for every tick that fell due meanwhile (they are not made up in a burst), and the
+    // next is due at the first of the phase's times after it ran, as a repeating QTimer keeps
+    // them. Returns the timer's id.
     std::uintptr_t startTimer(int periodMs, std::function<void()> onTick);
     // Harmless for a timer that has stopped already.
     void stopTimer(std::uintptr_t id);
+
+    // When the earliest running timer is due: what the loop has asked Windows to wake it for.
+    // Nothing while no timer runs.
+    [[nodiscard]] std::optional<TimePoint> nextDue() const;
 
     // The message-only window.
     [[nodiscard]] HWND window() const { return window_; }
@@ -48,7 +63,7 @@ public:
 private:
     struct Scheduled {
         std::chrono::steady_clock::duration period;
-        std::chrono::steady_clock::time_point due;
+        TimePoint due;
         std::shared_ptr<std::function<void()>> onTick;
     };
     static LRESULT CALLBACK receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -56,6 +71,7 @@ private:
     void tick(std::uintptr_t id);
     void arm(std::uintptr_t id, const Scheduled& timer);
 
+    Clock now_;
     HWND window_ = nullptr;
     std::mutex mutex_;
     std::vector<std::function<void()>> posted_;  // under mutex_

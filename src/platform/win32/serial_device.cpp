@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/number_text.h"
 #include "platform/port_resolution.h"
+#include "platform/serial_line_failure.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::platform::win32 {
@@ -43,6 +43,10 @@ std::string Win32SerialDevice::open(int portNumber, int baudRate) {
 std::string Win32SerialDevice::openDevice(const std::string& name, int baudRate) {
     close();
     device_ = name;
+    // No line runs at such a rate: the device is not touched.
+    if (std::string problem = baudRateProblem(baudRate, name); !problem.empty()) {
+        return problem;
+    }
     const std::wstring dosName = widen(name);
     // Without the \\.\ prefix only COM1 to COM9 would be found.
     const std::wstring path = L"\\\\.\\" + dosName;
@@ -66,8 +70,16 @@ std::string Win32SerialDevice::openDevice(const std::string& name, int baudRate)
     DCB line{};
     line.DCBlength = sizeof line;
     if (::GetCommState(handle, &line) == 0) {
+        const DWORD error = ::GetLastError();
         ::CloseHandle(handle);
-        return "not a serial device: " + name;
+        // The driver of a device that is no serial line knows no such request (wine: the handle
+        // is no line's).
+        if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+            error == ERROR_INVALID_HANDLE) {
+            return "not a serial device: " + name;
+        }
+        return lineStepFailure(LineStep::ReadSettings, name, baudRate,
+                               windowsError(error).message());
     }
     line.BaudRate = static_cast<DWORD>(baudRate);
     line.ByteSize = 8;
@@ -88,14 +100,17 @@ std::string Win32SerialDevice::openDevice(const std::string& name, int baudRate)
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = kReadWaitMs;
+    // The driver refuses a rate it does not offer as it refuses any other setting: the
+    // system's reason says which.
     if (::SetCommState(handle, &line) == 0) {
+        const std::error_code error = lastWindowsError();
         ::CloseHandle(handle);
-        return "invalid baud rate " + intToText(baudRate) + " for " + name;
+        return lineStepFailure(LineStep::ApplySettings, name, baudRate, error.message());
     }
     if (::SetCommTimeouts(handle, &timeouts) == 0) {
         const std::error_code error = lastWindowsError();
         ::CloseHandle(handle);
-        return "cannot open " + name + ": " + error.message();
+        return lineStepFailure(LineStep::SetTimeouts, name, baudRate, error.message());
     }
     ::PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
 
