@@ -21,7 +21,7 @@ struct RunSummary {
     meter::PortTally port;
     std::string wattHours;  // as 瓦时显示框 shows it at the end
     std::string ampHours;   // as 安时显示框 shows it
-    std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal"
+    std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal", ...
     history::ClockRecord clock;
 };
 

@@ -109,10 +109,19 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     if (c.linkTo != nullptr) {
         fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
-    // Without --for or --reconnect: nothing is left to wait for, so it ends at once.
-    const Finished log =
-        runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record"}), 10s);
+    // Without --for or --reconnect: nothing is left to wait for, so it ends at once, and says
+    // that this is what ended it.
+    const fs::path summary = scene.dir() / "summary.json";
+    const Finished log = runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record",
+                                               "--summary", summary.string()}),
+                                  10s);
     EXPECT_EQ(log.status, 1) << log.err;
+    EXPECT_TRUE(contains(log.err, "pemvora log: ended by the port never opened\n")) << log.err;
+    EXPECT_FALSE(contains(log.err, "--for")) << log.err;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summary))).object();
+    EXPECT_EQ(json.value("ended_by").toString().toStdString(), "the port never opened")
+        << readFile(summary);
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
@@ -588,6 +597,8 @@ TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
                          "pemvora log: device /dev/serial/by-id/pemvora-gone failed: no "
                          "such device: /dev/serial/by-id/pemvora-gone"))
         << log.err;
+    // --for was given, but it is not what ended the run.
+    EXPECT_TRUE(contains(log.err, "pemvora log: ended by the port never opened\n")) << log.err;
 }
 
 }  // namespace
