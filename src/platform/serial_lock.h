@@ -81,6 +81,11 @@ bool processHasDeviceOpen(std::int64_t pid, const std::string& device);
 bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPath,
                            const LockPlace& here);
 
+// Why `lock`, held by `holder`, keeps `device` from opening: "in use by another program:
+// /dev/pts/3 (pemvora, pid 4242)", with " on HOST" for a holder of another machine; the empty
+// text for a holder that has ended.
+std::string heldLockReason(const std::string& device, const SerialLock& lock, LockHolder holder);
+
 // Why the lock file at `lockPath` keeps `device` from opening: who holds it, or that its holder
 // has ended and the file must be removed; the empty text when there is no lock file to read.
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,

@@ -277,6 +277,21 @@ bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPat
     return true;
 }
 
+std::string heldLockReason(const std::string& device, const SerialLock& lock, LockHolder holder) {
+    switch (holder) {
+        case LockHolder::ThisProcess:
+            return "in use by this program: " + device + " is open already";
+        case LockHolder::Running:
+            return "in use by another program: " + device + " " + holderText(lock) + ")";
+        case LockHolder::OtherMachine:
+            return "in use by another program: " + device + " " + holderText(lock) + " on " +
+                   lock.host + ")";
+        case LockHolder::Ended:
+            break;
+    }
+    return {};
+}
+
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,
                               const LockPlace& here) {
     const std::optional<SerialLock> lock =
@@ -290,16 +305,8 @@ std::string lockRefusalReason(const std::string& device, const std::string& lock
     if (holder == LockHolder::Ended && serialLockHeld(lockPath)) {
         holder = LockHolder::Running;
     }
-    switch (holder) {
-        case LockHolder::ThisProcess:
-            return "in use by this program: " + device + " is open already";
-        case LockHolder::Running:
-            return "in use by another program: " + device + " " + holderText(*lock) + ")";
-        case LockHolder::OtherMachine:
-            return "in use by another program: " + device + " " + holderText(*lock) + " on " +
-                   lock->host + ")";
-        case LockHolder::Ended:
-            break;
+    if (std::string held = heldLockReason(device, *lock, holder); !held.empty()) {
+        return held;
     }
     std::string reason = "locked by a program that has ended: " + device + " " + holderText(*lock) +
                          "); remove its lock file " + lockPath;
