@@ -23,7 +23,7 @@ struct RunSummary {
         0;                  // times the open port went meter::kSilentSeconds without a frame
     std::string wattHours;  // as 瓦时显示框 shows it at the end
     std::string ampHours;   // as 安时显示框 shows it
-    std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal"
+    std::string endedBy;    // what ended the run: "--stop-when", "--for", "a signal", ...
     history::ClockRecord clock;
 };
 

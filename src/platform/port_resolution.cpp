@@ -68,19 +68,18 @@ bool isUnder(const fs::path& dir, const fs::path& root) {
 
 }  // namespace
 
-bool isInstalledLocation(const fs::path& dir, const fs::path& installedBinDir) {
+bool isInstalledLocation(const fs::path& dir, const fs::path& installMark) {
     if (dir.empty()) {
         return false;
     }
     if (isUnder(dir, "/usr") || isUnder(dir, "/opt")) {
         return true;
     }
-    if (installedBinDir.empty()) {
+    if (installMark.empty()) {
         return false;
     }
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(installedBinDir, ec);
-    return isUnder(dir, installedBinDir) || (!ec && isUnder(dir, resolved));
+    return fs::is_regular_file(dir / installMark, ec);
 }
 
 std::vector<std::string> orderPresentPorts(std::vector<std::string> ports) {

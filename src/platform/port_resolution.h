@@ -22,17 +22,19 @@ std::string portLinkName(int portNumber);
 // The folder of the running executable; empty when unknown.
 std::filesystem::path executableDirectory();
 
-// Whether `dir` is where an installed program lives: under `installedBinDir` (the install
-// prefix's bin as configured when building), /usr or /opt. Such a folder is the system's: no log
-// or link goes there, whoever runs the program, root (who may write into it) included.
+// Whether `dir` is where an installed program lives: under /usr or /opt, or a folder that the
+// installation's mark stands beside (`installMark`, a file's path relative to `dir`, such as
+// "../share/pemvora/installed": what `cmake --install` lays into the prefix, wherever it
+// installs). Such a folder is the system's or the installation's: no log or link goes there,
+// whoever runs the program, root or the owner of the prefix (who may write into it) included.
 bool isInstalledLocation(const std::filesystem::path& dir,
-                         const std::filesystem::path& installedBinDir);
+                         const std::filesystem::path& installMark);
 
 // The executable's folder when this is a copy of its own (built, copied or unpacked into a
 // user's folder), which keeps its daily logs and COM<n> links beside itself; empty for an
-// installed copy and when unknown. Installed is, on Linux, isInstalledLocation of the configured
-// bin folder; on Windows, a folder under Program Files (either of its known folders), whoever
-// runs the program, an administrator who may write there included.
+// installed copy and when unknown. Installed is, on Linux, isInstalledLocation with the mark
+// that the installation lays into share/pemvora; on Windows, a folder under Program Files (either
+// of its known folders), whoever runs the program, an administrator who may write there included.
 std::filesystem::path portableDirectory();
 
 // $XDG_RUNTIME_DIR/pemvora, or /tmp/pemvora-<uid> without XDG_RUNTIME_DIR. Not created here.

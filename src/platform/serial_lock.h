@@ -81,6 +81,17 @@ bool processHasDeviceOpen(std::int64_t pid, const std::string& device);
 bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPath,
                            const LockPlace& here);
 
+// Why the lock file at `lockPath` cannot be written now, for an open refused by its lock with
+// no lock file there: a file of the lock's lines is written beside it, and taken away again.
+// "cannot write the lock file /run/lock/LCK..pts_3: file too large" under a file-size limit
+// smaller than the lock, a full disk, ...; the empty text when it can be written.
+std::string lockWriteProblem(const std::string& lockPath, const LockPlace& here);
+
+// Why `lock`, held by `holder`, keeps `device` from opening: "in use by another program:
+// /dev/pts/3 (pemvora, pid 4242)", with " on HOST" for a holder of another machine; the empty
+// text for a holder that has ended.
+std::string heldLockReason(const std::string& device, const SerialLock& lock, LockHolder holder);
+
 // Why the lock file at `lockPath` keeps `device` from opening: who holds it, or that its holder
 // has ended and the file must be removed; the empty text when there is no lock file to read.
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,

@@ -88,11 +88,11 @@ constexpr const char* kUsageEnd =
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
-    "reopened and how often it fell silent, the lowest, mean and highest voltage and current, the "
-    "final Wh and Ah, what\n"
-    "ended the run (--stop-when, --for or a signal), and when the clock started and stopped\n"
-    "and why, with the Wh and Ah at the stop and the lowest voltage and highest current\n"
-    "while it ran. A run that --stop-when ends exits 0 as any other.\n";
+    "reopened and how often it fell silent, the lowest, mean and highest voltage and current,\n"
+    "the final Wh and Ah, what ended the run (--stop-when, --for, a signal, or the port never\n"
+    "opened), and when the clock started and stopped and why, with the Wh and Ah at the stop\n"
+    "and the lowest voltage and highest current while it ran. A run that --stop-when ends\n"
+    "exits 0 as any other.\n";
 
 constexpr const char* kMqttSynopsis =
     "                   [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
@@ -486,7 +486,8 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
 
     const auto started = std::chrono::steady_clock::now();
     // A port that failed to open, with nothing to try it again, leaves nothing to wait for.
-    if (options.reconnect || reporter.everOpened()) {
+    const bool waited = options.reconnect || reporter.everOpened();
+    if (waited) {
         host->runUntilStopped(
             options.seconds
                 ? std::optional<int>(static_cast<int>(std::llround(*options.seconds * 1000)) +
@@ -495,8 +496,11 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     }
     const std::chrono::duration<double> ran = std::chrono::steady_clock::now() - started;
 
-    const std::string endedBy =
-        clockReporter.endedRun() ? "--stop-when" : (host->stopWasAsked() ? "a signal" : "--for");
+    // Without the wait, what ended the run is the port's failure, whatever --for said.
+    const std::string endedBy = !waited                    ? "the port never opened"
+                                : clockReporter.endedRun() ? "--stop-when"
+                                : host->stopWasAsked()     ? "a signal"
+                                                           : "--for";
     monitor.stopClock(endedBy);
     monitorRun.shutDown();
     say(err, "stopped");

@@ -100,11 +100,18 @@ std::string behindText(const ListedPort& port) {
     return text.empty() ? "-" : text;
 }
 
-std::string accessText(const platform::PortFacts& facts) {
+// Why the port cannot be opened now, as the open itself would refuse it; empty when it can.
+std::string openProblem(const ListedPort& port) {
+    const platform::PortFacts& facts = port.facts;
     if (facts.device.empty()) {
-        return "no";
+        return port.path + ": leads to no device";
     }
-    return facts.accessProblem.empty() ? "yes" : "no";
+    if (!facts.accessProblem.empty()) {
+        return facts.accessProblem;
+    }
+    return platform::inUse(facts)
+               ? platform::heldLockReason(facts.device, *facts.lock, facts.holder)
+               : std::string();
 }
 
 void printTable(const std::vector<ListedPort>& ports, std::FILE* out) {
@@ -114,7 +121,8 @@ void printTable(const std::vector<ListedPort>& ports, std::FILE* out) {
         rows.push_back({port.number ? platform::intToText(*port.number) : "-",
                         port.facts.device.empty() ? port.path + " (" + port.facts.missing + ")"
                                                   : port.facts.device,
-                        holderText(port.facts), accessText(port.facts), behindText(port)});
+                        holderText(port.facts), openProblem(port).empty() ? "yes" : "no",
+                        behindText(port)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
@@ -135,12 +143,8 @@ void printTable(const std::vector<ListedPort>& ports, std::FILE* out) {
     // The reasons a port may not be opened, each once, with the way in where there is one.
     std::vector<std::string> notes;
     for (const ListedPort& port : ports) {
-        std::string note;
-        if (port.facts.device.empty()) {
-            note = port.path + ": leads to no device";
-        } else if (!port.facts.accessProblem.empty()) {
-            note = port.facts.accessProblem;
-        } else if (port.facts.lock && !platform::inUse(port.facts)) {
+        std::string note = openProblem(port);
+        if (note.empty() && port.facts.lock && !platform::inUse(port.facts)) {
             note = port.facts.device + ": the lock file " + port.facts.lockPath + " of pid " +
                    platform::intToText(port.facts.lock->pid) + ", which has ended, is left behind";
         }
@@ -190,10 +194,9 @@ void printJson(const std::vector<ListedPort>& ports, std::FILE* out) {
         } else {
             json += "null";
         }
-        const bool mayOpen = !facts.device.empty() && facts.accessProblem.empty();
-        json += ",\"may_open\":" + std::string(mayOpen ? "true" : "false");
-        json += ",\"problem\":" + jsonText(facts.device.empty() ? port.path + ": leads to no device"
-                                                                : facts.accessProblem);
+        const std::string problem = openProblem(port);
+        json += ",\"may_open\":" + std::string(problem.empty() ? "true" : "false");
+        json += ",\"problem\":" + jsonText(problem);
         json += "}";
     }
     json += "]}\n";

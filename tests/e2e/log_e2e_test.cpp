@@ -111,10 +111,19 @@ TEST_P(E2eLogMissingPortTest, ExitsWith1AndSaysWhy) {
     if (c.linkTo != nullptr) {
         fs::create_symlink(c.linkTo, scene.dir() / ("COM" + std::to_string(c.port)));
     }
-    // Without --for or --reconnect: nothing is left to wait for, so it ends at once.
-    const Finished log =
-        runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record"}), 10s);
+    // Without --for or --reconnect: nothing is left to wait for, so it ends at once, and says
+    // that this is what ended it.
+    const fs::path summary = scene.dir() / "summary.json";
+    const Finished log = runToEnd(scene.start({"log", "--port", std::to_string(c.port), "--record",
+                                               "--summary", summary.string()}),
+                                  10s);
     EXPECT_EQ(log.status, 1) << log.err;
+    EXPECT_TRUE(contains(log.err, "pemvora log: ended by the port never opened\n")) << log.err;
+    EXPECT_FALSE(contains(log.err, "--for")) << log.err;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summary))).object();
+    EXPECT_EQ(json.value("ended_by").toString().toStdString(), "the port never opened")
+        << readFile(summary);
     EXPECT_TRUE(contains(log.err, "pemvora log: port " + std::to_string(c.port) + " failed: "))
         << log.err;
     EXPECT_TRUE(contains(log.err, c.reason)) << log.err;
@@ -525,6 +534,33 @@ TEST(E2eLogTest, AFileSizeLimitLosesTheLinesAndKillsNothing) {
     }
 }
 
+// Under a file-size limit smaller than a lock file, QSerialPort cannot write the line's lock:
+// the refusal says so, and no program is blamed for holding the line. (The logger's standard
+// error goes through a pipe, which the limit does not reach, to the file the test reads.)
+TEST(E2eLogTest, ALockFileThatCannotBeWrittenIsSaidSo) {
+    const Scene scene;
+    const auto sim = scene.startSim(1);
+    const std::string line = fs::canonical(scene.dir() / "COM1").string();
+    const Finished log =
+        runToEnd(std::make_unique<Process>(
+                     "/bin/bash",
+                     std::vector<std::string>{
+                         "-c", R"(set -o pipefail; (ulimit -f 0 && exec "$0" "$@") 2>&1 | cat >&2)",
+                         scene.pemvora().string(), "log", "--port", "1", "--for", "1"},
+                     scene.dir(), scene.environment()),
+                 10s);
+    EXPECT_EQ(log.status, 1) << log.err;
+    // The lock file of /dev/pts/N is LCK..pts_N, in whichever lock folder QSerialPort took.
+    std::string lockName = "LCK.." + line.substr(std::string("/dev/").size());
+    std::replace(lockName.begin(), lockName.end(), '/', '_');
+    const std::size_t said =
+        log.err.find("pemvora log: port 1 failed: cannot write the lock file /");
+    ASSERT_NE(said, std::string::npos) << log.err;
+    const std::string failure = log.err.substr(said, log.err.find('\n', said) - said);
+    EXPECT_TRUE(failure.ends_with("/" + lockName + ": file too large")) << log.err;
+    EXPECT_FALSE(contains(log.err, "in use")) << log.err;
+}
+
 // A second reader of the monitor's line is turned away by the monitor's lock, whoever runs it
 // (root passes the line's exclusive flag), and the monitor reads on as if nothing happened.
 TEST(E2eLogTest, ADecodeOfTheLoggersLineIsRefusedAndTheLoggerReadsOn) {
@@ -691,6 +727,8 @@ TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
                          "pemvora log: device /dev/serial/by-id/pemvora-gone failed: no "
                          "such device: /dev/serial/by-id/pemvora-gone"))
         << log.err;
+    // --for was given, but it is not what ended the run.
+    EXPECT_TRUE(contains(log.err, "pemvora log: ended by the port never opened\n")) << log.err;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // against `pemvora sim` on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 #include <charconv>
 
@@ -23,6 +25,7 @@
 #include "daily_log.h"
 #include "meter/port_control.h"
 #include "platform/color.h"
+#include "platform/serial_lock.h"
 #include "scene.h"
 #include "virtual_display.h"
 
@@ -375,6 +378,91 @@ INSTANTIATE_TEST_SUITE_P(
                           "[port] reconnect must be true or false, not 'maybe'; a lost port stays "
                           "closed"}),
     [](const ::testing::TestParamInfo<ReconnectCase>& row) { return std::string(row.param.name); });
+
+// The settings of the line at `device`, as the next program to open it finds them.
+std::optional<termios> lineSettings(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    termios settings{};
+    const bool read = ::tcgetattr(fd, &settings) == 0;
+    ::close(fd);
+    return read ? std::optional<termios>(settings) : std::nullopt;
+}
+
+struct EndCase {
+    const char* name;
+    int signal;  // 0: the Esc key
+};
+
+void PrintTo(const EndCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class E2eMeterWindowEndTest : public E2eMeterWindowTest,
+                              public ::testing::WithParamInterface<EndCase> {};
+
+// However the window is ended, by Esc or by a signal that a logout or a kill sends, it ends
+// as cleanly: exit status 0, the daily log whole and written no more, the lock file gone, and
+// the line's settings given back as they were before it opened (no raw line that waits for 14
+// bytes a read left to the next program).
+TEST_P(E2eMeterWindowEndTest, GivesTheLineBackAsItWas) {
+    const EndCase& row = GetParam();
+    const auto sim = scene.startSim(1);
+    const std::string device = fs::canonical(scene.dir() / "COM1").string();
+    const std::optional<termios> before = lineSettings(device);
+    ASSERT_TRUE(before.has_value()) << device;
+    const std::string lockFile =
+        platform::serialLockPath(device, platform::serialLockFolders(fs::temp_directory_path()));
+    ASSERT_FALSE(lockFile.empty());
+    MeterWindow window(scene, display);
+    ASSERT_TRUE(window.found()) << window.process().errors();
+    window.click(kOpenButton);
+    window.click(kRecordBox);
+    ASSERT_TRUE(waitForLamp(window, meter::kLampOpen, 5s)) << window.process().errors();
+    std::this_thread::sleep_for(3s);  // frames arrive: the line reads frame by frame
+    ASSERT_TRUE(window.process().running()) << window.process().errors();
+    // The lock names the window's pid (a lock file of that name may be taken by others once
+    // the window has let go of it).
+    const auto lockedBy = [&lockFile] {
+        const std::optional<platform::SerialLock> lock = platform::readSerialLock(lockFile);
+        return lock ? lock->pid : 0;
+    };
+    EXPECT_EQ(lockedBy(), window.process().pid()) << lockFile;
+
+    if (row.signal == 0) {
+        window.key("Escape");
+    } else {
+        window.process().signal(row.signal);
+    }
+    EXPECT_EQ(window.process().wait(5s), 0) << window.process().errors();
+    EXPECT_NE(lockedBy(), window.process().pid()) << "the lock file is left behind: " << lockFile;
+    const std::optional<termios> after = lineSettings(device);
+    ASSERT_TRUE(after.has_value()) << device;
+    EXPECT_EQ(after->c_cc[VMIN], before->c_cc[VMIN]);
+    EXPECT_EQ(after->c_cc[VTIME], before->c_cc[VTIME]);
+    EXPECT_EQ(after->c_iflag, before->c_iflag);
+    EXPECT_EQ(after->c_oflag, before->c_oflag);
+    EXPECT_EQ(after->c_cflag, before->c_cflag);
+    EXPECT_EQ(after->c_lflag, before->c_lflag);
+
+    const std::vector<DailyLog> atExit = readDailyLogs(scene.dir());
+    ASSERT_FALSE(atExit.empty()) << "no daily log beside the executable";
+    const std::vector<std::string> lines = dataLines();  // each log whole, up to its line end
+    EXPECT_GE(lines.size(), 2u);
+    EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
+    std::this_thread::sleep_for(1500ms);  // the meter keeps sending meanwhile
+    EXPECT_EQ(readDailyLogs(scene.dir()).back().bytes, atExit.back().bytes)
+        << "a line was added after the exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, E2eMeterWindowEndTest,
+                         ::testing::Values(EndCase{"Escape", 0}, EndCase{"Sigterm", SIGTERM},
+                                           EndCase{"Sighup", SIGHUP}, EndCase{"Sigint", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace pemvora::e2e

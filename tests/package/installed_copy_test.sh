@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # An installed copy (cmake --install into a scratch prefix) run by an unprivileged user whose
-# home is a scratch folder: its programs answer --help and --version, and `pemvora log`, whose
-# folder it cannot write, records into that home's documents folder. As root the programs run
-# as user nobody; otherwise as the caller, with the installed bin folder made read-only.
+# home is a scratch folder: its programs answer --help and --version, and `pemvora log` records
+# into that home's documents folder, `pemvora sim` puts its link into the user's runtime folder.
+# The prefix is the user's own, as ~/.local is: its bin folder may be written, and is no place
+# for either all the same, since the program is an installed copy wherever it was installed to.
+# As root the programs run as user nobody, who is given the prefix; otherwise as the caller.
 # usage: installed_copy_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -27,11 +29,14 @@ home="$scratch/home"
 runtime="$scratch/runtime"
 mkdir -p "$home" "$runtime"
 chmod 700 "$runtime"
+# A folder the user may not write, for --log-dir.
+locked="$scratch/locked"
+mkdir "$locked"
 if [ "$(id -u)" -eq 0 ]; then
-    chown nobody: "$home" "$runtime"
+    chown -R nobody: "$home" "$runtime" "$prefix"
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 else
-    chmod a-w "$prefix/bin"
+    chmod a-w "$locked"
     as_user=()
 fi
 # Only what a user's session would have: no display, a home and a runtime folder of its own.
@@ -45,7 +50,7 @@ for program in pemvora pemvora-meter; do
     run "$prefix/bin/$program" --help | grep -q "^usage: $program" || fail "$program --help"
 done
 
-# A virtual meter: its link goes to the user's runtime folder, since bin/ is not writable.
+# A virtual meter: its link goes to the user's runtime folder, not into the installed bin/.
 run "$prefix/bin/pemvora" sim --port 1 --for 20 >"$scratch/sim.out" 2>"$scratch/sim.err" &
 sim_pid=$!
 for _ in $(seq 100); do
@@ -53,6 +58,7 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -e "$runtime/pemvora/COM1" ] || { cat "$scratch/sim.err" >&2; fail "no COM1 link"; }
+[ ! -e "$prefix/bin/COM1" ] || fail "a link beside the installed program"
 
 run "$prefix/bin/pemvora" log --port 1 --record --for 3 2>"$scratch/log.err" ||
     { cat "$scratch/log.err" >&2; fail "pemvora log"; }
@@ -66,10 +72,10 @@ grep -qF "pemvora log: recording into $documents/QUMA" "$scratch/log.err" ||
 
 # A log folder the user cannot write: refused with 2 before the port opens.
 status=0
-run "$prefix/bin/pemvora" log --port 1 --record --log-dir "$prefix/bin" --for 1 \
+run "$prefix/bin/pemvora" log --port 1 --record --log-dir "$locked" --for 1 \
     2>"$scratch/refused.err" || status=$?
 [ "$status" -eq 2 ] || fail "--log-dir of a folder not writable gave $status"
-grep -qxF "pemvora log: --log-dir $prefix/bin: cannot write into it: Permission denied" \
+grep -qxF "pemvora log: --log-dir $locked: cannot write into it: Permission denied" \
     "$scratch/refused.err" || { cat "$scratch/refused.err" >&2; fail "--log-dir message"; }
 ! grep -q 'port 1' "$scratch/refused.err" || fail "the port was opened"
 echo "installed copy: --help, --version, the log in $documents, a refused --log-dir: fine"

@@ -49,15 +49,28 @@ done
 line=$(sed -n 's/^pemvora sim: meter on //p' "$scratch/sim.out")
 [ -n "$line" ] || { cat "$scratch/sim.err" >&2; fail "the virtual meter did not start"; }
 
+# The logger runs from a copy of its own, in a folder that stays in sight under the private /tmp
+# wherever the checkout and the scratch folder lie (both may be under /tmp): the working folder,
+# taken before the mount, still reaches the folder that the mount hides, and is bound back at its
+# own path there, the only thing of the real /tmp that the logger sees, as a service sees its
+# program.
+program_dir="$scratch/logger"
+mkdir "$program_dir"
+cp "$build/pemvora" "$program_dir/pemvora"
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare --mount --propagation private -- sh -c '
+    cd "$2"
     mount -t tmpfs -o mode=1777 tmpfs /tmp
+    if [ ! -e "$2/pemvora" ]; then
+        # Not canonicalized: mount would make "." the new, empty folder of that name.
+        mkdir -p "$2" && mount --no-canonicalize --bind . "$2"
+    fi
     if [ "$1" = 1 ]; then
         mount --bind /run/lock /run/lock && mount -o remount,bind,ro /run/lock
     fi
-    shift
-    exec "$@"' sh "$read_only_lock" "$build/pemvora" log --device "$line" --for 30 \
-    2>"$scratch/log.err" &
+    shift 2
+    exec "$@"' sh "$read_only_lock" "$program_dir" "$program_dir/pemvora" log --device "$line" \
+    --for 30 2>"$scratch/log.err" &
 pids+=($!)
 for _ in $(seq 200); do
     grep -q ' opened: ' "$scratch/log.err" && break

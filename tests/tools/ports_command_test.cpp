@@ -151,9 +151,16 @@ TEST_F(PortsCommandTest, NumbersThePortsAsTheMonitorDoesAndTellsWhatStandsBehind
         << run.out;
     EXPECT_NE(secondRow.find("sleep (pid " + std::to_string(holder.pid()) + ")"), std::string::npos)
         << run.out;
-    for (const std::string& row : {row1, row2, row3}) {
-        EXPECT_NE(row.find("  yes  "), std::string::npos) << row;  // root may open them all
+    // Root may open every device, but not one that another program holds: that one is
+    // refused as an open of it would be.
+    for (const std::string& row : {firstRow, row3}) {
+        EXPECT_NE(row.find("  yes  "), std::string::npos) << row;
     }
+    EXPECT_NE(secondRow.find("  no  "), std::string::npos) << secondRow;
+    EXPECT_NE(run.out.find("\nin use by another program: " + second.slavePath() + " (sleep, pid " +
+                           std::to_string(holder.pid()) + ")\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(PortsCommandTest, JsonForScripts) {
@@ -171,7 +178,8 @@ TEST_F(PortsCommandTest, JsonForScripts) {
         "\"serial\":\"PM1\"},\"in_use\":{\"pid\":" +
         std::to_string(holder.pid()) + ",\"program\":\"sleep\",\"host\":\"" + here.host +
         "\",\"lock_file\":\"" + (root / "locks" / ("LCK..pts_" + name(first))).string() +
-        "\"},\"may_open\":true,\"problem\":null}";
+        "\"},\"may_open\":false,\"problem\":\"in use by another program: " + first.slavePath() +
+        " (sleep, pid " + std::to_string(holder.pid()) + ")\"}";
     EXPECT_NE(run.out.find(firstJson), std::string::npos) << run.out;
     const std::string gone = "{\"port\":9,\"path\":\"" + (root / "bin" / "COM9").string() +
                              "\",\"link\":true,\"device\":null,\"by_id\":null,\"usb\":null,"

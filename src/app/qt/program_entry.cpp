@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_settings.h"
 #include "tools/command_line.h"
+#include "tools/stop_signals.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -187,11 +190,44 @@ RunPlan planFromSettings() {
     return reading.plan;
 }
 
+// Closes the windows at a stop signal (SIGTERM of a logout or a kill, SIGHUP, SIGINT) as Esc
+// closes the window: the port is closed, which gives the line its settings back and removes its
+// lock, and the daily log keeps its last whole line. The signal's handler only wakes the event
+// loop, through its pipe (or, without one, a look at the flag every 100 ms).
+class StopSignalCloser {
+public:
+    StopSignalCloser() {
+        if (tools::stopSignalDescriptor() >= 0) {
+            notifier_.emplace(tools::stopSignalDescriptor(), QSocketNotifier::Read);
+            QObject::connect(&*notifier_, &QSocketNotifier::activated, [] { closeOnStop(); });
+        } else {
+            QObject::connect(&poll_, &QTimer::timeout, [] { closeOnStop(); });
+            poll_.start(kPollMs);
+        }
+    }
+
+private:
+    static constexpr int kPollMs = 100;
+
+    static void closeOnStop() {
+        if (tools::stopRequested()) {
+            tools::clearStopRequest();  // empties the pipe, which would wake the loop again
+            QApplication::closeAllWindows();
+        }
+    }
+
+    std::optional<QSocketNotifier> notifier_;
+    QTimer poll_;
+};
+
 int run(int argc, char** argv) {
+    // A stop signal from here on waits for the window, instead of ending the process at once.
+    tools::catchStopSignals();
     // Fontconfig reads its configuration and font caches (some 8 ms here) on a thread of its own
     // while the application connects to the display: the window's first font would wait for it.
     std::jthread fontSetup([] { FcInit(); });
     QApplication application(argc, argv);
+    const StopSignalCloser stopSignalCloser;
     fontSetup.join();
     // The window's own faces, before its first text: they hold every character it draws.
     platform::qt::loadWindowFaces(platform::qt::windowFacesFolder());

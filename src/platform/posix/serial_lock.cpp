@@ -277,6 +277,55 @@ bool removeLockOfLineLetGo(const std::string& device, const std::string& lockPat
     return true;
 }
 
+std::string lockWriteProblem(const std::string& lockPath, const LockPlace& here) {
+    // Beside the lock, under a name of this process's own, so that no other program takes it
+    // for the lock while it stands; the lines the lock file would hold.
+    const std::string probe = lockPath + "." + intToText(here.pid);
+    const std::string text = intToText(here.pid) + "\n" + programOf(::getpid()) + "\n" + here.host +
+                             "\n" + here.machineId + "\n" + here.bootId + "\n";
+    int error = 0;
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        error = errno == EEXIST ? 0 : errno;
+    } else {
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    if (error == 0) {
+        return {};
+    }
+    std::string reason = std::strerror(error);
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return "cannot write the lock file " + lockPath + ": " + reason;
+}
+
+std::string heldLockReason(const std::string& device, const SerialLock& lock, LockHolder holder) {
+    switch (holder) {
+        case LockHolder::ThisProcess:
+            return "in use by this program: " + device + " is open already";
+        case LockHolder::Running:
+            return "in use by another program: " + device + " " + holderText(lock) + ")";
+        case LockHolder::OtherMachine:
+            return "in use by another program: " + device + " " + holderText(lock) + " on " +
+                   lock.host + ")";
+        case LockHolder::Ended:
+            break;
+    }
+    return {};
+}
+
 std::string lockRefusalReason(const std::string& device, const std::string& lockPath,
                               const LockPlace& here) {
     const std::optional<SerialLock> lock =
@@ -290,16 +339,8 @@ std::string lockRefusalReason(const std::string& device, const std::string& lock
     if (holder == LockHolder::Ended && serialLockHeld(lockPath)) {
         holder = LockHolder::Running;
     }
-    switch (holder) {
-        case LockHolder::ThisProcess:
-            return "in use by this program: " + device + " is open already";
-        case LockHolder::Running:
-            return "in use by another program: " + device + " " + holderText(*lock) + ")";
-        case LockHolder::OtherMachine:
-            return "in use by another program: " + device + " " + holderText(*lock) + " on " +
-                   lock->host + ")";
-        case LockHolder::Ended:
-            break;
+    if (std::string held = heldLockReason(device, *lock, holder); !held.empty()) {
+        return held;
     }
     std::string reason = "locked by a program that has ended: " + device + " " + holderText(*lock) +
                          "); remove its lock file " + lockPath;

@@ -19,7 +19,7 @@ fs::path executableDirectory() {
 
 fs::path portableDirectory() {
     const fs::path dir = executableDirectory();
-    return isInstalledLocation(dir, PEMVORA_INSTALLED_BINDIR) ? fs::path() : dir;
+    return isInstalledLocation(dir, PEMVORA_INSTALL_MARK) ? fs::path() : dir;
 }
 
 fs::path userPortDirectory() {

@@ -229,6 +229,11 @@ std::string QtSerialDevice::openFailure(QSerialPort::SerialPortError error, int 
                 return "cannot lock " + devicePath_ + ": " +
                        (problem.empty() ? "no lock folder may be written" : problem);
             }
+            // No lock file to read: perhaps none could be written.
+            if (std::string problem = lockWriteProblem(lockPath, thisLockPlace());
+                !problem.empty()) {
+                return problem;
+            }
             return "in use by another program: " + devicePath_;
         }
         case QSerialPort::UnsupportedOperationError:

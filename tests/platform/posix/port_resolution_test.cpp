@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,29 +94,40 @@ TEST_F(ResolvePortTest, AUserFolderOthersCanWriteIsIgnored) {
     EXPECT_EQ(resolvePort(1, search), "/dev/ttyUSB0");
 }
 
-TEST(IsInstalledLocation, UsrOptAndTheConfiguredBinAreTheSystemsByWholeNames) {
+TEST(IsInstalledLocation, UsrAndOptAreTheSystemsByWholeNames) {
     struct Case {
         const char* dir;
-        const char* installedBin;
         bool installed;
     } const cases[] = {
-        {"/usr/bin", "/usr/local/bin", true},
-        {"/usr/local/bin", "/usr/local/bin", true},
-        {"/opt/pemvora/bin", "/usr/local/bin", true},
-        {"/srv/tools/bin", "/srv/tools/bin", true},
-        {"/srv/tools/bin/", "/srv/tools/bin", true},
-        {"/srv/tools", "/srv/tools/bin", false},
-        {"/srv/tools/binaries", "/srv/tools/bin", false},
-        {"/usr2/bin", "/usr/local/bin", false},
-        {"/optical/bin", "/usr/local/bin", false},
-        {"/home/ana/pemvora", "/usr/local/bin", false},
-        {"/home/ana/pemvora", "", false},
-        {"", "/usr/local/bin", false},
+        {"/usr/bin", true},           {"/usr/local/bin", true},       {"/opt/pemvora/bin", true},
+        {"/usr/local/bin/", true},    {"/usr2/bin", false},           {"/optical/bin", false},
+        {"/home/ana/pemvora", false}, {"/srv/tools/binaries", false}, {"", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isInstalledLocation(c.dir, c.installedBin), c.installed)
-            << c.dir << " with " << c.installedBin;
+        EXPECT_EQ(isInstalledLocation(c.dir, "../share/pemvora/installed"), c.installed) << c.dir;
+        EXPECT_EQ(isInstalledLocation(c.dir, ""), c.installed) << c.dir;
     }
+}
+
+// Anywhere else a folder is an installed one by the mark its installation laid beside it, as
+// `cmake --install --prefix ~/.local` does, whatever prefix the build was configured with: the
+// prefix's bin, and no copy of the program taken elsewhere.
+TEST_F(ResolvePortTest, AFolderIsAnInstalledOneByTheMarkItsInstallationLaidBesideIt) {
+    const fs::path mark = "../share/pemvora/installed";
+    const fs::path bin = root / "prefix" / "bin";
+    fs::create_directories(bin);
+    EXPECT_FALSE(isInstalledLocation(bin, mark)) << "no mark yet";
+    fs::create_directories(root / "prefix" / "share" / "pemvora");
+    std::ofstream(root / "prefix" / "share" / "pemvora" / "installed") << "installed\n";
+    EXPECT_TRUE(isInstalledLocation(bin, mark));
+    EXPECT_TRUE(isInstalledLocation(root / "prefix" / "bin/", mark));
+    EXPECT_FALSE(isInstalledLocation(root / "prefix", mark)) << "the prefix itself";
+    EXPECT_FALSE(isInstalledLocation(search.executableDir, mark)) << "a copy of its own";
+    EXPECT_FALSE(isInstalledLocation(bin, "")) << "no mark to look for";
+    // A folder of that name is no mark.
+    fs::remove(root / "prefix" / "share" / "pemvora" / "installed");
+    fs::create_directory(root / "prefix" / "share" / "pemvora" / "installed");
+    EXPECT_FALSE(isInstalledLocation(bin, mark));
 }
 
 TEST(UserPortDirectory, FollowsTheRuntimeDirectoryOrFallsBackToAPrivateTmpFolder) {
