@@ -80,8 +80,7 @@ public:
     // Every option in the order it was added; -h/--help and -V/--version, which every command
     // takes, are not among them.
     [[nodiscard]] std::vector<Listed> listed() const;
-    // The command's name in messages ("pemvora log") and its --help text.
-    [[nodiscard]] const std::string& program() const { return program_; }
+    // The --help text.
     [[nodiscard]] const std::string& usage() const { return usage_; }
 
     // Shows `watcher` each command line as parse() is about to read it, until it is set empty:
