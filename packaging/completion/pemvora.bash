@@ -35,7 +35,7 @@ _pemvora() {
     case $command in
         decode) options="--help --version" ;;
         log) options="--port --device --record --stopwatch --reconnect --log-dir --summary --for
-            --mqtt --mqtt-id --no-discovery --discovery-prefix --mqtt-cafile
+            --start-when --stop-when --keep-logging --mqtt --mqtt-id --no-discovery --discovery-prefix --mqtt-cafile
             --mqtt-password-file --help --version" ;;
         sim) options="--port --scenario --replay --for --help --version" ;;
         plot) options="--output --size --from --to --date --help --version" ;;
@@ -70,11 +70,11 @@ _pemvora() {
             return
             ;;
         sim:--scenario)
-            mapfile -t COMPREPLY < <(compgen -W "steady ramp noise silence overload garbled" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "steady ramp noise silence overload garbled discharge" -- "$cur")
             return
             ;;
-        *:--port | *:-p | *:--for | *:--mqtt | *:--mqtt-id | *:--discovery-prefix | *:--size | \
-            *:--from | *:--to | *:--date | *:--rect | *:--every)
+        *:--port | *:-p | *:--for | *:--start-when | *:--stop-when | *:--mqtt | *:--mqtt-id | \
+            *:--discovery-prefix | *:--size | *:--from | *:--to | *:--date | *:--rect | *:--every)
             return
             ;;
     esac

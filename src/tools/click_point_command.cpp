@@ -1,14 +1,18 @@
 #include "tools/click_point_command.h"
 
 #include "app/window_layout.h"
+#include "platform/command_line.h"
 #include "platform/number_text.h"
 #include "platform/text_ops.h"
-#include "tools/command_line.h"
 
 #include <optional>
 #include <vector>
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -6,11 +6,15 @@
 #include <utility>
 
 #include "app/offline_monitor.h"
+#include "platform/command_line.h"
 #include "platform/text_ops.h"
-#include "tools/command_line.h"
 #include "tools/decode_input.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -7,6 +7,10 @@
 #include "tools/recording_options.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -19,16 +19,22 @@
 #include "app/run_summary.h"
 #include "history/log_status.h"
 #include "history/reading_condition.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
 #include "platform/path_text.h"
 #include "platform/serial_by_id.h"
 #include "platform/text_ops.h"
-#include "tools/command_line.h"
 #include "tools/log_host.h"
 #include "tools/mqtt_arguments.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+using platform::parseInt;
+using platform::parseSeconds;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -139,26 +139,10 @@ MeterPiece garbledPiece(std::uint64_t index) {
 }  // namespace
 
 std::optional<Scenario> scenarioNamed(std::string_view name) {
-    if (name == "steady") {
-        return Scenario::Steady;
-    }
-    if (name == "ramp") {
-        return Scenario::Ramp;
-    }
-    if (name == "noise") {
-        return Scenario::Noise;
-    }
-    if (name == "silence") {
-        return Scenario::Silence;
-    }
-    if (name == "overload") {
-        return Scenario::Overload;
-    }
-    if (name == "garbled") {
-        return Scenario::Garbled;
-    }
-    if (name == "discharge") {
-        return Scenario::Discharge;
+    for (const NamedScenario& named : kScenarios) {
+        if (name == named.name) {
+            return named.scenario;
+        }
     }
     return std::nullopt;
 }

@@ -19,6 +19,18 @@ enum class Scenario {
     Discharge,  // a cell under a 0.5 A load: 3.3 V falling 50 mV a second to 2.5 V, then held
 };
 
+// Every scenario by the name `pemvora sim --scenario` takes, in the order its help lists them.
+struct NamedScenario {
+    const char* name;
+    Scenario scenario;
+};
+inline constexpr NamedScenario kScenarios[] = {
+    {"steady", Scenario::Steady},       {"ramp", Scenario::Ramp},
+    {"noise", Scenario::Noise},         {"silence", Scenario::Silence},
+    {"overload", Scenario::Overload},   {"garbled", Scenario::Garbled},
+    {"discharge", Scenario::Discharge},
+};
+
 std::optional<Scenario> scenarioNamed(std::string_view name);
 
 // Nanoseconds that `bytes` take on a 2400 baud 8N1 line: 10 bits a byte, 4.17 ms.

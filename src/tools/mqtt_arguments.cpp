@@ -2,6 +2,8 @@
 
 namespace pemvora::tools {
 
+using platform::CommandLine;
+
 void MqttArguments::addTo(CommandLine& line) {
     // The first option given that needs --mqtt, named when --mqtt is missing.
     const auto needsUrl = [this](const char* option) {

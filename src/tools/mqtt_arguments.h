@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "publish/mqtt_options.h"
-#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -29,7 +29,7 @@ class MqttArguments {
 public:
     // Adds the options to `line`, and the check that the ones besides --mqtt come with it.
     // The object must outlive the reading of the line.
-    void addTo(CommandLine& line);
+    void addTo(platform::CommandLine& line);
 
     // The options, when --mqtt was given.
     [[nodiscard]] std::optional<publish::MqttOptions> options() const;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/command_line.h"
+#include "platform/command_line.h"
 #include "tools/decode_command.h"
 #include "tools/export_command.h"
 #if defined(PEMVORA_QT_TOOLS) || defined(PEMVORA_WIN32_TOOLS)
@@ -22,6 +22,9 @@
 #endif
 
 namespace pemvora::tools {
+
+using platform::versionLine;
+
 namespace {
 
 constexpr const char* kUsage =
@@ -35,14 +38,20 @@ constexpr const char* kUsage =
     "                  print the readings of a captured raw byte stream, or of port n\n"
     "  log -p N | -d NAME [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
-    "                  the monitor without a window: open port N, log the readings\n"
+    "      [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "                  the monitor without a window: open port N, log the readings,\n"
+    "                  start and stop the clock on a reading (a battery's cut-off)\n"
 #else
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #endif
 #ifdef PEMVORA_QT_TOOLS
     "  log -p N | -d PATH [--record] [--stopwatch] [--reconnect]\n"
-    "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--mqtt URL ...]\n"
+    "      [--log-dir DIR] [--summary FILE] [--for SECONDS]\n"
+    "      [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "      [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
+    "       [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
+    "                  start and stop the clock on a reading (a battery's cut-off),\n"
     "                  publish them to an MQTT broker\n"
 #endif
 #ifndef PEMVORA_WIN32_TOOLS
@@ -112,6 +121,14 @@ int refuse(std::FILE* err, const std::string& problem) {
 }
 
 }  // namespace
+
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const NamedCommand& command : kCommands) {
+        names.emplace_back(command.name);
+    }
+    return names;
+}
 
 int runPemvora(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     if (args.empty()) {

@@ -5,13 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/text_ops.h"
 #include "recording/qt/recording_painter.h"
-#include "tools/command_line.h"
 #include "tools/progress_line.h"
 #include "tools/recording_options.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+using platform::parseInt;
+
 namespace {
 
 constexpr const char* kUsage =

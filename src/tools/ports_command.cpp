@@ -4,11 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/number_text.h"
 #include "publish/json_text.h"
-#include "tools/command_line.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -2,6 +2,9 @@
 #include "platform/text_ops.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+
 namespace {
 
 // --from or --to: a time of day into `read`'s window.

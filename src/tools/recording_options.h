@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "recording/log_reader.h"
-#include "tools/command_line.h"
 
 namespace pemvora::tools {
 
@@ -16,7 +16,7 @@ struct RecordingArgs {
 
     // Adds the shared options and the FILE arguments to `line`; the object must outlive the
     // reading of the line.
-    void addTo(CommandLine& line);
+    void addTo(platform::CommandLine& line);
 };
 
 // The lines of the usage that describe the shared options.

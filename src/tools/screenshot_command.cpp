@@ -16,12 +16,18 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/text_ops.h"
-#include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+using platform::parseInt;
+using platform::parseSeconds;
+
 namespace {
 
 constexpr const char* kUsage =

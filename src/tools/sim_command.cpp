@@ -12,16 +12,25 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/port_resolution.h"
 #include "platform/terminal_line.h"
 #include "platform/text_ops.h"
-#include "tools/command_line.h"
 #include "tools/meter_scenario.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::tools {
+
+using platform::CommandLine;
+using platform::kHelpOptions;
+using platform::parseInt;
+using platform::parseSeconds;
+
 namespace {
 
+// The ports of the window's list, which every command opens by number.
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 20;
 // Longer than any bench session; keeps the end time within the clock's range.
 constexpr double kMaxSeconds = 1e8;
 
@@ -45,7 +54,7 @@ constexpr const char* kUsage =
     "  garbled    four seconds of frames, then only noise and frames that never decode\n"
     "  discharge  a cell under a 0.5 A load: 3.3 V falling 50 mV a second to 2.5 V, held\n"
     "\n"
-    "  -p, --port N      the port number the link is found as\n"
+    "  -p, --port N      the port number the link is found as (1 to 20)\n"
     "  --scenario NAME   one of the scenarios above\n"
     "  --replay FILE     send a captured raw stream once instead\n"
     "  --for SECONDS     end after that long; otherwise run until Ctrl-C\n";
@@ -67,8 +76,9 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
     CommandLine line("pemvora sim", std::string(kUsage) + kHelpOptions + kUsageEnd);
     line.option("port", 'p',
                 [&options](const std::string& value) -> std::string {
-                    if (!parseInt(value, options.port) || options.port < 1) {
-                        return "--port needs a port number of 1 or more, not " +
+                    if (!parseInt(value, options.port) || options.port < kFirstPort ||
+                        options.port > kLastPort) {
+                        return "--port needs a port number from 1 to 20, not " +
                                platform::quotedValue(value);
                     }
                     return {};

@@ -47,6 +47,13 @@ TEST(E2eMeterCommandLineTest, HelpVersionAndUsageErrors) {
          2,
          "pemvora-meter: unknown option '--bogus'\nTry 'pemvora-meter --help'.\n"},
         {{"--style=fusion", "-stylesheet", "a.qss"}, 1, noDisplay},
+        // Qt's option without its value is refused as the program's own would be.
+        {{"-platform"},
+         2,
+         "pemvora-meter: missing value after -platform\nTry 'pemvora-meter --help'.\n"},
+        {{"--reverse", "--style"},
+         2,
+         "pemvora-meter: missing value after --style\nTry 'pemvora-meter --help'.\n"},
         {{}, 1, noDisplay},
         {{"-platform", "xcb"}, 1, noDisplay},
     };

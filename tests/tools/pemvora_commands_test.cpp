@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command_outcome.h"
-#include "tools/command_line.h"
+#include "platform/command_line.h"
 
 namespace pemvora::tools {
 namespace {
@@ -23,7 +23,7 @@ std::string usageError(const std::string& command, const std::string& problem) {
 }
 
 TEST(PemvoraCommandLineTest, EveryCommandAnswersHelpAndVersion) {
-    const std::string version = versionLine("pemvora") + "\n";
+    const std::string version = platform::versionLine("pemvora") + "\n";
     ASSERT_TRUE(version.starts_with("pemvora 1."));
     for (const char* command :
          {"decode", "log", "sim", "plot", "export", "screenshot", "click-point"}) {
@@ -110,8 +110,11 @@ TEST(PemvoraCommandLineTest, EveryOptionInEverySpellingAndEveryUsageError) {
         {{"log", "-p3", "-x"}, "log", "unknown option '-x'"},
 
         {{"sim"}, "sim", "--port is required"},
-        {{"sim", "--port=0"}, "sim", "--port needs a port number of 1 or more, not '0'"},
-        {{"sim", "-p0"}, "sim", "--port needs a port number of 1 or more, not '0'"},
+        {{"sim", "--port=0"}, "sim", "--port needs a port number from 1 to 20, not '0'"},
+        {{"sim", "-p0"}, "sim", "--port needs a port number from 1 to 20, not '0'"},
+        // No command opens a port past the window's list: its link would serve nobody.
+        {{"sim", "-p", "21"}, "sim", "--port needs a port number from 1 to 20, not '21'"},
+        {{"sim", "--port=100000"}, "sim", "--port needs a port number from 1 to 20, not '100000'"},
         {{"sim", "-p", "7", "--scenario=calm"}, "sim", "unknown scenario 'calm'"},
         {{"sim", "-p", "7", "--replay=a", "--replay", "b"}, "sim", "--replay was given twice"},
         {{"sim", "-p", "7", "--for=soon"}, "sim", "--for needs a number of seconds, not 'soon'"},

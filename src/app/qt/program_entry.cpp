@@ -26,11 +26,11 @@
 #include "app/qt/window_view.h"
 #include "app/run_plan.h"
 #include "app/settings_file.h"
+#include "platform/command_line.h"
 #include "platform/file_size_limit.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_settings.h"
-#include "tools/command_line.h"
 #include "tools/stop_signals.h"
 
 namespace pemvora::app::qt {
@@ -83,6 +83,7 @@ struct OwnArguments {
     std::vector<std::string> args;
     std::string platform;
     std::string display;
+    std::string withoutValue;  // Qt's option that ends the line without its value ("-platform")
 };
 
 OwnArguments withoutQtOptions(int argc, char** argv) {
@@ -109,7 +110,7 @@ OwnArguments withoutQtOptions(int argc, char** argv) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            own.args.push_back(arg);  // left to say "missing value"
+            own.withoutValue = arg;
             continue;
         }
         if (name == "platform") {
@@ -251,10 +252,13 @@ int programEntry(int argc, char** argv) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
     // Qt's options are left to Qt; the rest are the program's, answered without a display.
-    const tools::CommandLine line("pemvora-meter", kUsage);
+    const platform::CommandLine line("pemvora-meter", kUsage);
     const OwnArguments own = withoutQtOptions(argc, argv);
     if (const std::optional<int> status = line.parse(own.args, stdout, stderr)) {
         return *status;
+    }
+    if (!own.withoutValue.empty()) {
+        return line.refuse(stderr, "missing value after " + own.withoutValue);
     }
     if (noDisplayToConnectTo(own)) {
         std::fputs("pemvora-meter: cannot connect to a display (DISPLAY is not set)\n", stderr);

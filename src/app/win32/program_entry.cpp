@@ -1,12 +1,12 @@
 #include <windows.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,7 +19,9 @@
 #include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
 #include "app/win32/window_view.h"
+#include "platform/command_line.h"
 #include "platform/file_size_limit.h"
+#include "platform/text_ops.h"
 #include "platform/win32/event_loop.h"
 #include "platform/win32/wide_text.h"
 
@@ -34,7 +36,8 @@ constexpr UINT kLiveDumpPeriod = 200;
 
 constexpr const char* kUsage =
     "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
-    "                     | --dump-layout-at-dpi DPI]\n"
+    "                     | --dump-layout-at-dpi DPI] [--dump-layout-at-close FILE]\n"
+    "                     [--dump-layout-live FILE] [--trace-chart-tip FILE]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -78,13 +81,9 @@ void moveToMonitorOfDpi(const MainWindow& window, int dpi) {
                    reinterpret_cast<LPARAM>(&place));
 }
 
-// A whole number of dots per inch from 48 to 480 (50 % to 500 %), or 0.
-int dpiOf(const std::string& text) {
-    int dpi = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
-    const bool whole = error == std::errc{} && end == text.data() + text.size();
-    return whole && dpi >= 48 && dpi <= 480 ? dpi : 0;
-}
+// Dots per inch from 50 % to 500 % of 96.
+constexpr int kLowestDpi = 48;
+constexpr int kHighestDpi = 480;
 
 // What the command line asks of the window beside running it.
 struct Options {
@@ -94,6 +93,37 @@ struct Options {
     std::string liveDump;
     std::string chartTrace;
 };
+
+// The command line of pemvora-meter.exe, filling `options`.
+platform::CommandLine commandLine(Options& options) {
+    platform::CommandLine line("pemvora-meter", kUsage);
+    // A FILE option's value: the name of a file.
+    const auto fileOf = [](const char* option, std::string& file) {
+        return [option, &file](const std::string& value) -> std::string {
+            if (value.empty()) {
+                return std::string(option) + " needs a file name";
+            }
+            file = value;
+            return {};
+        };
+    };
+    line.flag("dump-layout", 0, [&options] { options.dump = Dump::Layout; })
+        .flag("dump-icons", 0, [&options] { options.dump = Dump::Icons; })
+        .option("dump-layout-at-dpi", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (!platform::parseInt(value, options.movedToDpi) ||
+                        options.movedToDpi < kLowestDpi || options.movedToDpi > kHighestDpi) {
+                        return "--dump-layout-at-dpi needs a DPI from 48 to 480, not " +
+                               platform::quotedValue(value);
+                    }
+                    options.dump = Dump::Layout;
+                    return {};
+                })
+        .option("dump-layout-at-close", 0, fileOf("--dump-layout-at-close", options.dumpAtClose))
+        .option("dump-layout-live", 0, fileOf("--dump-layout-live", options.liveDump))
+        .option("trace-chart-tip", 0, fileOf("--trace-chart-tip", options.chartTrace));
+    return line;
+}
 
 int run(const Options& options) {
     platform::win32::EventLoop loop;
@@ -151,48 +181,9 @@ int programEntry(const std::vector<std::string>& args) {
     // The daily log may meet a file-size limit: its write then fails and the line is lost.
     platform::ignoreFileSizeLimitSignal();
     Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-V" || arg == "--version") {
-            std::printf("pemvora-meter %s\n", PEMVORA_VERSION);
-            return 0;
-        }
-        if (arg == "--dump-layout") {
-            options.dump = Dump::Layout;
-            continue;
-        }
-        if (arg == "--dump-icons") {
-            options.dump = Dump::Icons;
-            continue;
-        }
-        if (arg == "--dump-layout-at-dpi" && i + 1 < args.size()) {
-            options.dump = Dump::Layout;
-            options.movedToDpi = dpiOf(args[++i]);
-            if (options.movedToDpi == 0) {
-                std::fprintf(stderr, "pemvora-meter: %s is not a DPI from 48 to 480\n",
-                             args[i].c_str());
-                return 2;
-            }
-            continue;
-        }
-        if (arg == "--dump-layout-at-close" && i + 1 < args.size()) {
-            options.dumpAtClose = args[++i];
-            continue;
-        }
-        if (arg == "--dump-layout-live" && i + 1 < args.size()) {
-            options.liveDump = args[++i];
-            continue;
-        }
-        if (arg == "--trace-chart-tip" && i + 1 < args.size()) {
-            options.chartTrace = args[++i];
-            continue;
-        }
-        std::fprintf(stderr, "pemvora-meter: unknown option %s\n%s", arg.c_str(), kUsage);
-        return 2;
+    const platform::CommandLine line = commandLine(options);
+    if (const std::optional<int> status = line.parse(args, stdout, stderr)) {
+        return *status;
     }
     try {
         return run(options);

@@ -1,4 +1,4 @@
-#include "tools/command_line.h"
+#include "platform/command_line.h"
 #include "platform/text_ops.h"
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 
 bool parseInt(std::string_view text, int& value) {
     const char* end = text.data() + text.size();
@@ -24,6 +24,28 @@ bool parseSeconds(std::string_view text, double& value, double max) {
 
 std::string versionLine(std::string_view program) {
     return std::string(program) + " " PEMVORA_VERSION;
+}
+
+namespace {
+
+std::function<void(const CommandLine&)>& parseWatcher() {
+    static std::function<void(const CommandLine&)> watcher;
+    return watcher;
+}
+
+}  // namespace
+
+void CommandLine::watchParsing(std::function<void(const CommandLine&)> watcher) {
+    parseWatcher() = std::move(watcher);
+}
+
+std::vector<CommandLine::Listed> CommandLine::listed() const {
+    std::vector<Listed> table;
+    table.reserve(options_.size());
+    for (const Option& option : options_) {
+        table.push_back({option.name, option.shortName, option.takesValue});
+    }
+    return table;
 }
 
 CommandLine::CommandLine(std::string program, std::string usage)
@@ -91,7 +113,7 @@ std::string CommandLine::split(std::span<const std::string> args, std::vector<Gi
             }
             const Option* option = findLong(name);
             if (option == nullptr) {
-                note("unknown option " + platform::quotedValue(spelling));
+                note("unknown option " + quotedValue(spelling));
             } else if (!option->takesValue) {
                 if (equals != std::string::npos) {
                     note(spelling + " takes no value");
@@ -117,7 +139,7 @@ std::string CommandLine::split(std::span<const std::string> args, std::vector<Gi
             const Option* option = findShort(name);
             if (option == nullptr) {
                 // "-platform" is one unknown word, not an unknown -p followed by more.
-                note("unknown option " + platform::quotedValue(at == 1 ? arg : spelling));
+                note("unknown option " + quotedValue(at == 1 ? arg : spelling));
                 break;
             }
             if (!option->takesValue) {
@@ -148,7 +170,7 @@ std::string CommandLine::read(std::span<const std::string> args, Request& reques
     for (const Given& word : words) {
         if (word.option == nullptr) {
             if (!arguments_) {
-                return "unexpected argument " + platform::quotedValue(word.value);
+                return "unexpected argument " + quotedValue(word.value);
             }
             if (std::string wrong = arguments_(word.value); !wrong.empty()) {
                 return wrong;
@@ -175,6 +197,9 @@ std::string CommandLine::read(std::span<const std::string> args, Request& reques
 
 std::optional<int> CommandLine::parse(std::span<const std::string> args, std::FILE* out,
                                       std::FILE* err) const {
+    if (parseWatcher()) {
+        parseWatcher()(*this);
+    }
     Request request = Request::Run;
     const std::string problem = read(args, request);
     if (request == Request::Help) {
@@ -199,4 +224,4 @@ int CommandLine::refuse(std::FILE* err, std::string_view problem) const {
     return 2;
 }
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform

@@ -12,7 +12,7 @@
 // The command lines of the programs: one GNU-style reader for every command, and the number
 // arguments they take. Free of any toolkit and system call, so that every build of the
 // programs shares it.
-namespace pemvora::tools {
+namespace pemvora::platform {
 
 // A whole decimal number and nothing else ("7", "-3"; not "7x" or " 7").
 bool parseInt(std::string_view text, int& value);
@@ -70,6 +70,24 @@ public:
     enum class Request { Run, Help, Version };
     [[nodiscard]] std::string read(std::span<const std::string> args, Request& request) const;
 
+    // One option of the table, as what lists the options (the help, the shell's completion)
+    // must name it.
+    struct Listed {
+        std::string name;  // "port" for --port
+        char shortName;    // 0: none
+        bool takesValue;
+    };
+    // Every option in the order it was added; -h/--help and -V/--version, which every command
+    // takes, are not among them.
+    [[nodiscard]] std::vector<Listed> listed() const;
+    // The --help text.
+    [[nodiscard]] const std::string& usage() const { return usage_; }
+
+    // Shows `watcher` each command line as parse() is about to read it, until it is set empty:
+    // how a test holds the completion script and the help texts against the tables that the
+    // commands really read. Set and cleared while no command runs on another thread.
+    static void watchParsing(std::function<void(const CommandLine&)> watcher);
+
 private:
     struct Option {
         std::string name;  // "port" for --port
@@ -101,4 +119,4 @@ private:
 // The version line every command prints for -V/--version: "pemvora 1.4.0".
 std::string versionLine(std::string_view program);
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform

@@ -1,11 +1,11 @@
-#include "tools/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 namespace {
 
 // What a small command with every kind of option made of its command line.
@@ -157,4 +157,4 @@ TEST(CommandLineTest, ACommandWithoutArgumentsRefusesOneAndChecksTheWholeLine) {
 }
 
 }  // namespace
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform
