@@ -36,16 +36,16 @@
 #include "app/qt/qt_binding.h"
 #include "app/qt/window_view.h"
 #include "platform/port_resolution.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_line.h"
-#include "tools/stop_signals.h"
 
 namespace {
 
 constexpr int kPort = 20;  // the last of the port list, linked in the user's port folder
 constexpr std::size_t kFrameLength = 14;
 
-using pemvora::tools::monotonicNs;
-using pemvora::tools::sleepUntil;
+using pemvora::platform::monotonicNs;
+using pemvora::platform::sleepUntil;
 
 // The voltage of frame `index` in mV: it changes every frame.
 int millivolts(int index) {

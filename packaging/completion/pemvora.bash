@@ -35,7 +35,7 @@ _pemvora() {
     case $command in
         decode) options="--help --version" ;;
         log) options="--port --device --record --stopwatch --reconnect --log-dir --summary --for
-            --start-when --stop-when --keep-logging --mqtt --mqtt-id --no-discovery --discovery-prefix --mqtt-cafile
+            --start-when --stop-when --keep-logging --resume --mqtt --mqtt-id --no-discovery --discovery-prefix --mqtt-cafile
             --mqtt-password-file --help --version" ;;
         sim) options="--port --scenario --replay --for --help --version" ;;
         plot) options="--output --size --from --to --date --help --version" ;;

@@ -18,8 +18,8 @@
 
 #include "platform/command_line.h"
 #include "platform/qt/qt_conversions.h"
+#include "platform/stop_signals.h"
 #include "platform/text_ops.h"
-#include "tools/stop_signals.h"
 
 namespace pemvora::tools {
 
@@ -110,7 +110,7 @@ void reportQtMessage(QtMsgType type, const QMessageLogContext& /*context*/, cons
 
 // Sleeps `seconds`, or less when a stop signal arrives. Returns false once a stop was asked.
 bool pause(double seconds) {
-    return sleepUntil(monotonicNs() + static_cast<std::int64_t>(seconds * 1e9));
+    return platform::sleepUntil(platform::monotonicNs() + static_cast<std::int64_t>(seconds * 1e9));
 }
 
 // One grab of the screen into FILE. Returns the exit code of a failure, or 0.
@@ -170,7 +170,7 @@ int runScreenshot(std::span<const std::string> args, std::FILE* out, std::FILE* 
         } else if (!options.every) {
             code = grabOnce(*screen, options, err);
         } else {
-            catchStopSignals();
+            platform::catchStopSignals();
             do {
                 code = grabOnce(*screen, options, err);
             } while (code == 0 && pause(*options.every));

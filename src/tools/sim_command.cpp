@@ -14,10 +14,10 @@
 
 #include "platform/command_line.h"
 #include "platform/port_resolution.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_line.h"
 #include "platform/text_ops.h"
 #include "tools/meter_scenario.h"
-#include "tools/stop_signals.h"
 
 namespace pemvora::tools {
 
@@ -203,7 +203,7 @@ void removeLink(const fs::path& link, const std::string& device) {
 // the piece that starts at the elapsed time, or nothing when the stream has ended.
 template <class Next>
 void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, Next next) {
-    const std::int64_t startNs = monotonicNs();
+    const std::int64_t startNs = platform::monotonicNs();
     std::int64_t dueNs = startNs;
     for (std::uint64_t index = 0;; ++index) {
         const std::optional<MeterPiece> piece = next((dueNs - startNs) / 1'000'000, index);
@@ -211,7 +211,7 @@ void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, N
             return;
         }
         for (const std::uint8_t byte : piece->bytes) {
-            if ((endNs && dueNs >= *endNs) || !sleepUntil(dueNs)) {
+            if ((endNs && dueNs >= *endNs) || !platform::sleepUntil(dueNs)) {
                 return;
             }
             line.write(std::span<const std::uint8_t>(&byte, 1));
@@ -219,11 +219,11 @@ void stream(platform::PseudoTerminal& line, std::optional<std::int64_t> endNs, N
         }
         dueNs += piece->pauseMs * 1'000'000;
         if (endNs && dueNs >= *endNs) {
-            sleepUntil(*endNs);
+            platform::sleepUntil(*endNs);
             return;
         }
         // A quiet piece is waited out here, where a stop signal is heard too.
-        if (piece->bytes.empty() && !sleepUntil(dueNs)) {
+        if (piece->bytes.empty() && !platform::sleepUntil(dueNs)) {
             return;
         }
     }
@@ -269,8 +269,8 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
     const fs::path link = folder / platform::portLinkName(options.port);
     // Catch the stop signals before the link exists, so that no signal can end the run between
     // placing the link and removing it.
-    clearStopRequest();
-    catchStopSignals();
+    platform::clearStopRequest();
+    platform::catchStopSignals();
     std::string message;
     switch (placeLink(link, target, message)) {
         case LinkOutcome::Placed:
@@ -291,7 +291,7 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
 
     std::optional<std::int64_t> endNs;
     if (options.seconds) {
-        endNs = monotonicNs() + static_cast<std::int64_t>(*options.seconds * 1e9);
+        endNs = platform::monotonicNs() + static_cast<std::int64_t>(*options.seconds * 1e9);
     }
     if (options.replay) {
         constexpr std::size_t kChunk = 14;
@@ -308,7 +308,7 @@ int runSim(std::span<const std::string> args, std::FILE* out, std::FILE* err,
                 0});
         });
         // Let the last bytes drain to a reader before the line goes away.
-        sleepUntil(monotonicNs() + 100'000'000);
+        platform::sleepUntil(platform::monotonicNs() + 100'000'000);
     } else {
         stream(line, endNs, [&](std::int64_t elapsedMs, std::uint64_t index) {
             return std::optional<MeterPiece>(scenarioPiece(options.scenario, elapsedMs, index));

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "command_outcome.h"
-#include "tools/stop_signals.h"
+#include "platform/stop_signals.h"
 
 // Qt's xcb platform and fontconfig keep a few allocations of their own until the process ends.
 // LeakSanitizer looks this hook up by its reserved name.
@@ -168,8 +168,8 @@ TEST_F(ScreenshotOnXvfbTest, RefusesARectangleOffTheScreenAndAnUnwritableFile) {
 
 TEST_F(ScreenshotOnXvfbTest, RepeatsUntilAStopSignal) {
     const fs::path file = root / "every.png";
-    catchStopSignals();  // before the stopper can fire, whatever the command does
-    clearStopRequest();
+    platform::catchStopSignals();  // before the stopper can fire, whatever the command does
+    platform::clearStopRequest();
     // Stops the loop once the picture has been replaced at least once.
     std::thread stopper([&file] {
         fs::file_time_type first{};
@@ -187,7 +187,7 @@ TEST_F(ScreenshotOnXvfbTest, RepeatsUntilAStopSignal) {
     });
     const Outcome run = screenshot({file.string(), "--every", "0.05"});
     stopper.join();
-    clearStopRequest();
+    platform::clearStopRequest();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
 }

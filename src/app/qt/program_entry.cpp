@@ -31,7 +31,7 @@
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_conversions.h"
 #include "platform/qt/qt_settings.h"
-#include "tools/stop_signals.h"
+#include "platform/stop_signals.h"
 
 namespace pemvora::app::qt {
 namespace {
@@ -198,8 +198,8 @@ RunPlan planFromSettings() {
 class StopSignalCloser {
 public:
     StopSignalCloser() {
-        if (tools::stopSignalDescriptor() >= 0) {
-            notifier_.emplace(tools::stopSignalDescriptor(), QSocketNotifier::Read);
+        if (platform::stopSignalDescriptor() >= 0) {
+            notifier_.emplace(platform::stopSignalDescriptor(), QSocketNotifier::Read);
             QObject::connect(&*notifier_, &QSocketNotifier::activated, [] { closeOnStop(); });
         } else {
             QObject::connect(&poll_, &QTimer::timeout, [] { closeOnStop(); });
@@ -211,8 +211,8 @@ private:
     static constexpr int kPollMs = 100;
 
     static void closeOnStop() {
-        if (tools::stopRequested()) {
-            tools::clearStopRequest();  // empties the pipe, which would wake the loop again
+        if (platform::stopRequested()) {
+            platform::clearStopRequest();  // empties the pipe, which would wake the loop again
             QApplication::closeAllWindows();
         }
     }
@@ -223,7 +223,7 @@ private:
 
 int run(int argc, char** argv) {
     // A stop signal from here on waits for the window, instead of ending the process at once.
-    tools::catchStopSignals();
+    platform::catchStopSignals();
     // Fontconfig reads its configuration and font caches (some 8 ms here) on a thread of its own
     // while the application connects to the display: the window's first font would wait for it.
     std::jthread fontSetup([] { FcInit(); });

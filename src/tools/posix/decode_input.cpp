@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/terminal_line.h"
 #include "tools/decode_input.h"
-#include "tools/stop_signals.h"
 #ifdef PEMVORA_QT_TOOLS
 #include "platform/qt/qt_serial_device.h"
 #include "tools/core_application.h"
@@ -30,11 +30,11 @@ int decodeLive(int fd, const std::string& name, const BytesSink& feed, std::FILE
     }
     // What the driver held from before is stale: start with the bytes that come from now on.
     ::tcflush(fd, TCIFLUSH);
-    clearStopRequest();
-    catchStopSignals();
+    platform::clearStopRequest();
+    platform::catchStopSignals();
     std::vector<unsigned char> chunk(256);
     int status = 0;
-    while (!stopRequested()) {
+    while (!platform::stopRequested()) {
         pollfd ready{fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, kQuietPollMs);
         if (polled == 0 || (polled < 0 && errno == EINTR)) {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/qt/qt_binding.h"
+#include "platform/stop_signals.h"
 #include "tools/core_application.h"
 #include "tools/log_host.h"
-#include "tools/stop_signals.h"
 
 namespace pemvora::tools {
 namespace {
@@ -33,7 +33,7 @@ void quitLiveApplication() {
 // Whether the stop signals go to a thread of their own (once per process, before the monitor
 // starts any thread of its own).
 bool stopSignalsOnThread() {
-    static const bool onThread = takeStopSignalsOnThread(quitLiveApplication);
+    static const bool onThread = platform::takeStopSignalsOnThread(quitLiveApplication);
     return onThread;
 }
 
@@ -41,8 +41,8 @@ class QtLogHost final : public LogHost {
 public:
     // The application comes first: the binding's objects need its event loop.
     QtLogHost() : application_(coreApplicationUnlessRunning()) {
-        clearStopRequest();
-        catchStopSignals();
+        platform::clearStopRequest();
+        platform::catchStopSignals();
         signalThread_ = stopSignalsOnThread();
         if (signalThread_) {
             const std::lock_guard lock(liveApplicationMutex);
@@ -65,13 +65,13 @@ public:
         // at each time a byte wakes it. Without that thread, through the handler's pipe: a
         // timer that looked for the flag every 100 ms was a third of the logger's wake-ups with
         // a streaming meter. Without the pipe (no descriptor left at start), the timer it is.
-        if (stopRequested()) {
+        if (platform::stopRequested()) {
             return;  // a quit asked for before the loop runs would be lost
         }
         std::optional<QSocketNotifier> stopNotifier;
         QTimer stopPoll;
         const auto stopNow = [&stopNotifier, &stopPoll] {
-            if (stopRequested()) {
+            if (platform::stopRequested()) {
                 if (stopNotifier) {
                     stopNotifier->setEnabled(false);
                 }
@@ -80,8 +80,8 @@ public:
             }
         };
         // With the signals' thread, quitLiveApplication() ends the loop.
-        if (!signalThread_ && stopSignalDescriptor() >= 0) {
-            stopNotifier.emplace(stopSignalDescriptor(), QSocketNotifier::Read);
+        if (!signalThread_ && platform::stopSignalDescriptor() >= 0) {
+            stopNotifier.emplace(platform::stopSignalDescriptor(), QSocketNotifier::Read);
             QObject::connect(&*stopNotifier, &QSocketNotifier::activated, stopNow);
         } else if (!signalThread_) {
             QObject::connect(&stopPoll, &QTimer::timeout, stopNow);
@@ -99,7 +99,7 @@ public:
 
     void stop() override { QCoreApplication::quit(); }
 
-    [[nodiscard]] bool stopWasAsked() const override { return stopRequested(); }
+    [[nodiscard]] bool stopWasAsked() const override { return platform::stopRequested(); }
 
 private:
     std::unique_ptr<QCoreApplication> application_;

@@ -1,4 +1,4 @@
-#include "tools/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 namespace {
 
 bool readable(int descriptor) {
@@ -117,4 +117,4 @@ TEST(StopSignals, OnTheirOwnThreadEachSignalSetsTheFlagAndCallsBack) {
 }
 
 }  // namespace
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 
 // Catches SIGINT, SIGTERM and SIGHUP so that a long-running command can end cleanly: a blocking
 // call returns early with EINTR and stopRequested() turns true.
@@ -34,4 +34,4 @@ void clearStopRequest();
 // Sleeps until `deadlineNs` on the monotonic clock; false when a stop signal cut it short.
 bool sleepUntil(std::int64_t deadlineNs);
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform

@@ -1,4 +1,4 @@
-#include "tools/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-namespace pemvora::tools {
+namespace pemvora::platform {
 namespace {
 
 // Set by the handler and by the signals' thread: a lock-free atomic, which a handler may use.
@@ -123,4 +123,4 @@ bool sleepUntil(std::int64_t deadlineNs) {
     return false;
 }
 
-}  // namespace pemvora::tools
+}  // namespace pemvora::platform
