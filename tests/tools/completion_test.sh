@@ -44,7 +44,7 @@ expect() {
 }
 
 expect "plot ports " "$scratch/pemvora" p
-expect "--reconnect --record " "$scratch/pemvora" log --re
+expect "--reconnect --record --resume " "$scratch/pemvora" log --re
 expect "--json " "$scratch/pemvora" ports --j
 expect "ramp " "$scratch/pemvora" sim --scenario r
 expect "ramp " "$scratch/pemvora" sim --scenario = r
