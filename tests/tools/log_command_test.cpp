@@ -318,7 +318,7 @@ TEST(LogCommandTest, TheSettingsFileMakesThePlanAndTheCommandLineWins) {
         ASSERT_TRUE(plan.has_value());
         std::string says;
         for (const std::string& line : c.says) {
-            says += "pemvora log: " + file + line + "\n";
+            says.append("pemvora log: ").append(file).append(line).append("\n");
         }
         EXPECT_EQ(run.err, says);
         EXPECT_EQ(run.out, "");
