@@ -35,7 +35,8 @@ _pemvora() {
     case $command in
         decode) options="--help --version" ;;
         log) options="--port --device --record --stopwatch --reconnect --log-dir --summary --for
-            --start-when --stop-when --keep-logging --resume --mqtt --mqtt-id --no-discovery --discovery-prefix --mqtt-cafile
+            --start-when --stop-when --keep-logging --resume --settings --mqtt --mqtt-id --no-discovery
+            --discovery-prefix --mqtt-cafile
             --mqtt-password-file --help --version" ;;
         sim) options="--port --scenario --replay --for --help --version" ;;
         plot) options="--output --size --from --to --date --help --version" ;;
@@ -65,7 +66,7 @@ _pemvora() {
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
-        log:--summary | log:--mqtt-cafile | log:--mqtt-password-file | sim:--replay | plot:--output | plot:-o)
+        log:--summary | log:--settings | log:--mqtt-cafile | log:--mqtt-password-file | sim:--replay | plot:--output | plot:-o)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;

@@ -121,13 +121,13 @@ SettingsReading readSettingsFile(const std::string& path, const SettingsSystem& 
         SettingsReading reading;
         // Nor is a file under a folder that is missing, or that is a file.
         if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+            reading.unusable = "does not exist";
             return reading;
         }
-        const std::string what = error == std::errc::is_a_directory ? " is a directory"
-                                 : error == platform::FileFault::NotARegularFile
-                                     ? " is not a regular file"
-                                     : " cannot be read";
-        reading.lines.push_back(path + what + "; starting without it");
+        reading.unusable = error == std::errc::is_a_directory              ? "is a directory"
+                           : error == platform::FileFault::NotARegularFile ? "is not a regular file"
+                                                                           : "cannot be read";
+        reading.lines.push_back(path + " " + reading.unusable + "; starting without it");
         return reading;
     }
     return readSettingsText(text, path, system);

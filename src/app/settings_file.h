@@ -31,6 +31,10 @@ struct SettingsReading {
     // directory; starting without it"). At most kSaidSettingsProblems of them, and then
     // "... and N more".
     std::vector<std::string> lines;
+    // Why the file could not be read at all, for a program that was told to read it: "does
+    // not exist", "is a directory", "is not a regular file", "cannot be read"; empty when it
+    // was read. A window says nothing of a missing file; `pemvora log --settings` refuses it.
+    std::string unusable;
 };
 
 // The run that the text of the settings file `file` asks for. A file that does not parse is
@@ -40,7 +44,7 @@ SettingsReading readSettingsText(std::string_view text, const std::string& file,
                                  const SettingsSystem& system);
 
 // The same, from the file at `path` (UTF-8), read once and whole. A missing file is no
-// settings and says nothing; a folder, a FIFO or a device is never opened.
+// settings and says nothing (but is `unusable`); a folder, a FIFO or a device is never opened.
 SettingsReading readSettingsFile(const std::string& path, const SettingsSystem& system);
 
 // What a window that has no console shows of `lines`, the problems of the settings file

@@ -17,6 +17,7 @@
 #include "app/publishing_setup.h"
 #include "app/run_plan.h"
 #include "app/run_summary.h"
+#include "app/settings_file.h"
 #include "history/log_status.h"
 #include "history/reading_condition.h"
 #include "platform/command_line.h"
@@ -41,6 +42,7 @@ constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "                   [--settings FILE]\n"
     "%MQTT%"
     "\n"
     "The monitor without its window, for a machine with no display (a bench computer\n"
@@ -75,6 +77,16 @@ constexpr const char* kUsage =
     "                without a break: 'V<3.0 for 10s', 'A>0.05', 'W>=12.5'. It reads the\n"
     "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
     "                satisfy it, and a lost port pauses the hold time.\n";
+constexpr const char* kSettingsUsage =
+    "  --settings FILE  start from the run the window would make of the settings file FILE\n"
+    "                (the window's own is %SETTINGS%): [port] reconnect,\n"
+    "                [test] start-when, stop-when and resume%MQTTKEYS%.\n"
+    "                The other options add to it, and one given wins over the file's key:\n"
+    "                --reconnect and --resume turn on what the file leaves off; --start-when\n"
+    "                and --stop-when replace its own, --stopwatch its start-when%MQTTWINS%.\n"
+    "                Unknown keys and values it cannot use are said with the file and line\n"
+    "                and left out; a FILE that is missing or cannot be read is a usage error.\n"
+    "                Without --settings no settings file is read.\n";
 constexpr const char* kUsageEnd =
     "\n"
     "Each change of the port's state goes to standard error: opened (with the device, and\n"
@@ -89,8 +101,9 @@ constexpr const char* kUsageEnd =
     "Each change of the broker link goes there too: connected, refused (with the broker's\n"
     "reason), unreachable, lost, reconnecting (after 1, 2, 4 ... 60 s).\n"
     "Exit code 0; 1 when the port never opened, a line of the log was lost or the summary\n"
-    "could not be written; 2 for a usage error, or a log folder, a summary file or MQTT\n"
-    "settings (a password file, say) that cannot be used, all found before the port opens.\n"
+    "could not be written; 2 for a usage error, or a settings file, a log folder, a summary\n"
+    "file or MQTT options (a password file, say) that cannot be used, all found before the\n"
+    "port opens; what the settings file holds that cannot be used is only said.\n"
     "\n"
     "At the end a summary goes to standard error: how long it ran, the log lines written\n"
     "and lost, the frames decoded and dropped as noise, how often the port was lost and\n"
@@ -134,7 +147,14 @@ std::string usage() {
                              {"DEVICE", facts.deviceExample},
                              {"DOCUMENTS", facts.documentsFolder},
                              {"STOPS", facts.stopRequests}}) +
-           (facts.publishes ? kMqttUsage : "") + kHelpOptions + kUsageEnd;
+           (facts.publishes ? kMqttUsage : "") +
+           filledIn(kSettingsUsage,
+                    {{"SETTINGS", facts.settingsFile},
+                     {"MQTTKEYS", facts.publishes ? ", and [mqtt]" : ""},
+                     {"MQTTWINS", facts.publishes ? ";\n                --mqtt and its options "
+                                                    "replace the whole [mqtt] section"
+                                                  : ""}}) +
+           kHelpOptions + kUsageEnd;
 }
 
 constexpr int kFirstPort = 1;
@@ -157,6 +177,7 @@ struct Options {
     std::optional<history::ReadingCondition> startWhen;
     std::optional<history::ReadingCondition> stopWhen;
     bool keepLogging = false;
+    std::optional<std::string> settingsFile;
     MqttArguments mqtt;
 };
 
@@ -171,6 +192,44 @@ std::optional<history::ReadingCondition> conditionOf(const std::string& flag,
         problem = flag + " '" + value + "': " + error.text();
     }
     return condition;
+}
+
+// What is wrong with the clock's options of the command line, with the settings file's plan
+// `file`: the empty text when nothing is.
+std::string planProblem(const Options& options, const app::RunPlan& file) {
+    if (options.stopWhen && !options.stopwatch && !options.startWhen && !file.startWhen) {
+        return options.settingsFile
+                   ? "--stop-when needs a clock to stop: give --stopwatch or --start-when, or "
+                     "start-when in the settings file's [test]"
+                   : "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+    }
+    if (options.keepLogging && !options.stopWhen && !file.stopWhen) {
+        return options.settingsFile ? "--keep-logging goes with --stop-when, or stop-when in "
+                                      "the settings file's [test]"
+                                    : "--keep-logging goes with --stop-when";
+    }
+    return {};
+}
+
+// The run of the settings file's plan `file` with the command line's `options` added: a flag
+// turns on what the file leaves off, and an option given wins over the file's key. What only
+// the command line says (the port, the log folder, recording) is its alone.
+app::RunPlan withOptions(app::RunPlan file, const Options& options) {
+    app::RunPlan plan = std::move(file);
+    plan.logDirectory = options.logDirectory.value_or("");
+    plan.device = options.device;
+    plan.openPort = std::max(options.port, kFirstPort);
+    plan.reconnect = plan.reconnect || options.reconnect;
+    plan.resume = plan.resume || options.resume;
+    plan.record = options.record;
+    plan.stopwatch = options.stopwatch;
+    if (options.startWhen || options.stopwatch) {
+        plan.startWhen = options.startWhen;
+    }
+    if (options.stopWhen) {
+        plan.stopWhen = options.stopWhen;
+    }
+    return plan;
 }
 
 // The command line of `pemvora log`, filling `options`.
@@ -223,6 +282,14 @@ CommandLine commandLine(Options& options) {
                     options.summaryFile = value;
                     return {};
                 })
+        .option("settings", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--settings needs a file name";
+                    }
+                    options.settingsFile = value;
+                    return {};
+                })
         .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
             if (!parseSeconds(value, seconds, kMaxSeconds)) {
@@ -239,13 +306,12 @@ CommandLine commandLine(Options& options) {
         if (options.startWhen && options.stopwatch) {
             return "--start-when and --stopwatch both say when the clock starts: give one of them";
         }
-        if (options.stopWhen && !options.stopwatch && !options.startWhen) {
-            return "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+        // With a settings file, the clock's start and stop may come from it too: checked
+        // once it is read (planProblem).
+        if (options.settingsFile) {
+            return {};
         }
-        if (options.keepLogging && !options.stopWhen) {
-            return "--keep-logging goes with --stop-when";
-        }
-        return {};
+        return planProblem(options, {});
     });
     if (logHostFacts().publishes) {
         options.mqtt.addTo(line);
@@ -470,6 +536,8 @@ private:
 
 int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* err) {
     const std::unique_ptr<LogHost> host = makeLogHost();
+    // The plan's, which the settings file may have asked for.
+    const bool reconnect = plan.reconnect;
 
     // The window's run, less the window.
     app::MonitorRun monitorRun(host->binding(), std::move(plan));
@@ -492,7 +560,7 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
 
     const auto started = std::chrono::steady_clock::now();
     // A port that failed to open, with nothing to try it again, leaves nothing to wait for.
-    const bool waited = options.reconnect || reporter.everOpened();
+    const bool waited = reconnect || reporter.everOpened();
     if (waited) {
         host->runUntilStopped(
             options.seconds
@@ -524,17 +592,38 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     return status;
 }
 
-}  // namespace
-
-int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+// Reads the command line `args` and what it names, before any port opens: the options into
+// `options` and the run into `plan`. Returns the exit code when the run is not to start: after
+// --help (0) or a usage error, or a settings file, log folder, summary file or MQTT setting
+// that cannot be used (2).
+std::optional<int> prepare(std::span<const std::string> args, std::FILE* out, std::FILE* err,
+                           Options& options, app::RunPlan& plan) {
     if (const std::string refused = mqttOptionRefused(args); !refused.empty()) {
         std::fprintf(err, "pemvora log: %s\n", refused.c_str());
         return 2;
     }
-    Options options;
     const CommandLine line = commandLine(options);
     if (const std::optional<int> status = line.parse(args, out, err)) {
-        return *status;
+        return status;
+    }
+    // The settings file, read as the window reads its own, and only when asked for: a logger
+    // started by the service never publishes because a window's file says so.
+    app::SettingsReading settings;
+    if (options.settingsFile) {
+        settings = app::readSettingsFile(
+            *options.settingsFile,
+            {std::getenv(app::kPasswordVariable), logHostName(), logHostFacts().publishes});
+        if (!settings.unusable.empty()) {
+            std::fprintf(err, "pemvora log: --settings %s: %s\n", options.settingsFile->c_str(),
+                         settings.unusable.c_str());
+            return 2;
+        }
+        if (const std::string problem = planProblem(options, settings.plan); !problem.empty()) {
+            return line.refuse(err, problem);
+        }
+        for (const std::string& said : settings.lines) {
+            say(err, said);
+        }
     }
     // The log folder is made ready before the port opens: a folder that cannot be written
     // ends the run before it starts instead of losing every line.
@@ -555,30 +644,47 @@ int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
                      options.summaryFile->c_str());
         return 2;
     }
-    app::RunPlan plan;
-    plan.logDirectory = options.logDirectory.value_or("");
-    plan.device = options.device;
-    plan.openPort = std::max(options.port, kFirstPort);
-    plan.reconnect = options.reconnect;
-    plan.resume = options.resume;
-    plan.record = options.record;
-    plan.stopwatch = options.stopwatch;
-    plan.startWhen = options.startWhen;
-    plan.stopWhen = options.stopWhen;
+    plan = withOptions(std::move(settings.plan), options);
+    // --mqtt and its options stand for the whole of the file's [mqtt] section: a broker, its
+    // user, password and CA go together.
     if (const auto mqtt = options.mqtt.options()) {
         plan.publishing.emplace();
+        plan.publishingProblem.clear();
         const std::string problem = app::preparePublishing(
             *mqtt, std::getenv(app::kPasswordVariable), logHostName(), *plan.publishing);
         if (!problem.empty()) {
             return line.refuse(err, problem);
         }
-        // Two loggers of one machine, each on a device of its own, would otherwise share the
-        // id of port 1, and with it one broker session that each takes from the other.
-        if (!options.device.empty() && plan.publishing->options.id.empty()) {
-            const std::string byId = platform::serialByIdName(options.device);
-            plan.publishing->options.id = publish::deviceMqttId(
-                plan.publishing->hostName, byId.empty() ? options.device : byId);
-        }
+    }
+    // Two loggers of one machine, each on a device of its own, would otherwise share the id of
+    // port 1, and with it one broker session that each takes from the other.
+    if (plan.publishing && !options.device.empty() && plan.publishing->options.id.empty()) {
+        const std::string byId = platform::serialByIdName(options.device);
+        plan.publishing->options.id =
+            publish::deviceMqttId(plan.publishing->hostName, byId.empty() ? options.device : byId);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<app::RunPlan> logRunPlan(std::span<const std::string> args, std::FILE* out,
+                                       std::FILE* err, int& status) {
+    Options options;
+    app::RunPlan plan;
+    if (const std::optional<int> end = prepare(args, out, err, options, plan)) {
+        status = *end;
+        return std::nullopt;
+    }
+    status = 0;
+    return plan;
+}
+
+int runLog(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    Options options;
+    app::RunPlan plan;
+    if (const std::optional<int> status = prepare(args, out, err, options, plan)) {
+        return *status;
     }
     return run(options, std::move(plan), out, err);
 }

@@ -41,6 +41,7 @@ struct LogHostFacts {
     const char* deviceExample;    // what --device names
     const char* documentsFolder;  // where the daily log goes when beside the program it cannot
     const char* stopRequests;     // how a run without --for is ended
+    const char* settingsFile;     // where the window's settings file is
 };
 const LogHostFacts& logHostFacts();
 

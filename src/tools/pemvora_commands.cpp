@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "                  print the readings of a captured raw byte stream, or of port n\n"
     "  log -p N | -d NAME [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
-    "      [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
     "                  start and stop the clock on a reading (a battery's cut-off)\n"
 #else
@@ -47,7 +47,7 @@ constexpr const char* kUsage =
 #ifdef PEMVORA_QT_TOOLS
     "  log -p N | -d PATH [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
-    "      [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
     "      [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "       [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "                  the monitor without a window: open port N, log the readings,\n"

@@ -240,6 +240,7 @@ TEST_F(SettingsFileOnDisk, ReadsTheFileAtItsPath) {
     const SettingsReading reading = readSettingsFile(path, {nullptr, "bench", true});
     EXPECT_EQ(reading.lines,
               std::vector<std::string>{path + ":2: unknown key 'reconect' in [port]"});
+    EXPECT_EQ(reading.unusable, "");
 }
 
 // As for a user who never made one: no file, or not even its folder.
@@ -249,14 +250,17 @@ TEST_F(SettingsFileOnDisk, AMissingFileIsNoSettingsAndSaysNothing) {
         const SettingsReading reading = readSettingsFile(path, {nullptr, "bench", true});
         EXPECT_TRUE(reading.lines.empty()) << path;
         EXPECT_FALSE(reading.plan.reconnect) << path;
+        EXPECT_EQ(reading.unusable, "does not exist") << path;
     }
 }
 
 TEST_F(SettingsFileOnDisk, AFolderIsNotRead) {
     const std::string path = dir_.path("pemvora.conf");
     std::filesystem::create_directory(path);
-    EXPECT_EQ(readSettingsFile(path, {nullptr, "bench", true}).lines,
+    const SettingsReading reading = readSettingsFile(path, {nullptr, "bench", true});
+    EXPECT_EQ(reading.lines,
               std::vector<std::string>{path + " is a directory; starting without it"});
+    EXPECT_EQ(reading.unusable, "is a directory");
 }
 
 }  // namespace

@@ -731,5 +731,31 @@ TEST(E2eLogTest, AMissingDeviceFailsWithItsPath) {
     EXPECT_TRUE(contains(log.err, "pemvora log: ended by the port never opened\n")) << log.err;
 }
 
+// A settings file asked for with --settings runs the window's plan: its unknown key is said once
+// with the file and line, as the window says it, and its [port] reconnect=true keeps trying a
+// port that is not there yet, so that a meter started later is opened. Without it the run would
+// end at once (E2eLogMissingPortTest).
+TEST(E2eLogTest, TheSettingsFileIsSaidAtItsLinesAndItsReconnectWaitsForTheMeter) {
+    const Scene scene;
+    // Port 20, which no machine's own serial port takes (as in E2eLogMissingPortTest).
+    const fs::path settings = scene.dir() / "bench.conf";
+    { std::ofstream(settings) << "[port]\nreconect=true\nreconnect=true\n"; }
+    auto log = scene.start({"log", "--port", "20", "--settings", settings.string(), "--for", "60"});
+    ASSERT_TRUE(
+        waitUntil([&] { return contains(log->errors(), "pemvora log: port 20 failed: "); }, 5s))
+        << log->errors();
+    const auto sim = scene.startSim(20);
+    ASSERT_TRUE(waitUntil([&] { return contains(log->errors(), "port 20 opened: /dev/pts/"); }, 5s))
+        << log->errors();
+    log->signal(SIGTERM);
+    const Finished end = runToEnd(std::move(log), 15s);
+    EXPECT_EQ(end.status, 0) << end.err;
+    const std::string said =
+        "pemvora log: " + settings.string() + ":2: unknown key 'reconect' in [port]\n";
+    EXPECT_TRUE(end.err.starts_with(said + "pemvora log: port 20 failed: ")) << end.err;
+    EXPECT_EQ(end.err.find(said, said.size()), std::string::npos) << end.err;
+    EXPECT_TRUE(contains(end.err, "pemvora log: ended by a signal\n")) << end.err;
+}
+
 }  // namespace
 }  // namespace pemvora::e2e

@@ -51,6 +51,7 @@ expect "ramp " "$scratch/pemvora" sim --scenario = r
 expect "$scratch/QUMA-old $scratch/QUMA20261222.csv $scratch/QUMA20261223.CSV " \
     "$scratch/pemvora" plot -o x.png "$scratch/Q"
 expect "export " "$scratch/pemvora" help e
+expect "$scratch/notes.txt " "$scratch/pemvora" log --settings "$scratch/n"
 
 # Port 17 is the virtual meter's link; the machine's own serial ports come with their numbers.
 "$scratch/pemvora" sim --port 17 --for 120 >"$scratch/sim.log" 2>&1 &

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/testing/temp_directory.h"
 
 namespace pemvora::tools {
 namespace {
@@ -103,6 +108,11 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {"keep logging without a stop condition",
          {"--port", "1", "--stopwatch", "--keep-logging"},
          "--keep-logging goes with --stop-when"},
+        {"settings without value", {"--port", "1", "--settings"}, "missing value after --settings"},
+        {"empty settings", {"--port", "1", "--settings", ""}, "--settings needs a file name"},
+        {"settings twice",
+         {"--port", "1", "--settings", "a.conf", "--settings", "b.conf"},
+         "--settings was given twice"},
         {"password file twice",
          {"--port", "1", "--mqtt", "mqtt://u@a", "--mqtt-password-file", "a",
           "--mqtt-password-file", "b"},
@@ -161,6 +171,244 @@ TEST(LogCommandTest, RefusesASummaryFileThatCannotBeWritten) {
         EXPECT_EQ(run.out, "");
     }
     std::filesystem::remove_all(dir);
+}
+
+// The plan of a command line with --settings FILE: what FILE asks for, with the command line's
+// options added and winning over its keys, and what FILE holds that cannot be used said once each
+// with its line, as the window says it.
+struct SettingsCase {
+    const char* name;
+    const char* text;               // of FILE
+    std::vector<std::string> args;  // besides --port 20 --settings FILE
+    std::vector<std::string> says;  // on standard error, after "pemvora log: FILE"
+    // The plan: reconnect, resume, the clock's start ("" for none, "at once" for --stopwatch)
+    // and stop, and the broker's port and id (0: no publishing).
+    bool reconnect;
+    bool resume;
+    const char* start;
+    const char* stop;
+    int brokerPort;
+    const char* mqttId;
+};
+
+const SettingsCase kSettingsCases[] = {
+    {"the file alone",
+     "[port]\nreconnect=true\n[test]\nstart-when=A>0.05\nstop-when=V<3 for 10s\nresume=true\n"
+     "[mqtt]\nurl=mqtt://127.0.0.1:18830\nid=bench\n",
+     {},
+     {},
+     true,
+     true,
+     "A>0.05",
+     "V<3 for 10s",
+     18830,
+     "bench"},
+    {"the flags turn on what the file leaves off",
+     "[port]\nreconnect=false\n[test]\nresume=false\n",
+     {"--reconnect", "--resume"},
+     {},
+     true,
+     true,
+     "",
+     "",
+     0,
+     ""},
+    {"the conditions of the command line win",
+     "[test]\nstart-when=A>0.05\nstop-when=V<3\n",
+     {"--start-when", "W>1", "--stop-when", "V<2.5"},
+     {},
+     false,
+     false,
+     "W>1",
+     "V<2.5",
+     0,
+     ""},
+    {"--stopwatch wins over start-when, the file's stop-when stays",
+     "[test]\nstart-when=A>0.05\nstop-when=V<3\n",
+     {"--stopwatch", "--keep-logging"},
+     {},
+     false,
+     false,
+     "at once",
+     "V<3",
+     0,
+     ""},
+    {"the file's start-when is the clock --stop-when stops",
+     "[test]\nstart-when=A>0.05\n",
+     {"--stop-when", "V<3"},
+     {},
+     false,
+     false,
+     "A>0.05",
+     "V<3",
+     0,
+     ""},
+    {"--mqtt stands for the whole [mqtt] section",
+     "[mqtt]\nurl=mqtt://127.0.0.1:18830\nid=bench\n",
+     {"--mqtt", "mqtt://127.0.0.1:18831"},
+     {},
+     false,
+     false,
+     "",
+     "",
+     18831,
+     ""},
+    {"unknown keys and bad values are said at their lines and left out",
+     "; the "
+     "bench\n[port]\nreconect=true\n[test]\nstop-when=V<<3\nresume=true\n[serial]\nbaud=9600\n",
+     {},
+     {":3: unknown key 'reconect' in [port]",
+      ":5: [test] stop-when 'V<<3': column 3: expected a number, found '<'; the clock goes "
+      "without it",
+      ":7: unknown section [serial]"},
+     false,
+     true,
+     "",
+     "",
+     0,
+     ""},
+    {"a bad value the command line makes up for",
+     "[port]\nreconnect=maybe\n",
+     {"--reconnect"},
+     {":2: [port] reconnect must be true or false, not 'maybe'; a lost port stays closed"},
+     true,
+     false,
+     "",
+     "",
+     0,
+     ""},
+    {"a [mqtt] section that cannot publish is said, and nothing is published",
+     "[mqtt]\nurl=mqtt://127.0.0.1:18830\npassword-file=/nonexistent/pemvora-password\n",
+     {},
+     {":3: the password file /nonexistent/pemvora-password cannot be used: No such file or "
+      "directory; publishing nothing"},
+     false,
+     false,
+     "",
+     "",
+     0,
+     ""},
+    {"a file that does not parse is left out whole",
+     "[port]\nreconnect=true\n# the bench\n",
+     {"--resume"},
+     {":3: does not parse as an INI file (no key=value); starting without it"},
+     false,
+     true,
+     "",
+     "",
+     0,
+     ""},
+};
+
+TEST(LogCommandTest, TheSettingsFileMakesThePlanAndTheCommandLineWins) {
+    const testing::TempDirectory dir("pemvora-log-settings");
+    const std::string file = dir.path("pemvora.conf");
+    for (const SettingsCase& c : kSettingsCases) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text; }
+        std::vector<std::string> args{"--port", "20", "--settings", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::optional<app::RunPlan> plan;
+        const Outcome run = capture([&](std::FILE* out, std::FILE* err) {
+            int status = -1;
+            plan = logRunPlan(args, out, err, status);
+            return status;
+        });
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(plan.has_value());
+        std::string says;
+        for (const std::string& line : c.says) {
+            says.append("pemvora log: ").append(file).append(line).append("\n");
+        }
+        EXPECT_EQ(run.err, says);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(plan->openPort, 20);
+        EXPECT_EQ(plan->reconnect, c.reconnect);
+        EXPECT_EQ(plan->resume, c.resume);
+        const std::string start =
+            plan->stopwatch ? "at once" : (plan->startWhen ? plan->startWhen->text : "");
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(plan->stopWhen ? plan->stopWhen->text : "", c.stop);
+        EXPECT_EQ(plan->publishing ? plan->publishing->options.broker.port : 0, c.brokerPort);
+        EXPECT_EQ(plan->publishing ? plan->publishing->options.id : "", c.mqttId);
+    }
+}
+
+// A FILE that cannot be used at all ends the run with 2 before the port opens, as an unusable
+// log folder does; so does a clock option that the file leaves without its other half.
+TEST(LogCommandTest, RefusesASettingsFileThatCannotBeRead) {
+    const testing::TempDirectory dir("pemvora-log-settings");
+    const std::string fifo = dir.path("fifo.conf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string stopless = dir.path("stopless.conf");
+    { std::ofstream(stopless) << "[test]\nresume=true\n"; }
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"missing",
+         {"--settings", dir.path("none.conf")},
+         "pemvora log: --settings " + dir.path("none.conf") + ": does not exist\n"},
+        {"under a folder that is missing",
+         {"--settings", dir.path("none/pemvora.conf")},
+         "pemvora log: --settings " + dir.path("none/pemvora.conf") + ": does not exist\n"},
+        {"a folder",
+         {"--settings", dir.root().string()},
+         "pemvora log: --settings " + dir.root().string() + ": is a directory\n"},
+        {"a FIFO, never opened",
+         {"--settings", fifo},
+         "pemvora log: --settings " + fifo + ": is not a regular file\n"},
+        {"--keep-logging without a stop-when in either",
+         {"--settings", stopless, "--stopwatch", "--keep-logging"},
+         "pemvora log: --keep-logging goes with --stop-when, or stop-when in the settings file's "
+         "[test]\nTry 'pemvora log --help'.\n"},
+        {"--stop-when without a start in either",
+         {"--settings", stopless, "--stop-when", "V<3"},
+         "pemvora log: --stop-when needs a clock to stop: give --stopwatch or --start-when, or "
+         "start-when in the settings file's [test]\nTry 'pemvora log --help'.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--port", "20", "--record", "--log-dir", dir.path("logs")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run =
+            capture([&](std::FILE* out, std::FILE* err) { return runLog(args, out, err); });
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.path("logs")));
+    }
+}
+
+// Without --settings no settings file is read, not even the user's own: a logger that a
+// service starts never publishes or reconnects because a window's file says so.
+TEST(LogCommandTest, WithoutSettingsTheUsersFileIsNotRead) {
+    const testing::TempDirectory dir("pemvora-log-settings");
+    std::filesystem::create_directory(dir.root() / "pemvora");
+    {
+        std::ofstream(dir.path("pemvora/pemvora.conf"))
+            << "[port]\nreconnect=true\n[mqtt]\nurl=mqtt://127.0.0.1:18830\n";
+    }
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = was ? was : "";
+    ::setenv("XDG_CONFIG_HOME", dir.root().c_str(), 1);
+    std::optional<app::RunPlan> plan;
+    const Outcome run = capture([&](std::FILE* out, std::FILE* err) {
+        int status = -1;
+        plan = logRunPlan(std::vector<std::string>{"--port", "20"}, out, err, status);
+        return status;
+    });
+    if (was) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(plan->reconnect);
+    EXPECT_FALSE(plan->publishing.has_value());
 }
 
 TEST(LogCommandTest, HelpGoesToStandardOutput) {

@@ -114,8 +114,12 @@ std::unique_ptr<LogHost> makeLogHost() {
 }
 
 const LogHostFacts& logHostFacts() {
-    static const LogHostFacts facts{true, true, "a /dev/serial/by-id/... name, say",
-                                    "~/Documents/Pemvora", "Ctrl-C, SIGTERM or SIGHUP"};
+    static const LogHostFacts facts{true,
+                                    true,
+                                    "a /dev/serial/by-id/... name, say",
+                                    "~/Documents/Pemvora",
+                                    "Ctrl-C, SIGTERM or SIGHUP",
+                                    "~/.config/pemvora/pemvora.conf"};
     return facts;
 }
 

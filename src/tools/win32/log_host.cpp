@@ -65,8 +65,12 @@ std::unique_ptr<LogHost> makeLogHost() {
 }
 
 const LogHostFacts& logHostFacts() {
-    static const LogHostFacts facts{false, false, "COM7, or a virtual port's name such as CNCA0",
-                                    "Documents\\Pemvora", "Ctrl-C or Ctrl-Break"};
+    static const LogHostFacts facts{false,
+                                    false,
+                                    "COM7, or a virtual port's name such as CNCA0",
+                                    "Documents\\Pemvora",
+                                    "Ctrl-C or Ctrl-Break",
+                                    "%APPDATA%\\pemvora\\pemvora.conf"};
     return facts;
 }
 
