@@ -5,14 +5,12 @@
 #include <system_error>
 
 #include "platform/decimal_ladder.h"
+#include "platform/duration_text.h"
 #include "platform/number_text.h"
 #include "platform/text_ops.h"
 
 namespace pemvora::history {
 namespace {
-
-constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kHour = 3600;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
@@ -209,43 +207,27 @@ std::optional<ReadingCondition> parseReadingCondition(std::string_view text,
         return fail(reader, "expected 'for' or the end, found " + reader.found(), error);
     }
     reader.skipSpaces();
-    const Reader holdStart = reader;
-    double amount = 0;
-    if (!reader.takeNumber(amount, false, why)) {
-        return fail(reader,
-                    why.empty()
-                        ? "expected a hold time such as 10s, 5min or 2h, found " + reader.found()
-                        : why,
-                    error);
+    platform::DurationError durationError;
+    const std::optional<double> hold =
+        platform::parseDuration(text.substr(reader.pos()), durationError);
+    if (!hold) {
+        Reader at = reader;
+        at.take(durationError.offset);
+        return fail(at, durationError.reason, error);
     }
-    reader.skipSpaces();
-    std::int64_t unit = 0;
-    if (reader.takeWord("min")) {
-        unit = kMinute;
-    } else if (reader.takeWord("s")) {
-        unit = 1;
-    } else if (reader.takeWord("h")) {
-        unit = kHour;
-    } else {
-        return fail(reader, "expected a unit of s, min or h, found " + reader.found(), error);
-    }
-    reader.skipSpaces();
-    if (!reader.atEnd()) {
-        return fail(reader, "expected the end, found " + reader.found(), error);
-    }
-    const double exact = amount * static_cast<double>(unit);
+    const double exact = *hold;
     // 0.7min is 41.99999999999999 in binary: whole seconds are found with a margin.
     const double seconds = std::fabs(exact - std::round(exact)) < platform::kThresholdMargin
                                ? std::round(exact)
                                : exact;
     if (seconds > static_cast<double>(kMaxHoldSeconds)) {
-        return fail(holdStart, "the hold time is longer than 100 days", error);
+        return fail(reader, "the hold time is longer than 100 days", error);
     }
     if (seconds < 1) {
-        return fail(holdStart, "the hold time must be at least 1 s", error);
+        return fail(reader, "the hold time must be at least 1 s", error);
     }
     if (seconds != std::round(seconds)) {
-        return fail(holdStart, "the hold time must be a whole number of seconds", error);
+        return fail(reader, "the hold time must be a whole number of seconds", error);
     }
     condition.holdSeconds = static_cast<std::int64_t>(seconds);
     return condition;

@@ -40,9 +40,10 @@ struct ConditionError {
 };
 
 // Reads a condition: a reading (V, A or W, either case), a comparison (<, <=, >, >=), a
-// decimal number, and optionally "for" with a hold time of a number and a unit (s, min, h),
-// which comes to a whole number of seconds from 1 s to 100 days. Spaces may stand between the
-// parts. Gives the condition, or sets `error` and gives nothing.
+// decimal number, and optionally "for" with a hold time, a duration as every option takes one
+// (platform::parseDuration: "10", "10s", "5min", "2h", "1h30min"), which comes to a whole
+// number of seconds from 1 s to 100 days. Spaces may stand between the parts. Gives the
+// condition, or sets `error` and gives nothing.
 std::optional<ReadingCondition> parseReadingCondition(std::string_view text, ConditionError& error);
 
 }  // namespace pemvora::history

@@ -1,4 +1,6 @@
 #include "platform/command_line.h"
+#include "platform/duration_text.h"
+#include "platform/number_text.h"
 #include "platform/text_ops.h"
 
 #include <algorithm>
@@ -15,11 +17,24 @@ bool parseInt(std::string_view text, int& value) {
     return result.ec == std::errc() && result.ptr == end;
 }
 
-bool parseSeconds(std::string_view text, double& value, double max) {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value >= 0 &&
-           value <= max;
+std::string takeDuration(std::string_view option, std::string_view value, double minSeconds,
+                         double maxSeconds, double& seconds) {
+    DurationError error;
+    const std::optional<double> read = parseDuration(value, error);
+    if (!read) {
+        return std::string(option) + " needs a duration such as " + kDurationExamples + ", not " +
+               quotedValue(value);
+    }
+    if (*read < minSeconds) {
+        return std::string(option) + " needs a duration of at least " + doubleToText(minSeconds) +
+               " s, not " + quotedValue(value);
+    }
+    if (*read > maxSeconds) {
+        return std::string(option) + " needs a duration of at most " + doubleToText(maxSeconds) +
+               " s, not " + quotedValue(value);
+    }
+    seconds = *read;
+    return {};
 }
 
 std::string versionLine(std::string_view program) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,9 +16,14 @@ namespace pemvora::platform {
 // A whole decimal number and nothing else ("7", "-3"; not "7x" or " 7").
 bool parseInt(std::string_view text, int& value);
 
-// A finite number of seconds from 0 to `max` and nothing else ("10", "0.5").
-bool parseSeconds(std::string_view text, double& value,
-                  double max = std::numeric_limits<double>::max());
+// The value of a duration option such as --for, read by parseDuration ("10", "2.5", "10s",
+// "10min", "2h", "1h30min"): `seconds` from `minSeconds` to `maxSeconds`. Gives the empty text,
+// or the problem of a usage error:
+//   "--for needs a duration such as 10, 10s, 10min, 2h or 1h30min, not '10 parsecs'"
+//   "--for needs a duration of at most 2000000 s, not '600h'"
+//   "--every needs a duration of at least 0.01 s, not '0'"
+std::string takeDuration(std::string_view option, std::string_view value, double minSeconds,
+                         double maxSeconds, double& seconds);
 
 // The lines of every command's usage that describe -h and -V.
 inline constexpr const char* kHelpOptions =

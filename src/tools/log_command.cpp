@@ -34,13 +34,13 @@ namespace pemvora::tools {
 using platform::CommandLine;
 using platform::kHelpOptions;
 using platform::parseInt;
-using platform::parseSeconds;
+using platform::takeDuration;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
-    "                   [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
+    "                   [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
     "                   [--settings FILE]\n"
     "%MQTT%"
@@ -63,7 +63,7 @@ constexpr const char* kUsage =
     "  --reconnect   after a failed open or a lost port, try again every 2 s%RELOOK%\n"
     "  --log-dir DIR write the daily log into DIR instead (created when missing)\n"
     "  --summary FILE at the end, write the run's summary into FILE as JSON as well\n"
-    "  --for SECONDS end after that long (a tick due at the very end still runs);\n"
+    "  --for DURATION end after that long (a tick due at the very end still runs);\n"
     "                otherwise run until %STOPS%\n"
     "  --start-when COND  start the clock the first time COND holds, instead of at once\n"
     "                as --stopwatch does (so the two do not go together)\n"
@@ -73,10 +73,12 @@ constexpr const char* kUsage =
     "  --keep-logging after --stop-when stopped the clock, go on logging until the end\n"
     "                (--for or a signal)\n"
     "                COND is V, A or W, one of < <= > >=, a number, and optionally 'for' and\n"
-    "                a hold time in s, min or h (1 s to 100 days) for which it must hold\n"
+    "                a hold time, a DURATION of 1 s to 100 days, for which it must hold\n"
     "                without a break: 'V<3.0 for 10s', 'A>0.05', 'W>=12.5'. It reads the\n"
     "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
-    "                satisfy it, and a lost port pauses the hold time.\n";
+    "                satisfy it, and a lost port pauses the hold time.\n"
+    "                DURATION is a number of seconds (10, 2.5) or numbers with the units\n"
+    "                h, min and s, largest first: 10s, 10min, 2h, 1h30min.\n";
 constexpr const char* kSettingsUsage =
     "  --settings FILE  start from the run the window would make of the settings file FILE\n"
     "                (the window's own is %SETTINGS%): [port] reconnect,\n"
@@ -292,12 +294,11 @@ CommandLine commandLine(Options& options) {
                 })
         .option("for", 0, [&options](const std::string& value) -> std::string {
             double seconds = 0;
-            if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                return "--for needs a number of seconds from 0 to 2000000, not " +
-                       platform::quotedValue(value);
+            std::string problem = takeDuration("--for", value, 0, kMaxSeconds, seconds);
+            if (problem.empty()) {
+                options.seconds = seconds;
             }
-            options.seconds = seconds;
-            return {};
+            return problem;
         });
     line.check([&options]() -> std::string {
         if (options.port == 0 && options.device.empty()) {

@@ -37,7 +37,7 @@ constexpr const char* kUsage =
     "  decode [FILE | COMn]\n"
     "                  print the readings of a captured raw byte stream, or of port n\n"
     "  log -p N | -d NAME [--record] [--stopwatch] [--reconnect]\n"
-    "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
+    "      [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
     "                  start and stop the clock on a reading (a battery's cut-off)\n"
@@ -46,7 +46,7 @@ constexpr const char* kUsage =
 #endif
 #ifdef PEMVORA_QT_TOOLS
     "  log -p N | -d PATH [--record] [--stopwatch] [--reconnect]\n"
-    "      [--log-dir DIR] [--summary FILE] [--for SECONDS] [--resume]\n"
+    "      [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
     "      [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "       [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"

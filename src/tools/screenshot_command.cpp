@@ -26,18 +26,25 @@ namespace pemvora::tools {
 using platform::CommandLine;
 using platform::kHelpOptions;
 using platform::parseInt;
-using platform::parseSeconds;
+using platform::takeDuration;
 
 namespace {
 
+// The shortest pause between two grabs, and the longest, which keeps its end within the
+// clock's range of nanoseconds.
+constexpr double kMinEvery = 0.01;
+constexpr double kMaxEvery = 1e8;
+
 constexpr const char* kUsage =
-    "usage: pemvora screenshot [--rect X,Y,W,H] [--every SECONDS] [--] FILE\n"
+    "usage: pemvora screenshot [--rect X,Y,W,H] [--every DURATION] [--] FILE\n"
     "\n"
     "Saves a picture of the X display named by $DISPLAY (for example an Xvfb server that\n"
     "runs the monitor) as a PNG file. Needs no window manager and no other tool.\n"
     "\n"
     "  --rect X,Y,W,H   only that rectangle of the screen, in pixels from its top-left corner\n"
-    "  --every SECONDS  grab again every SECONDS, replacing FILE each time, until Ctrl-C\n";
+    "  --every DURATION grab again every DURATION (0.01 s or more), replacing FILE each\n"
+    "                   time, until Ctrl-C: a number of seconds (10, 2.5) or numbers with\n"
+    "                   the units h, min and s, largest first: 10s, 10min, 2h, 1h30min\n";
 
 struct Options {
     std::string file;
@@ -76,12 +83,12 @@ CommandLine commandLine(Options& options) {
         .option("every", 0,
                 [&options](const std::string& value) -> std::string {
                     double seconds = 0;
-                    if (!parseSeconds(value, seconds) || seconds < 0.01) {
-                        return "--every needs a number of seconds of 0.01 or more, not " +
-                               platform::quotedValue(value);
+                    std::string problem =
+                        takeDuration("--every", value, kMinEvery, kMaxEvery, seconds);
+                    if (problem.empty()) {
+                        options.every = seconds;
                     }
-                    options.every = seconds;
-                    return {};
+                    return problem;
                 })
         .arguments([&options](const std::string& value) -> std::string {
             if (!options.file.empty()) {

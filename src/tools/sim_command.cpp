@@ -24,7 +24,7 @@ namespace pemvora::tools {
 using platform::CommandLine;
 using platform::kHelpOptions;
 using platform::parseInt;
-using platform::parseSeconds;
+using platform::takeDuration;
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr double kMaxSeconds = 1e8;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: pemvora sim -p N [--scenario NAME | --replay FILE] [--for SECONDS]\n"
+    "usage: pemvora sim -p N [--scenario NAME | --replay FILE] [--for DURATION]\n"
     "\n"
     "A virtual meter. Opens a pseudo-terminal, links it as COM<N> beside the pemvora\n"
     "executable (or in $XDG_RUNTIME_DIR/pemvora when that folder is not writable or is an\n"
@@ -57,7 +57,9 @@ constexpr const char* kUsage =
     "  -p, --port N      the port number the link is found as (1 to 20)\n"
     "  --scenario NAME   one of the scenarios above\n"
     "  --replay FILE     send a captured raw stream once instead\n"
-    "  --for SECONDS     end after that long; otherwise run until Ctrl-C\n";
+    "  --for DURATION    end after that long; otherwise run until Ctrl-C: a number of\n"
+    "                    seconds (10, 2.5) or numbers with the units h, min and s, largest\n"
+    "                    first: 10s, 10min, 2h, 1h30min\n";
 constexpr const char* kUsageEnd =
     "\n"
     "The link is removed at the end. A link left by a killed run is replaced; one that\n"
@@ -102,12 +104,11 @@ CommandLine commandLine(Options& options, bool& haveScenario) {
         .option("for", 0,
                 [&options](const std::string& value) -> std::string {
                     double seconds = 0;
-                    if (!parseSeconds(value, seconds, kMaxSeconds)) {
-                        return "--for needs a number of seconds, not " +
-                               platform::quotedValue(value);
+                    std::string problem = takeDuration("--for", value, 0, kMaxSeconds, seconds);
+                    if (problem.empty()) {
+                        options.seconds = seconds;
                     }
-                    options.seconds = seconds;
-                    return {};
+                    return problem;
                 })
         .check([&options, &haveScenario]() -> std::string {
             if (options.port == 0) {

@@ -17,7 +17,7 @@ struct SimPlaces {
 // The places of the running program.
 SimPlaces systemSimPlaces();
 
-// `pemvora sim --port N [--scenario NAME | --replay FILE] [--for SECONDS]`: a virtual meter on
+// `pemvora sim --port N [--scenario NAME | --replay FILE] [--for DURATION]`: a virtual meter on
 // a pseudo-terminal, linked as COM<N> so that the monitor and the tools find it as port N.
 // Writes frames at 2400 baud 8N1 until --for has passed, the replay has been sent, or SIGINT,
 // SIGTERM or SIGHUP arrives; then removes its link. Returns the process exit code: 0, or 2 for

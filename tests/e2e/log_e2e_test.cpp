@@ -757,5 +757,30 @@ TEST(E2eLogTest, TheSettingsFileIsSaidAtItsLinesAndItsReconnectWaitsForTheMeter)
     EXPECT_TRUE(contains(end.err, "pemvora log: ended by a signal\n")) << end.err;
 }
 
+// --for takes a duration as people write it: 0.02min is 1.2 s, not 0.02 s. A device that never
+// comes, waited for with --reconnect, keeps the run going until --for ends it. A duration it
+// cannot read is a usage error before anything opens.
+TEST(E2eLogTest, ForTakesADurationWithUnits) {
+    const Scene scene;
+    const std::string summary = (scene.dir() / "summary.json").string();
+    const Finished log =
+        runToEnd(scene.start({"log", "--device", "/dev/serial/by-id/pemvora-gone", "--reconnect",
+                              "--for", "0.02min", "--summary", summary}),
+                 30s);
+    EXPECT_TRUE(contains(log.err, "pemvora log: ended by --for\n")) << log.err;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(readFile(summary))).object();
+    EXPECT_EQ(json.value("ended_by").toString().toStdString(), "--for") << readFile(summary);
+    EXPECT_GE(json.value("seconds").toDouble(), 1.2) << readFile(summary);
+
+    const Finished bad = runToEnd(
+        scene.start({"log", "--device", "/dev/serial/by-id/pemvora-gone", "--for", "10 parsecs"}),
+        10s);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "pemvora log: --for needs a duration such as 10, 10s, 10min, 2h or 1h30min, not "
+              "'10 parsecs'\nTry 'pemvora log --help'.\n");
+}
+
 }  // namespace
 }  // namespace pemvora::e2e

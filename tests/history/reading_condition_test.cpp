@@ -31,6 +31,13 @@ TEST(ReadingConditionTest, ReadsEveryReadingComparisonAndUnit) {
         // 0.7 × 60 is 41.99999999999999 in binary.
         {"V<3 for 0.7min", Reading::Volts, Comparison::Below, 3, 42},
         {"V<3 for 2400h", Reading::Volts, Comparison::Below, 3, kMaxHoldSeconds},
+        // The hold time is a duration as the options take it: bare seconds, or units from h
+        // down to s.
+        {"V<3 for 10", Reading::Volts, Comparison::Below, 3, 10},
+        {"V<3 for 1h30min", Reading::Volts, Comparison::Below, 3, 5400},
+        {"A<0.05 for 1min 30s", Reading::Amps, Comparison::Below, 0.05, 90},
+        {"W>2 for 2h0min5s", Reading::Watts, Comparison::Above, 2, 7205},
+        {"V<3 for 1e1s", Reading::Volts, Comparison::Below, 3, 10},
     };
     for (const Good& c : cases) {
         ConditionError error;
@@ -58,7 +65,7 @@ TEST(ReadingConditionTest, NamesTheColumnWhereTheTextWentWrong) {
         {"X>1", 1, "expected V, A or W, found 'X'"},
         {"V<abc", 3, "expected a number, found 'a'"},
         {"V<3 for 0s", 9, "the hold time must be at least 1 s"},
-        {"V<3 for -1s", 9, "expected a hold time such as 10s, 5min or 2h, found '-'"},
+        {"V<3 for -1s", 9, "expected a duration such as 10, 10s, 10min, 2h or 1h30min, found '-'"},
         {"V<3 for 2401h", 9, "the hold time is longer than 100 days"},
         {"V<3 for 8640001s", 9, "the hold time is longer than 100 days"},
         {"", 1, "expected V, A or W, found the end"},
@@ -67,10 +74,15 @@ TEST(ReadingConditionTest, NamesTheColumnWhereTheTextWentWrong) {
         {"V<", 3, "expected a number, found the end"},
         {"V<1e3", 4, "expected 'for' or the end, found 'e'"},
         {"V<3.0.1", 6, "expected 'for' or the end, found '.'"},
-        {"V<3 for", 8, "expected a hold time such as 10s, 5min or 2h, found the end"},
-        {"V<3 for 10", 11, "expected a unit of s, min or h, found the end"},
+        {"V<3 for", 8, "expected a duration such as 10, 10s, 10min, 2h or 1h30min, found the end"},
+        {"V<3 for 0", 9, "the hold time must be at least 1 s"},
+        {"V<3 for 1h30", 13, "expected a unit of s or min, found the end"},
+        {"V<3 for 30min1h", 15, "expected a unit of s, found 'h'"},
+        {"V<3 for 10 parsecs", 12, "expected a unit of s, min or h, found 'parsecs'"},
+        {"V<3 for 1h 30 min 0.5s", 9, "the hold time must be a whole number of seconds"},
         {"V<3 for 10d", 11, "expected a unit of s, min or h, found 'd'"},
         {"V<3 for 10s later", 13, "expected the end, found 'l'"},
+        {"V<3 for 1h 和", 12, "expected a number or the end, found '和'"},
         {"V<3 for 1.5s", 9, "the hold time must be a whole number of seconds"},
         // Columns count characters, not bytes: 伏 is three bytes of UTF-8.
         {"伏<3", 1, "expected V, A or W, found '伏'"},

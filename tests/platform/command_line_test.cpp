@@ -47,6 +47,51 @@ std::string describe(const Taken& taken) {
     return text;
 }
 
+// A duration option's value within the option's range, or the problem the usage error names:
+// what the forms are when the text is no duration, the range when it is one out of it.
+TEST(CommandLineTest, TakesADurationWithinItsRange) {
+    struct Case {
+        const char* value;
+        double min;
+        double max;
+        double seconds;       // when taken
+        const char* problem;  // "" when taken
+    };
+    const char* const forms = "--for needs a duration such as 10, 10s, 10min, 2h or 1h30min, not ";
+    const Case cases[] = {
+        {"10", 0, 2e6, 10, ""},
+        {"1e1", 0, 2e6, 10, ""},
+        {"2.5", 0, 2e6, 2.5, ""},
+        {"0", 0, 2e6, 0, ""},
+        {"10min", 0, 2e6, 600, ""},
+        {"1h30min", 0, 2e6, 5400, ""},
+        {"2000000s", 0, 2e6, 2e6, ""},
+        {"0.01", 0.01, 1e8, 0.01, ""},
+        {"10 parsecs", 0, 2e6, 0, "'10 parsecs'"},
+        {"-5s", 0, 2e6, 0, "'-5s'"},
+        {"", 0, 2e6, 0, "''"},
+        {"1h30", 0, 2e6, 0, "'1h30'"},
+        {"inf", 0, 2e6, 0, "'inf'"},
+        {"556h", 0, 2e6, 0, "--for needs a duration of at most 2000000 s, not '556h'"},
+        {"0", 0.01, 1e8, 0, "--for needs a duration of at least 0.01 s, not '0'"},
+        {"0.001s", 0.01, 1e8, 0, "--for needs a duration of at least 0.01 s, not '0.001s'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        double seconds = -1;
+        const std::string problem = takeDuration("--for", c.value, c.min, c.max, seconds);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+            EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        } else {
+            const std::string expected =
+                c.problem[0] == '\'' ? forms + std::string(c.problem) : std::string(c.problem);
+            EXPECT_EQ(problem, expected);
+            EXPECT_EQ(seconds, -1) << "a refused value leaves the seconds as they were";
+        }
+    }
+}
+
 TEST(CommandLineTest, ReadsEveryGnuSpelling) {
     struct Case {
         std::vector<std::string> args;

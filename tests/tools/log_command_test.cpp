@@ -40,9 +40,15 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
         {"port text", {"--port", "COM1"}, "not 'COM1'"},
         {"port trailing text", {"--port", "1x"}, "not '1x'"},
         {"port without value", {"--port"}, "missing value after --port"},
-        {"negative seconds", {"--port", "1", "--for", "-1"}, "--for needs a number"},
-        {"seconds text", {"--port", "1", "--for", "ten"}, "--for needs a number"},
-        {"seconds not finite", {"--port", "1", "--for", "inf"}, "--for needs a number"},
+        {"negative seconds",
+         {"--port", "1", "--for", "-1"},
+         "--for needs a duration such as 10, 10s, 10min, 2h or 1h30min"},
+        {"seconds text",
+         {"--port", "1", "--for", "ten"},
+         "--for needs a duration such as 10, 10s, 10min, 2h or 1h30min"},
+        {"seconds not finite",
+         {"--port", "1", "--for", "inf"},
+         "--for needs a duration such as 10, 10s, 10min, 2h or 1h30min"},
         {"unknown option", {"--port", "1", "--window"}, "unknown option '--window'"},
         {"port twice", {"--port", "19", "--port", "18"}, "--port was given twice"},
         {"port twice, same value", {"--port", "1", "--port", "1"}, "--port was given twice"},
@@ -416,7 +422,7 @@ TEST(LogCommandTest, HelpGoesToStandardOutput) {
         return runLog(std::vector<std::string>{"--help"}, out, err);
     });
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("--for SECONDS"), std::string::npos);
+    EXPECT_NE(run.out.find("--for DURATION"), std::string::npos);
     EXPECT_EQ(run.err, "");
 }
 

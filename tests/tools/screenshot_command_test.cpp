@@ -56,6 +56,12 @@ TEST(ScreenshotCommandTest, RefusesABadCommandLineBeforeTouchingTheDisplay) {
         {"every zero", {"a.png", "--every", "0"}, "--every needs"},
         {"every negative", {"a.png", "--every", "-1"}, "--every needs"},
         {"every not a number", {"a.png", "--every", "soon"}, "--every needs"},
+        {"every in a unit it lacks",
+         {"a.png", "--every", "5ms"},
+         "--every needs a duration such as 10, 10s, 10min, 2h or 1h30min, not '5ms'"},
+        {"every below its least in a unit",
+         {"a.png", "--every", "0.001s"},
+         "--every needs a duration of at least 0.01 s, not '0.001s'"},
         {"rect twice",
          {"a.png", "--rect", "0,0,2,2", "--rect", "1,1,2,2"},
          "--rect was given twice"},
@@ -166,30 +172,34 @@ TEST_F(ScreenshotOnXvfbTest, RefusesARectangleOffTheScreenAndAnUnwritableFile) {
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }
 
+// --every in seconds and with a unit (0.001min is 0.06 s).
 TEST_F(ScreenshotOnXvfbTest, RepeatsUntilAStopSignal) {
-    const fs::path file = root / "every.png";
-    platform::catchStopSignals();  // before the stopper can fire, whatever the command does
-    platform::clearStopRequest();
-    // Stops the loop once the picture has been replaced at least once.
-    std::thread stopper([&file] {
-        fs::file_time_type first{};
-        for (int i = 0; i < 500; ++i) {
-            std::error_code error;
-            const auto stamp = fs::last_write_time(file, error);
-            if (!error && first == fs::file_time_type{}) {
-                first = stamp;
-            } else if (!error && stamp != first) {
-                break;
+    for (const char* every : {"0.05", "0.001min"}) {
+        SCOPED_TRACE(every);
+        const fs::path file = root / (std::string("every-") + every + ".png");
+        platform::catchStopSignals();  // before the stopper can fire, whatever the command does
+        platform::clearStopRequest();
+        // Stops the loop once the picture has been replaced at least once.
+        std::thread stopper([&file] {
+            fs::file_time_type first{};
+            for (int i = 0; i < 500; ++i) {
+                std::error_code error;
+                const auto stamp = fs::last_write_time(file, error);
+                if (!error && first == fs::file_time_type{}) {
+                    first = stamp;
+                } else if (!error && stamp != first) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(::getpid(), SIGTERM);
-    });
-    const Outcome run = screenshot({file.string(), "--every", "0.05"});
-    stopper.join();
-    platform::clearStopRequest();
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
+            ::kill(::getpid(), SIGTERM);
+        });
+        const Outcome run = screenshot({file.string(), "--every", every});
+        stopper.join();
+        platform::clearStopRequest();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
+    }
 }
 
 TEST(ScreenshotCommandTest, SaysSoWithoutADisplay) {

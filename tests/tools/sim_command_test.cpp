@@ -92,6 +92,25 @@ TEST_F(SimCommandTest, UsageErrorsAreExitTwo) {
     }
 }
 
+// --for takes a duration with a unit: 0.002min is 120 ms, not 2 ms (the meter ends with the
+// last frame it can send in time, so a little before the end). One it cannot read is the two
+// lines of a usage error, and no link is made.
+TEST_F(SimCommandTest, ForTakesADurationWithAUnit) {
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome run = sim({"--port", "7", "--for", "0.002min"});
+    const auto ran = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(ran, std::chrono::milliseconds(50));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(places.executableDir / "COM7")));
+
+    const Outcome bad = sim({"--port", "7", "--for", "10 parsecs"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "pemvora sim: --for needs a duration such as 10, 10s, 10min, 2h or 1h30min, not "
+              "'10 parsecs'\nTry 'pemvora sim --help'.\n");
+    EXPECT_EQ(bad.out, "");
+}
+
 TEST_F(SimCommandTest, AnOptionGivenTwiceIsRefusedByName) {
     struct Case {
         std::vector<std::string> args;
