@@ -142,7 +142,9 @@ for page in pemvora pemvora-meter; do
     ascii=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$tree/usr/share/man/man1/$page.1.gz" 2>"$scratch/man.err")
     [ ! -s "$scratch/man.err" ] || { cat "$scratch/man.err" >&2; fail "man warns about $page.1 in the C locale"; }
     [[ "$ascii" != *'""'* && "$ascii" != *'()'* ]] || fail "$page.1 loses text in the C locale"
-    [[ "$ascii" == *'"Open port"'* ]] || fail "$page.1 names no Open port button in the C locale"
+    # man justifies its lines, so the caption's two words may stand further apart.
+    [[ "$(tr -s ' \n' '  ' <<<"$ascii")" == *'"Open port"'* ]] ||
+        fail "$page.1 names no Open port button in the C locale"
 done
 [ "$(lexgrog "$tree/usr/share/man/man1/pemvora.1.gz" | cut -d'"' -f2)" = \
     "pemvora - tools for the Pemvora voltage, current and power panel meter" ] ||
