@@ -5,7 +5,7 @@
 #   scripts/run.sh --demo    the monitor with a virtual meter on port 1: press "打开串口"
 #
 # Without a display (no DISPLAY or WAYLAND_DISPLAY) the monitor runs on a virtual X server and
-# a screenshot of it is saved every few seconds, until Ctrl-C.
+# a screenshot of its window is saved every few seconds, until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,13 @@ for arg in "$@"; do
     esac
 done
 
+have_display=0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    have_display=1
+else
+    # Xvfb and xdotool, only for a machine without a display.
+    scripts/ensure-deps.sh display || exit 1
+fi
 echo "Building what is missing (the first time installs packages and takes a few minutes)..."
 # ninja's own progress: on a terminal one status line written over in place ([41/312] and the
 # file), otherwise a line a step; a failure shows the compiler's messages as they come.
@@ -57,7 +64,7 @@ if [ "$demo" = 1 ]; then
     echo "Demo meter on port 1: press 打开串口 in the window to see its readings."
 fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$have_display" = 1 ]; then
     build/pemvora-meter
     exit $?
 fi
@@ -80,18 +87,25 @@ fi
 
 shot="$PWD/build/monitor-screenshot.png"
 echo "No display found: the monitor runs on the virtual X server $DISPLAY."
-echo "A screenshot of it is saved every 5 seconds to $shot (Ctrl-C to stop)."
+echo "A screenshot of its window is saved every 5 seconds to $shot (Ctrl-C to stop)."
 build/pemvora-meter &
 meter=$!
 children+=("$meter")
 window=$(timeout 30 xdotool search --sync --onlyvisible --name Pemvora | head -n1 || true)
-if [ "$demo" = 1 ] && [ -n "$window" ]; then
-    # Nobody can press 打开串口 on a virtual screen: do it for the demo, at the button's place.
-    eval "$(xdotool getwindowgeometry --shell "$window")" # sets X and Y
+if [ -z "$window" ]; then
+    echo "run.sh: the monitor's window did not show on $DISPLAY within 30 s" >&2
+    exit 1
+fi
+# The window's place and size on the virtual screen, which has no window manager to move it.
+eval "$(xdotool getwindowgeometry --shell "$window")" # sets X, Y, WIDTH and HEIGHT
+if [ "$demo" = 1 ]; then
+    # Nobody can press 打开串口 on a virtual screen: do it for the demo, at the button's place,
+    # then take the pointer off the window so that no button is drawn hovered.
     read -r open_x open_y < <(build/pemvora click-point 按钮1) # 打开串口
     xdotool mousemove $((X + open_x)) $((Y + open_y)) click 1
+    xdotool mousemove $((X + WIDTH + 20)) $((Y + HEIGHT + 20))
     echo "Pressed 打开串口 for you."
 fi
-build/pemvora screenshot "$shot" --every 5 &
+build/pemvora screenshot "$shot" --rect "$X,$Y,$WIDTH,$HEIGHT" --every 5 &
 children+=("$!")
 wait "$meter"

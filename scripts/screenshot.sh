@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 output=${1:-docs/monitor.png}
 seconds=${2:-8}
 scripts/build.sh >/dev/null
+scripts/ensure-deps.sh display
 build=build
 
 tmp=$(mktemp -d)

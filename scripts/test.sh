@@ -43,9 +43,12 @@ stage() {
     report+=$(printf '  %-34s %5d s  %s' "$name" $((SECONDS - start)) "$result")$'\n'
 }
 
+# build PRESET [CMAKE_OPTION...]
 build() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$jobs"
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
 }
 
 suite() {
@@ -87,8 +90,9 @@ fuzz_run() {
     ((fuzz_failed == 0))
 }
 
-stage "dependencies" scripts/ensure-deps.sh
-stage "default build" build default
+stage "dependencies" scripts/ensure-deps.sh test
+# scripts/run.sh may have configured build/ without the tests, before they were installed.
+stage "default build" build default -DPEMVORA_TESTS=ON -DPEMVORA_BENCH=ON
 stage "windows build" build windows
 stage "clang-format and clang-tidy" scripts/lint.sh
 stage "sanitize build" build sanitize
