@@ -74,6 +74,10 @@ finish() {
     exit 0
 }
 
+# apt's look-ups build their cache in memory: they write nothing of the machine's, and cannot
+# meet another apt rewriting its cache files.
+no_cache=(-o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+
 # Debian 12's package lists, as apt-get update leaves them.
 os_release=/etc/os-release
 if [ ! -r "$os_release" ] || ! grep -qx 'VERSION_ID="12"' "$os_release" ||
@@ -81,7 +85,7 @@ if [ ! -r "$os_release" ] || ! grep -qx 'VERSION_ID="12"' "$os_release" ||
     finish "skipped the look-ups in Debian's lists: this machine is no Debian 12"
 fi
 # shellcheck disable=SC2016 # apt's own $(FILENAME), not the shell's
-lists=$(apt-get indextargets --format '$(FILENAME)' 'Created-By: Packages' 2>/dev/null |
+lists=$(apt-get "${no_cache[@]}" indextargets --format '$(FILENAME)' 'Created-By: Packages' 2>/dev/null |
     while read -r f; do [ -e "$f" ] && echo "$f"; done || true)
 if [ -z "$lists" ]; then
     finish "skipped the look-ups in Debian's lists: there are none (apt-get update makes them)"
@@ -89,7 +93,7 @@ fi
 
 # Each package is in Debian 12's archive (madison reads the lists only, not what is installed).
 while read -r p; do
-    apt-cache madison "$p" 2>/dev/null | grep -qE '\| .*bookworm[^ ]*/main .* Packages$' ||
+    apt-cache "${no_cache[@]}" madison "$p" 2>/dev/null | grep -qE '\| .*bookworm[^ ]*/main .* Packages$' ||
         fail "$p is no package of Debian 12 (bookworm)"
 done <"$scratch/test"
 
@@ -97,7 +101,8 @@ done <"$scratch/test"
 # them (no recommended packages), onto a machine with nothing installed: an empty dpkg status.
 : >"$scratch/status"
 mapfile -t window <"$scratch/window"
-if ! apt-get install --simulate --no-install-recommends -o Dir::State::status="$scratch/status" \
+if ! apt-get "${no_cache[@]}" install --simulate --no-install-recommends \
+    -o Dir::State::status="$scratch/status" \
     -o Debug::NoLocking=1 "${window[@]}" >"$scratch/simulation" 2>&1; then
     fail "apt-get cannot install the run and display sets: $(grep '^E:' "$scratch/simulation")"
 fi
