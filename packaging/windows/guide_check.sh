@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks the guide as shipped, for the Windows package tests (which define fail()).
 
 # fail unless GUIDE is SOURCE as Notepad reads it best: a UTF-8 byte order mark, then each line

@@ -4,7 +4,9 @@
 # Markdown), the licence, the uninstaller and the Start-menu shortcut (with the program's icon)
 # where it says, shows no guide and leaves no program running, and writes the Uninstall key
 # the list of installed programs reads (icon, publisher, size); a silent uninstall removes them
-# and leaves a log the user's window wrote. The installer is within its goal of 5 MiB.
+# and leaves a log the user's window wrote. Installed by hand (Return pressed on each page),
+# the finish page's ticked "Show the guide" opens it in Notepad. The installer is within its
+# goal of 5 MiB.
 # Usage: installer_test.sh SETUP.EXE GUIDE_SOURCE OBJDUMP. Needs an X display even when silent
 # (scripts/wine-display.sh).
 set -euo pipefail
@@ -25,6 +27,11 @@ fresh_wine_prefix pemvora-installer
 
 dir="$WINEPREFIX/drive_c/Program Files/Pemvora"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pemvora meter monitor.lnk"
+# Windows opens a .txt file in Notepad; a fresh wine prefix has no program for .txt files
+# (HKCR\.txt is missing, though txtfile's command is there), so that a guide shown would not
+# show: the prefix is given Windows' association first.
+quietly wine reg add 'HKCR\.txt' /ve /d txtfile /f
+wineserver -w
 timeout 120 wine "$setup" /S
 # A guide shown (in Notepad) would keep the wine server up: a silent install shows none.
 timeout 60 wineserver -w || fail "a program still runs 60 s after the silent install (the guide shown?)"
@@ -103,5 +110,27 @@ done
 [[ -f $dir/QUMA20261225.csv ]] || { echo "the user's log was removed" >&2; failed=1; }
 read_key
 [ -z "$(reg_value DisplayName)" ] || { echo "the Uninstall key is left behind" >&2; failed=1; }
-((failed == 0)) && echo ok
-exit "$failed"
+((failed == 0)) || exit 1
+
+# By hand: Return takes the default button of each page (Install, then Finish with "Show the
+# guide" ticked), pressed again each second until the guide's window is there, or 20 s after
+# the installer has ended.
+wine "$setup" &
+installer=$!
+timeout 120 xdotool search --sync --name 'Pemvora .* Setup' >/dev/null ||
+    fail "the installer's window did not appear within 120 s"
+shown=""
+ended=0
+for _ in $(seq 120); do
+    shown=$(xdotool search --name '^GUIDE\.txt - Notepad$' 2>/dev/null) && break
+    if kill -0 "$installer" 2>/dev/null; then
+        xdotool key Return
+    else
+        ((++ended < 20)) || break
+    fi
+    sleep 1
+done
+[ -n "$shown" ] || fail "the finish page did not show the guide in Notepad"
+wineserver -k
+wait "$installer" || true
+echo ok

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Checks that a shipped program carries no debug information and that the debug information
 # kept beside it is its own. Sourced by the package tests, which define fail().
 
