@@ -27,9 +27,10 @@ fresh_wine_prefix pemvora-installer
 
 dir="$WINEPREFIX/drive_c/Program Files/Pemvora"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pemvora meter monitor.lnk"
-# Windows opens a .txt file in Notepad; a fresh wine prefix has no program for .txt files
-# (HKCR\.txt is missing, though txtfile's command is there), so that a guide shown would not
-# show: the prefix is given Windows' association first.
+# Windows opens a .txt file in Notepad. A fresh wine prefix has no program for .txt files
+# (HKCR\.txt is missing, though txtfile's command is there), so a guide the installer asked to
+# show would not open, and the silent install's check would prove nothing: the prefix is given
+# Windows' association first.
 quietly wine reg add 'HKCR\.txt' /ve /d txtfile /f
 wineserver -w
 timeout 120 wine "$setup" /S
