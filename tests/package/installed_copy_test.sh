@@ -5,6 +5,7 @@
 # The prefix is the user's own, as ~/.local is: its bin folder may be written, and is no place
 # for either all the same, since the program is an installed copy wherever it was installed to.
 # As root the programs run as user nobody, who is given the prefix; otherwise as the caller.
+# The installed programs carry no debug information: it lies under the prefix's lib/debug.
 # usage: installed_copy_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -21,10 +22,17 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+source "$(dirname "$0")/debug_symbols.sh"
 
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     { cat "$scratch/install.log" >&2; fail "cmake --install"; }
+# Stripped as in the package, the symbols where the dbgsym package puts them, by build ID.
+for program in pemvora pemvora-meter; do
+    elf_debug_beside "$prefix/bin/$program" "$prefix/lib/debug"
+done
+echo "installed sizes:"
+print_sizes "$prefix/bin/pemvora" "$prefix/bin/pemvora-meter"
 home="$scratch/home"
 runtime="$scratch/runtime"
 mkdir -p "$home" "$runtime"

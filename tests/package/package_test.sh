@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, built from this build tree with CPack into a scratch folder: its name,
-# the files it holds, its dependencies, lintian's verdict, and systemd's on the service unit.
+# the files it holds, its dependencies, lintian's verdict, and systemd's on the service unit;
+# its programs stripped, with their debug information in the package pemvora-dbgsym.
 # usage: package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -11,11 +12,14 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+source "$(dirname "$0")/debug_symbols.sh"
 
 cpack --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
     { cat "$scratch/cpack.log" >&2; fail "cpack"; }
 deb="$scratch/pemvora_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$scratch")"
+dbgsym="$scratch/pemvora-dbgsym_${version}_$(dpkg --print-architecture).deb"
+[ -f "$dbgsym" ] || fail "no $(basename "$dbgsym") among: $(ls "$scratch")"
 
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
 for file in \
@@ -49,6 +53,9 @@ done
 lintian --allow-root --fail-on error,warning -I "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian"; }
 ! grep -E '^[EW]: |hardening-' "$scratch/lintian.log" || fail "lintian: $(cat "$scratch/lintian.log")"
+lintian --allow-root --fail-on error,warning -I "$dbgsym" >"$scratch/lintian-dbgsym.log" 2>&1 ||
+    { cat "$scratch/lintian-dbgsym.log" >&2; fail "lintian on the dbgsym package"; }
+! grep -E '^[EW]: ' "$scratch/lintian-dbgsym.log" || fail "lintian: $(cat "$scratch/lintian-dbgsym.log")"
 maintainer=$(dpkg-deb --field "$deb" Maintainer)
 [[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\.[a-z]+\>$ && "$maintainer" != *.example\> ]] ||
     fail "Maintainer is no project address: $maintainer"
@@ -112,6 +119,24 @@ fi
 # The package unpacked.
 tree="$scratch/tree"
 dpkg-deb -x "$deb" "$tree"
+
+# The programs are stripped, and the dbgsym package, which needs this very version of the
+# package, holds their debug information where gdb looks for it by build ID; the package
+# itself holds none.
+[ "$(dpkg-deb --field "$dbgsym" Depends)" = "pemvora (= $version)" ] ||
+    fail "pemvora-dbgsym depends on $(dpkg-deb --field "$dbgsym" Depends)"
+[ "$(dpkg-deb --field "$dbgsym" Section)" = debug ] || fail "pemvora-dbgsym is not in section debug"
+[ ! -e "$tree/usr/lib/debug" ] || fail "the package holds /usr/lib/debug"
+symbols="$scratch/symbols"
+dpkg-deb -x "$dbgsym" "$symbols"
+for program in pemvora pemvora-meter; do
+    elf_debug_beside "$tree/usr/bin/$program" "$symbols/usr/lib/debug"
+done
+mapfile -t debug_files < <(find "$symbols" -type f | sort)
+[ "${#debug_files[@]}" -eq 2 ] ||
+    fail "pemvora-dbgsym holds other files than the two programs' symbols: ${debug_files[*]}"
+echo "sizes:"
+print_sizes "$tree/usr/bin/pemvora" "$tree/usr/bin/pemvora-meter" "$deb" "${debug_files[@]}" "$dbgsym"
 
 # What software centres read: the AppStream metadata (checked without the network, so its
 # screenshot's address is not fetched), naming this version as its latest release, and the
