@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/window_scale.h"
+#include "platform/scaled_length.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -234,7 +234,7 @@ void ChartView::setDpi(int dpi) {
 }
 
 int ChartView::px(int length) const {
-    return scaledLength(length, dpi_);
+    return platform::scaledLength(length, dpi_, USER_DEFAULT_SCREEN_DPI);
 }
 
 ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {

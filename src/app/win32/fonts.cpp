@@ -1,12 +1,10 @@
 #include "app/win32/fonts.h"
 
 #include <algorithm>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "app/win32/dpi.h"
-#include "app/window_scale.h"
+#include "platform/scaled_length.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -23,18 +21,13 @@ int textWidth(HFONT font, const std::wstring& text) {
     return static_cast<int>(size.cx);
 }
 
-// A face the system chooses may draw wider than the one the table was drawn with (on a Chinese
-// Windows that is SimSun, whose Latin letters are half-width; wine gives Liberation Sans, in
-// which "COM" is 45 px of its label's 40): such a font is made narrower, its height kept, until
-// each text the table sets in it fits its control at `dpi`. Returns `made` or the narrower font
-// in its place.
-HFONT narrowedToFit(HFONT made, const FontSpec& wanted, int dpi) {
-    std::vector<std::pair<std::wstring, int>> texts;  // and the width of each one's control
-    for (const ControlLayout& row : windowControls()) {
-        if (row.font.face == wanted.face && row.font.pixelHeight == wanted.pixelHeight &&
-            row.font.weight == wanted.weight && !row.text.empty()) {
-            texts.emplace_back(platform::win32::widen(row.text), scaledRect(row.rect, dpi).width);
-        }
+// `made`, or in its place a font narrower than it, its height kept, in which each text of
+// `mustFit` fits its width: one pixel of average character width less at a time.
+HFONT narrowedToFit(HFONT made, const std::vector<TextToFit>& mustFit) {
+    std::vector<std::pair<std::wstring, int>> texts;
+    texts.reserve(mustFit.size());
+    for (const TextToFit& text : mustFit) {
+        texts.emplace_back(platform::win32::widen(text.text), text.width);
     }
     const auto fits = [&texts](HFONT font) {
         return std::all_of(texts.begin(), texts.end(), [font](const auto& text) {
@@ -52,7 +45,7 @@ HFONT narrowedToFit(HFONT made, const FontSpec& wanted, int dpi) {
     ::GetTextMetricsW(screen, &metrics);
     ::SelectObject(screen, old);
     ::ReleaseDC(nullptr, screen);
-    // A width asks for the characters' average width: one pixel narrower at a time.
+    // A width asks for the characters' average width.
     for (LONG width = metrics.tmAveCharWidth - 1; width > 0; --width) {
         logical.lfWidth = width;
         HFONT narrower = ::CreateFontIndirectW(&logical);
@@ -68,39 +61,49 @@ HFONT narrowedToFit(HFONT made, const FontSpec& wanted, int dpi) {
     return made;
 }
 
+HFONT stockGuiFont() {
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
 }  // namespace
 
-HFONT FontSet::font(const FontSpec& wanted, int dpi) {
-    auto* gui = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+HFONT FontSet::defaultGuiFont(int dpi) {
+    HFONT gui = stockGuiFont();
     const int atSystemDpi = systemDpi();
-    if (wanted.isDefaultGui() && dpi == atSystemDpi) {
+    if (dpi == atSystemDpi) {
         return gui;
     }
-    const auto key = std::make_tuple(wanted.face, wanted.pixelHeight, wanted.weight, dpi);
-    if (const auto found = fonts_.find(key); found != fonts_.end()) {
+    if (const auto found = defaultGui_.find(dpi); found != defaultGui_.end()) {
         return found->second.get();
     }
-    HFONT made = nullptr;
-    if (wanted.isDefaultGui()) {
-        LOGFONTW logical{};
-        ::GetObjectW(gui, sizeof logical, &logical);
-        logical.lfHeight = scaledLength(static_cast<int>(logical.lfHeight), dpi, atSystemDpi);
-        logical.lfWidth = 0;
-        made = ::CreateFontIndirectW(&logical);
-    } else {
-        const std::wstring face = platform::win32::widen(wanted.face);
-        // A negative height asks for the character height (the em), as the layout stores it.
-        made = ::CreateFontW(-scaledFont(wanted, dpi).pixelHeight, 0, 0, 0, wanted.weight, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-        if (made != nullptr && wanted.face.empty()) {
-            made = narrowedToFit(made, wanted, dpi);
-        }
-    }
+    LOGFONTW logical{};
+    ::GetObjectW(gui, sizeof logical, &logical);
+    logical.lfHeight = platform::scaledLength(static_cast<int>(logical.lfHeight), dpi, atSystemDpi);
+    logical.lfWidth = 0;
+    HFONT made = ::CreateFontIndirectW(&logical);
     if (made == nullptr) {
         return gui;
     }
-    fonts_.emplace(key, Font(made));
+    defaultGui_.emplace(dpi, Font(made));
+    return made;
+}
+
+HFONT FontSet::font(std::string_view face, int pixelHeight, int weight,
+                    std::vector<TextToFit> mustFit) {
+    auto key = std::make_tuple(std::string(face), pixelHeight, weight, std::move(mustFit));
+    if (const auto found = fonts_.find(key); found != fonts_.end()) {
+        return found->second.get();
+    }
+    const std::wstring wideFace = platform::win32::widen(face);
+    // A negative height asks for the character height (the em).
+    HFONT made = ::CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, wideFace.c_str());
+    if (made == nullptr) {
+        return stockGuiFont();
+    }
+    made = narrowedToFit(made, std::get<3>(key));
+    fonts_.emplace(std::move(key), Font(made));
     return made;
 }
 

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/win32/chart_view.h"
 #include "app/win32/dpi.h"
@@ -41,6 +44,28 @@ HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
     return static_cast<HICON>(::LoadImageW(instance, kIconName, IMAGE_ICON,
                                            ::GetSystemMetrics(widthMetric),
                                            ::GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+// A font of the table at `dpi`, from the window's set: the default GUI font is the system's
+// own. A face the table leaves to the system may draw wider than the one the table was drawn
+// with (on a Chinese Windows that is SimSun, whose Latin letters are half-width; wine gives
+// Liberation Sans, in which "COM" is 45 px of its label's 40): such a font is made narrower, its
+// height kept, until each text the table sets in it fits its control at `dpi`.
+HFONT tableFont(FontSet& fonts, const FontSpec& wanted, int dpi) {
+    if (wanted.isDefaultGui()) {
+        return fonts.defaultGuiFont(dpi);
+    }
+    std::vector<TextToFit> mustFit;
+    if (wanted.face.empty()) {
+        for (const ControlLayout& row : windowControls()) {
+            if (row.font.face == wanted.face && row.font.pixelHeight == wanted.pixelHeight &&
+                row.font.weight == wanted.weight && !row.text.empty()) {
+                mustFit.push_back({std::string(row.text), scaledRect(row.rect, dpi).width});
+            }
+        }
+    }
+    return fonts.font(wanted.face, scaledFont(wanted, dpi).pixelHeight, wanted.weight,
+                      std::move(mustFit));
 }
 
 // The form's control of a row that is not a label.
@@ -169,7 +194,7 @@ MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
         ::SetWindowPos(window_, nullptr, at.x, at.y, size.cx, size.cy,
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.defaultGuiFont(dpi_)),
                    FALSE);
     white_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
     tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -237,7 +262,7 @@ SIZE MainWindow::outerSize(int dpi) {
 }
 
 MainWindow::Placement MainWindow::placement(const ControlLayout& layout) {
-    Placement at{scaledRect(layout.rect, dpi_), fonts_.font(layout.font, dpi_)};
+    Placement at{scaledRect(layout.rect, dpi_), tableFont(fonts_, layout.font, dpi_)};
     if (layout.kind() == ControlKind::EditBox) {
         // The system's edit box is never lower than its text plus the 3-D edges.
         at.rect.height = editBoxHeight(at.rect.height, textHeight(at.font));
@@ -271,7 +296,7 @@ void MainWindow::changeDpi(int dpi, const RECT& suggested) {
     ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
                    suggested.right - suggested.left, suggested.bottom - suggested.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.defaultGuiFont(dpi_)),
                    FALSE);
     ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, scaledLength(kTipWidth, dpi_));
     for (const auto& [child, layout] : rows_) {
