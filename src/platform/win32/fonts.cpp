@@ -1,13 +1,13 @@
-#include "app/win32/fonts.h"
+#include "platform/win32/fonts.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/win32/dpi.h"
 #include "platform/scaled_length.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/wide_text.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 namespace {
 
 // How wide `text` is drawn in `font`, in pixels.
@@ -27,7 +27,7 @@ HFONT narrowedToFit(HFONT made, const std::vector<TextToFit>& mustFit) {
     std::vector<std::pair<std::wstring, int>> texts;
     texts.reserve(mustFit.size());
     for (const TextToFit& text : mustFit) {
-        texts.emplace_back(platform::win32::widen(text.text), text.width);
+        texts.emplace_back(widen(text.text), text.width);
     }
     const auto fits = [&texts](HFONT font) {
         return std::all_of(texts.begin(), texts.end(), [font](const auto& text) {
@@ -94,7 +94,7 @@ HFONT FontSet::font(std::string_view face, int pixelHeight, int weight,
     if (const auto found = fonts_.find(key); found != fonts_.end()) {
         return found->second.get();
     }
-    const std::wstring wideFace = platform::win32::widen(face);
+    const std::wstring wideFace = widen(face);
     // A negative height asks for the character height (the em).
     HFONT made = ::CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -117,4 +117,4 @@ int textHeight(HFONT font) {
     return static_cast<int>(metrics.tmHeight);
 }
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

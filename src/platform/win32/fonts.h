@@ -8,15 +8,17 @@
 #include <tuple>
 #include <vector>
 
-#include "app/win32/gdi_object.h"
+#include "platform/win32/gdi_object.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 // A text that a font must draw within a width: UTF-8, and the width in pixels.
 struct TextToFit {
     std::string text;
     int width = 0;
-    friend auto operator<=>(const TextToFit&, const TextToFit&) = default;
+    friend bool operator<(const TextToFit& a, const TextToFit& b) {
+        return std::tie(a.text, a.width) < std::tie(b.text, b.width);
+    }
 };
 
 // A window's fonts, each made once and deleted with the set.
@@ -46,4 +48,4 @@ private:
 // The height of a line of text in `font`, in pixels (tmHeight).
 int textHeight(HFONT font);
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32
