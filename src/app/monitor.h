@@ -37,8 +37,8 @@ struct Services {
 inline constexpr int kVisualStyleScheme = 1;
 
 // The whole program without its window: the main form, every subsystem's globals and handlers,
-// and the table that binds the form's events to them. The Qt view, the headless tools and the
-// tests all run this same object.
+// and the table that binds the form's events to them. Both windows (Qt and Win32), the headless
+// tools and the tests all run this same object.
 class Monitor {
 public:
     explicit Monitor(const Services& services);

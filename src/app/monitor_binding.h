@@ -16,8 +16,9 @@ namespace pemvora::app {
 class MonitorRun;
 
 // The platform objects one system and toolkit lend a run of the monitor: Qt's timers,
-// QSerialPort and libmosquitto on Linux; a test's virtual time, fake device and fake
-// publisher. Everything is used on the thread of the binding's event loop.
+// QSerialPort and libmosquitto on Linux; the Win32 event loop's timers and the \\.\COM<n>
+// reader on Windows; a test's virtual time, fake device and fake publisher. Everything is used on
+// the thread of the binding's event loop.
 class MonitorBinding {
 public:
     MonitorBinding() = default;

@@ -9,7 +9,8 @@
 #include "platform/color.h"
 
 // The main window as drawn: its frame and every control's place, look and keyboard role, as
-// plain data. The Qt view builds the window from this; nothing here knows of Qt.
+// plain data. Both windows build from this, the Qt one (app/qt/main_window.cpp) and the Win32
+// one (app/win32/main_window.cpp); nothing here knows of a toolkit.
 namespace pemvora::app {
 
 enum class ControlKind {

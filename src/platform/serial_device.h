@@ -7,8 +7,8 @@
 
 namespace pemvora::platform {
 
-// A receive-only serial line, as the SerialPort control needs it: QSerialPort in the program, a
-// fake in tests. Every callback runs on the GUI thread.
+// A receive-only serial line, as the SerialPort control needs it: QSerialPort on Linux, a
+// \\.\COM<n> reader on Windows, a fake in tests. Every callback runs on the GUI thread.
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;

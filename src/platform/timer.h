@@ -8,7 +8,7 @@
 namespace pemvora::platform {
 
 // A periodic tick source. The control keeps the period and its write rule; a driver (a QTimer,
-// or virtual time in tests) watches `restarted` and calls tick() once per period.
+// a Win32 timer, or virtual time in tests) watches `restarted` and calls tick() once per period.
 //
 // A tick that would change nothing may be left out: while `idle` says so, the driver skips the
 // ticks that fall due, and a driver that can sleeps through them instead of waking. Whoever

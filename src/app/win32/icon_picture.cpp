@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/win32/gdi_object.h"
+#include "platform/win32/gdi_object.h"
 
 namespace pemvora::app::win32 {
 
@@ -12,8 +12,8 @@ std::optional<IconPicture> iconPicture(HICON icon) {
         return std::nullopt;
     }
     // GetIconInfo hands over copies of the icon's bitmaps.
-    const Bitmap colourCopy(info.hbmColor);
-    const Bitmap maskCopy(info.hbmMask);
+    const platform::win32::Bitmap colourCopy(info.hbmColor);
+    const platform::win32::Bitmap maskCopy(info.hbmMask);
     BITMAP colour{};
     if (info.hbmColor == nullptr || ::GetObjectW(info.hbmColor, sizeof colour, &colour) == 0) {
         return std::nullopt;

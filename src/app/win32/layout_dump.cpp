@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/win32/control_views.h"
 #include "app/win32/icon_picture.h"
 #include "app/window_scale.h"
+#include "platform/win32/control_views.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -102,7 +102,7 @@ std::string dumpLayout(HWND window, int dpi) {
         const LRESULT check = checkable ? ::SendMessageW(child, BM_GETCHECK, 0, 0) : 0;
         HWND focus = ::GetFocus();
         const bool focused = focus == child || (focus != nullptr && ::IsChild(child, focus));
-        std::string text = windowText(child);
+        std::string text = platform::win32::windowText(child);
         out += std::to_string(::GetDlgCtrlID(child)) + '\t' +
                platform::win32::narrow(className.data()) + '\t' + std::to_string(box.left) + ' ' +
                std::to_string(box.top) + ' ' + std::to_string(box.right - box.left) + ' ' +

@@ -3,10 +3,13 @@
 #include <commctrl.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "app/win32/chart_view.h"
-#include "app/win32/dpi.h"
 #include "app/window_scale.h"
+#include "platform/win32/chart_widget.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/wide_text.h"
 
 namespace pemvora::app::win32 {
@@ -43,6 +46,28 @@ HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
                                            ::GetSystemMetrics(heightMetric), LR_SHARED));
 }
 
+// A font of the table at `dpi`, from the window's set: the default GUI font is the system's
+// own. A face the table leaves to the system may draw wider than the one the table was drawn
+// with (on a Chinese Windows that is SimSun, whose Latin letters are half-width; wine gives
+// Liberation Sans, in which "COM" is 45 px of its label's 40): such a font is made narrower, its
+// height kept, until each text the table sets in it fits its control at `dpi`.
+HFONT tableFont(platform::win32::FontSet& fonts, const FontSpec& wanted, int dpi) {
+    if (wanted.isDefaultGui()) {
+        return fonts.defaultGuiFont(dpi);
+    }
+    std::vector<platform::win32::TextToFit> mustFit;
+    if (wanted.face.empty()) {
+        for (const ControlLayout& row : windowControls()) {
+            if (row.font.face == wanted.face && row.font.pixelHeight == wanted.pixelHeight &&
+                row.font.weight == wanted.weight && !row.text.empty()) {
+                mustFit.push_back({std::string(row.text), scaledRect(row.rect, dpi).width});
+            }
+        }
+    }
+    return fonts.font(wanted.face, scaledFont(wanted, dpi).pixelHeight, wanted.weight,
+                      std::move(mustFit));
+}
+
 // The form's control of a row that is not a label.
 template <class Control>
 Control& modelOf(MainForm& form, const ControlLayout& layout) {
@@ -50,7 +75,8 @@ Control& modelOf(MainForm& form, const ControlLayout& layout) {
 }
 
 template <class View, class Control>
-std::unique_ptr<ControlView> viewOf(HWND child, const ControlLayout& layout, MainForm& form) {
+std::unique_ptr<platform::win32::ControlView> viewOf(HWND child, const ControlLayout& layout,
+                                                     MainForm& form) {
     return std::make_unique<View>(child, modelOf<Control>(form, layout));
 }
 
@@ -68,7 +94,8 @@ struct ControlMaker {
     ControlKind kind;
     const wchar_t* className;
     KindStyles (*styles)(const ControlLayout& layout, MainForm& form);
-    std::unique_ptr<ControlView> (*view)(HWND child, const ControlLayout& layout, MainForm& form);
+    std::unique_ptr<platform::win32::ControlView> (*view)(HWND child, const ControlLayout& layout,
+                                                          MainForm& form);
 };
 
 const ControlMaker kControlMakers[] = {
@@ -84,27 +111,27 @@ const ControlMaker kControlMakers[] = {
          return KindStyles{alignStyle(layout.align) | ES_AUTOHSCROLL | readOnly,
                            layout.border ? static_cast<DWORD>(WS_EX_CLIENTEDGE) : 0};
      },
-     &viewOf<EditBoxView, platform::EditBox>},
+     &viewOf<platform::win32::EditBoxView, platform::EditBox>},
     {ControlKind::ComboBox, L"COMBOBOX",
      [](const ControlLayout&, MainForm&) { return KindStyles{CBS_DROPDOWNLIST | WS_VSCROLL}; },
-     &viewOf<ComboBoxView, platform::ComboBox>},
+     &viewOf<platform::win32::ComboBoxView, platform::ComboBox>},
     {ControlKind::CheckBox, L"BUTTON",
      [](const ControlLayout&, MainForm&) { return KindStyles{BS_AUTOCHECKBOX}; },
-     &viewOf<CheckBoxView, platform::CheckBox>},
+     &viewOf<platform::win32::CheckBoxView, platform::CheckBox>},
     {ControlKind::RadioBox, L"BUTTON",
      [](const ControlLayout& layout, MainForm&) {
          // The range buttons are one group: the first of them starts it.
          const bool first = layout.member == FormMember{&MainForm::单选框2};
          return KindStyles{BS_AUTORADIOBUTTON | (first ? static_cast<DWORD>(WS_GROUP) : 0)};
      },
-     &viewOf<RadioBoxView, platform::RadioBox>},
+     &viewOf<platform::win32::RadioBoxView, platform::RadioBox>},
     {ControlKind::Button, L"BUTTON",
      [](const ControlLayout&, MainForm&) { return KindStyles{BS_PUSHBUTTON}; },
-     &viewOf<ButtonView, platform::Button>},
+     &viewOf<platform::win32::ButtonView, platform::Button>},
     {ControlKind::ShapeBox, L"STATIC",
      [](const ControlLayout&, MainForm&) { return KindStyles{SS_OWNERDRAW}; },
-     &viewOf<ShapeBoxView, platform::ShapeBox>},
-    {ControlKind::LineChart, kChartClassName,
+     &viewOf<platform::win32::ShapeBoxView, platform::ShapeBox>},
+    {ControlKind::LineChart, platform::win32::kChartClassName,
      // Ends the radio group above it.
      [](const ControlLayout&, MainForm&) { return KindStyles{WS_GROUP}; }, nullptr},
 };
@@ -141,11 +168,11 @@ MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
         throw std::runtime_error("cannot register the window class " +
                                  platform::win32::lastWindowsError().message());
     }
-    registerChartClass();
+    platform::win32::registerChartClass();
 
     // Made at the system DPI, which is the primary monitor's; per monitor, the window then has
     // the DPI of the monitor it went on.
-    dpi_ = systemDpi();
+    dpi_ = platform::win32::systemDpi();
     SIZE size = outerSize(dpi_);
     // Centred on the screen by the table's rule, for the window's own outer size.
     const auto centred = [](SIZE outer) {
@@ -162,14 +189,14 @@ MainWindow::MainWindow(MainForm& form) : form_(form), texts_(form) {
         throw NoDisplayError("cannot show the window, there is no display to show it on (" +
                              platform::win32::lastWindowsError().message() + ")");
     }
-    if (const int onMonitor = windowDpi(window_); onMonitor != dpi_) {
+    if (const int onMonitor = platform::win32::windowDpi(window_); onMonitor != dpi_) {
         dpi_ = onMonitor;
         size = outerSize(dpi_);
         at = centred(size);
         ::SetWindowPos(window_, nullptr, at.x, at.y, size.cx, size.cy,
                        SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.defaultGuiFont(dpi_)),
                    FALSE);
     white_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
     tips_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -215,7 +242,8 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
     }
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (kind == ControlKind::LineChart) {
-        chart_ = std::make_unique<ChartView>(child, modelOf<platform::LineChart>(form_, layout));
+        chart_ = std::make_unique<platform::win32::ChartWidget>(
+            child, modelOf<platform::LineChart>(form_, layout));
         chart_->setDpi(dpi_);
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
@@ -231,16 +259,16 @@ void MainWindow::makeControl(const ControlLayout& layout, int id) {
 }
 
 SIZE MainWindow::outerSize(int dpi) {
-    const RECT outer = outerRect(scaledLength(kClientWidth, dpi), scaledLength(kClientHeight, dpi),
-                                 kWindowStyle, 0, dpi);
+    const RECT outer = platform::win32::outerRect(
+        scaledLength(kClientWidth, dpi), scaledLength(kClientHeight, dpi), kWindowStyle, 0, dpi);
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 MainWindow::Placement MainWindow::placement(const ControlLayout& layout) {
-    Placement at{scaledRect(layout.rect, dpi_), fonts_.font(layout.font, dpi_)};
+    Placement at{scaledRect(layout.rect, dpi_), tableFont(fonts_, layout.font, dpi_)};
     if (layout.kind() == ControlKind::EditBox) {
         // The system's edit box is never lower than its text plus the 3-D edges.
-        at.rect.height = editBoxHeight(at.rect.height, textHeight(at.font));
+        at.rect.height = editBoxHeight(at.rect.height, platform::win32::textHeight(at.font));
     } else if (layout.kind() == ControlKind::ComboBox) {
         // A combo box's window includes its dropped list.
         at.rect.height += scaledLength(kDroppedListHeight, dpi_);
@@ -271,7 +299,7 @@ void MainWindow::changeDpi(int dpi, const RECT& suggested) {
     ::SetWindowPos(window_, nullptr, suggested.left, suggested.top,
                    suggested.right - suggested.left, suggested.bottom - suggested.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(FontSpec{}, dpi_)),
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.defaultGuiFont(dpi_)),
                    FALSE);
     ::SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, scaledLength(kTipWidth, dpi_));
     for (const auto& [child, layout] : rows_) {
@@ -334,7 +362,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             const auto found = views_.find(item->hwndItem);
             if (found != views_.end()) {
-                if (const auto* lamp = dynamic_cast<const ShapeBoxView*>(found->second.get())) {
+                if (const auto* lamp =
+                        dynamic_cast<const platform::win32::ShapeBoxView*>(found->second.get())) {
                     lamp->paint(*item);
                     return TRUE;
                 }

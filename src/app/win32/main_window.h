@@ -9,17 +9,19 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "app/win32/control_views.h"
-#include "app/win32/fonts.h"
-#include "app/win32/gdi_object.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "history/log_status.h"
 #include "platform/notifier.h"
+#include "platform/win32/control_views.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/gdi_object.h"
+
+namespace pemvora::platform::win32 {
+class ChartWidget;
+}  // namespace pemvora::platform::win32
 
 namespace pemvora::app::win32 {
-
-class ChartView;
 
 // The first id of the children: a row's control id is this plus its index in windowControls(),
 // so the ids say the table's order (the z-order, topmost first).
@@ -57,7 +59,7 @@ public:
     // The child of a row, or nullptr for the timers and the port.
     [[nodiscard]] HWND control(std::string_view name) const;
     // The view of 曲线图控件1.
-    [[nodiscard]] ChartView& chart() const { return *chart_; }
+    [[nodiscard]] platform::win32::ChartWidget& chart() const { return *chart_; }
 
     // The sources of the window's tips and red states (see WindowTexts, which words them): the
     // full path of the daily log in use, for 记录数据选择框's tip;
@@ -102,16 +104,16 @@ private:
     HWND window_ = nullptr;
     HWND tips_ = nullptr;
     int dpi_ = 0;
-    FontSet fonts_;
-    Brush white_;
+    platform::win32::FontSet fonts_;
+    platform::win32::Brush white_;
     std::map<HWND, const ControlLayout*> rows_;
     std::map<std::string, HWND, std::less<>> byName_;
-    std::map<HWND, std::unique_ptr<ControlView>> views_;
+    std::map<HWND, std::unique_ptr<platform::win32::ControlView>> views_;
     WindowTexts texts_;
     platform::Notifier::Subscription logSubscription_;
     std::wstring tipBuffer_;  // the text of the tip on screen
     std::function<void()> onClose_;
-    std::unique_ptr<ChartView> chart_;
+    std::unique_ptr<platform::win32::ChartWidget> chart_;
 };
 
 }  // namespace pemvora::app::win32

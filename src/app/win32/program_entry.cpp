@@ -14,7 +14,6 @@
 
 #include "app/monitor_run.h"
 #include "app/run_plan.h"
-#include "app/win32/chart_view.h"
 #include "app/win32/layout_dump.h"
 #include "app/win32/user_settings.h"
 #include "app/win32/win32_binding.h"
@@ -22,6 +21,7 @@
 #include "platform/command_line.h"
 #include "platform/file_size_limit.h"
 #include "platform/text_ops.h"
+#include "platform/win32/chart_widget.h"
 #include "platform/win32/event_loop.h"
 #include "platform/win32/wide_text.h"
 

@@ -14,7 +14,7 @@
 
 // One view per kind of control: a native child window bound both ways to its model control.
 // The main window creates the child and hands each WM_COMMAND notification of it to its view.
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 // The text of a window, as UTF-8.
 std::string windowText(HWND window);
@@ -102,4 +102,4 @@ private:
     platform::Notifier::Subscription changed_;
 };
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

@@ -5,7 +5,7 @@
 // The DPI of the screen a window is on, through the functions of newer Windows where they are
 // (looked up in user32 at run time, so that the program still starts without them) and the
 // screen's system DPI where they are not.
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 // The DPI the system made its stock objects and metrics at: LOGPIXELSY of the screen.
 int systemDpi();
@@ -19,4 +19,4 @@ int windowDpi(HWND window);
 // without it AdjustWindowRectEx, which measures at the system DPI).
 RECT outerRect(int width, int height, DWORD style, DWORD exStyle, int dpi);
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

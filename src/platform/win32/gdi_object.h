@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 // How a kind of drawing object is given back: DeleteObject for GDI's own (brushes, fonts, pens,
 // bitmaps), DestroyIcon for an icon that was made, not loaded shared.
@@ -56,4 +56,4 @@ using Font = GdiObject<HFONT>;
 using Pen = GdiObject<HPEN>;
 using Bitmap = GdiObject<HBITMAP>;
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

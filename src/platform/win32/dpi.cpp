@@ -1,6 +1,6 @@
-#include "app/win32/dpi.h"
+#include "platform/win32/dpi.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 namespace {
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
@@ -48,4 +48,4 @@ RECT outerRect(int width, int height, DWORD style, DWORD exStyle, int dpi) {
     return outer;
 }
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

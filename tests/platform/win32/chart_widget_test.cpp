@@ -1,6 +1,6 @@
-// The GDI chart painted into a memory bitmap at the table's DPI and at others: its markers and
+// The GDI chart painted into a memory bitmap at 96 dpi and at higher DPIs: its markers and
 // curve lines grow with the DPI as the window's controls do. Needs an X display for wine.
-#include "app/win32/chart_view.h"
+#include "platform/win32/chart_widget.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 namespace {
 
 constexpr int kWidth = 340;
@@ -32,7 +32,7 @@ std::vector<int> redRunsAt(int dpi) {
                                     nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     std::vector<int> runs;
     {
-        ChartView view(window, chart);
+        ChartWidget view(window, chart);
         view.setDpi(dpi);
         HDC screen = ::GetDC(nullptr);
         HDC memory = ::CreateCompatibleDC(screen);
@@ -57,7 +57,7 @@ std::vector<int> redRunsAt(int dpi) {
     return runs;
 }
 
-TEST(ChartView, MarkersAndLinesGrowWithTheDpi) {
+TEST(ChartWidget, MarkersAndLinesGrowWithTheDpi) {
     struct Case {
         int dpi;
         int marker;  // the square's side: 5 px at 96 dpi
@@ -83,4 +83,4 @@ TEST(ChartView, MarkersAndLinesGrowWithTheDpi) {
 }
 
 }  // namespace
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

@@ -1,22 +1,22 @@
-#include "app/win32/control_views.h"
+#include "platform/win32/control_views.h"
 
 #include <algorithm>
 
-#include "app/win32/gdi_object.h"
+#include "platform/win32/gdi_object.h"
 #include "platform/win32/wide_text.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 std::string windowText(HWND window) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
     const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return platform::win32::narrow(text);
+    return narrow(text);
 }
 
 void setWindowText(HWND window, const std::string& text) {
     if (windowText(window) != text) {
-        ::SetWindowTextW(window, platform::win32::widen(text).c_str());
+        ::SetWindowTextW(window, widen(text).c_str());
     }
 }
 
@@ -104,8 +104,7 @@ void EditBoxView::command(WORD code) {
 
 ComboBoxView::ComboBoxView(HWND window, platform::ComboBox& box) : ControlView(window), box_(box) {
     for (const std::string& item : box_.items()) {
-        ::SendMessageW(handle(), CB_ADDSTRING, 0,
-                       reinterpret_cast<LPARAM>(platform::win32::widen(item).c_str()));
+        ::SendMessageW(handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(item).c_str()));
     }
     auto showSelection = [this] {
         ::SendMessageW(handle(), CB_SETCURSEL, box_.selectedIndex(), 0);
@@ -153,4 +152,4 @@ void ShapeBoxView::paint(const DRAWITEMSTRUCT& item) const {
     ::SelectObject(item.hDC, oldBrush);
 }
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

@@ -1,4 +1,4 @@
-#include "app/win32/chart_view.h"
+#include "platform/win32/chart_widget.h"
 
 #include <windowsx.h>
 
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/window_scale.h"
+#include "platform/scaled_length.h"
 #include "platform/win32/wide_text.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 namespace {
 
 // The point tip's timers, on the chart's window.
@@ -24,14 +24,14 @@ platform::PlotArea plotAreaOf(const RECT& plot) {
 }
 
 int textWidth(HDC dc, const std::string& text) {
-    const std::wstring wide = platform::win32::widen(text);
+    const std::wstring wide = widen(text);
     SIZE size{};
     ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
 }
 
 void drawText(HDC dc, const std::string& text, RECT box, UINT format) {
-    std::wstring wide = platform::win32::widen(text);
+    std::wstring wide = widen(text);
     ::DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &box,
                 format | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
 }
@@ -124,7 +124,7 @@ private:
 void registerChartClass() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &ChartView::procedure;
+    windowClass.lpfnWndProc = &ChartWidget::procedure;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kChartClassName;
@@ -133,7 +133,7 @@ void registerChartClass() {
     }
 }
 
-ChartView::ChartView(HWND window, platform::LineChart& chart) : window_(window), chart_(chart) {
+ChartWidget::ChartWidget(HWND window, platform::LineChart& chart) : window_(window), chart_(chart) {
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // A tracking tip: this view decides when it shows, where and for which point, as the
     // Qt view does, rather than the tooltip's own idea of resting on a tool.
@@ -157,7 +157,7 @@ ChartView::ChartView(HWND window, platform::LineChart& chart) : window_(window),
     });
 }
 
-ChartView::~ChartView() {
+ChartWidget::~ChartWidget() {
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     ::KillTimer(window_, kTipDelayTimer);
     ::KillTimer(window_, kTipExpiryTimer);
@@ -167,8 +167,8 @@ ChartView::~ChartView() {
     }
 }
 
-LRESULT CALLBACK ChartView::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<ChartView*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT CALLBACK ChartWidget::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ChartWidget*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
         case WM_ERASEBKGND:
             return 1;  // every paint covers the whole window
@@ -223,7 +223,7 @@ LRESULT CALLBACK ChartView::procedure(HWND window, UINT message, WPARAM wParam, 
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void ChartView::setDpi(int dpi) {
+void ChartWidget::setDpi(int dpi) {
     if (dpi != dpi_) {
         dpi_ = dpi;
         if (tip_ != nullptr) {
@@ -233,11 +233,11 @@ void ChartView::setDpi(int dpi) {
     }
 }
 
-int ChartView::px(int length) const {
-    return scaledLength(length, dpi_);
+int ChartWidget::px(int length) const {
+    return platform::scaledLength(length, dpi_, USER_DEFAULT_SCREEN_DPI);
 }
 
-ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {
+ChartWidget::ScaleKey ChartWidget::scaleKey(int width, int height) const {
     ScaleKey key;
     key.dpi = dpi_;
     key.width = width;
@@ -259,11 +259,11 @@ ChartView::ScaleKey ChartView::scaleKey(int width, int height) const {
     return key;
 }
 
-platform::ChartPixels ChartView::pixels() const {
+platform::ChartPixels ChartWidget::pixels() const {
     return {dpi_, true};
 }
 
-void ChartView::paint(HDC dc, int width, int height) {
+void ChartWidget::paint(HDC dc, int width, int height) {
     paintedRevision_ = chart_.revision();
     painted_ = true;
     if (width <= 0 || height <= 0) {
@@ -292,7 +292,7 @@ void ChartView::paint(HDC dc, int width, int height) {
     }
 }
 
-RECT ChartView::paintScale(HDC dc, int width, int height) const {
+RECT ChartWidget::paintScale(HDC dc, int width, int height) const {
     const platform::ChartScaleScene scene =
         platform::chartScaleScene(chart_, width, height, pixels(), metricsOf(dc));
     const RECT control = rectOf(scene.whole);
@@ -338,7 +338,7 @@ RECT ChartView::paintScale(HDC dc, int width, int height) const {
     return plot;
 }
 
-void ChartView::paintCurves(HDC dc, const RECT& plot) const {
+void ChartWidget::paintCurves(HDC dc, const RECT& plot) const {
     const platform::ChartCurvesScene scene =
         platform::chartCurvesScene(chart_, plotAreaOf(plot), pixels(), metricsOf(dc));
     ::SetBkMode(dc, TRANSPARENT);
@@ -367,7 +367,7 @@ void ChartView::paintCurves(HDC dc, const RECT& plot) const {
     }
 }
 
-TTTOOLINFOW ChartView::tipTool() {
+TTTOOLINFOW ChartWidget::tipTool() {
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND;
@@ -376,11 +376,11 @@ TTTOOLINFOW ChartView::tipTool() {
     return tool;
 }
 
-std::optional<platform::MarkerHit> ChartView::markerUnder(POINT at) const {
+std::optional<platform::MarkerHit> ChartWidget::markerUnder(POINT at) const {
     return platform::chartMarkerUnder(chart_, plotAreaOf(scalePlot_), pixels(), at.x, at.y);
 }
 
-void ChartView::mouseMoved(POINT at) {
+void ChartWidget::mouseMoved(POINT at) {
     // The system also says "moved" when a window came or went under a pointer that stayed.
     if (lastMove_ && lastMove_->x == at.x && lastMove_->y == at.y) {
         return;
@@ -398,7 +398,7 @@ void ChartView::mouseMoved(POINT at) {
     }
 }
 
-void ChartView::showTip() {
+void ChartWidget::showTip() {
     ::KillTimer(window_, kTipDelayTimer);
     // A tick may have scrolled the marker away while the pointer rested, or brought another
     // one under it: the tip is for the marker under the pointer now, if any.
@@ -407,7 +407,7 @@ void ChartView::showTip() {
     if (!tip || tip_ == nullptr) {
         return;
     }
-    tipText_ = platform::win32::widen(tip->text);
+    tipText_ = widen(tip->text);
     TTTOOLINFOW tool = tipTool();
     tool.lpszText = tipText_.data();
     ::SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -418,12 +418,12 @@ void ChartView::showTip() {
     tipShown_ = true;
     ::SetTimer(window_, kTipExpiryTimer, platform::kChartTipDurationMs, nullptr);
     if (trace_) {
-        trace_("shown\t" + platform::win32::narrow(tipText_) + '\t' + std::to_string(below.x) +
-               ' ' + std::to_string(below.y));
+        trace_("shown\t" + narrow(tipText_) + '\t' + std::to_string(below.x) + ' ' +
+               std::to_string(below.y));
     }
 }
 
-void ChartView::cancelTip() {
+void ChartWidget::cancelTip() {
     ::KillTimer(window_, kTipDelayTimer);
     ::KillTimer(window_, kTipExpiryTimer);
     if (tipShown_) {
@@ -436,7 +436,7 @@ void ChartView::cancelTip() {
     }
 }
 
-void ChartView::cancelTipOn(const MSG& message) {
+void ChartWidget::cancelTipOn(const MSG& message) {
     switch (message.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
@@ -461,14 +461,14 @@ void ChartView::cancelTipOn(const MSG& message) {
     }
 }
 
-void ChartView::setTrace(std::function<void(const std::string&)> trace) {
+void ChartWidget::setTrace(std::function<void(const std::string&)> trace) {
     trace_ = std::move(trace);
     if (scale_) {
         tracePlot();
     }
 }
 
-void ChartView::tracePlot() const {
+void ChartWidget::tracePlot() const {
     if (trace_) {
         trace_("plot\t" + std::to_string(scalePlot_.left) + ' ' + std::to_string(scalePlot_.top) +
                ' ' + std::to_string(scalePlot_.right) + ' ' + std::to_string(scalePlot_.bottom) +
@@ -476,4 +476,4 @@ void ChartView::tracePlot() const {
     }
 }
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

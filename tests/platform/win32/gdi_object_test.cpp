@@ -1,4 +1,4 @@
-#include "app/win32/gdi_object.h"
+#include "platform/win32/gdi_object.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 namespace {
 
 // Whether GDI still holds `object`.
@@ -77,4 +77,4 @@ TEST(GdiObject, FontsAndBitmapsAreDeletedAndIconsDestroyed) {
 }
 
 }  // namespace
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/gdi_object.h"
 #include "platform/chart_geometry.h"
 #include "platform/chart_scene.h"
 #include "platform/line_chart.h"
 #include "platform/notifier.h"
+#include "platform/win32/gdi_object.h"
 
-namespace pemvora::app::win32 {
+namespace pemvora::platform::win32 {
 
 inline constexpr const wchar_t* kChartClassName = L"PemvoraLineChart";
 // Registers the chart's window class once per process; throws when it cannot.
@@ -34,14 +34,14 @@ void registerChartClass();
 // pointer, in a tracking tooltip (TOOLTIPS_CLASS), for the marker found under the pointer when
 // the 0.3 s end (the curves may have scrolled meanwhile); moving the mouse, a key or a mouse
 // button anywhere in the program (cancelTipOn), leaving the chart, or 8 s hide it.
-class ChartView {
+class ChartWidget {
 public:
     static constexpr int kMarkerSize = platform::kChartMarkerSize;  // px at 96 dpi
 
-    ChartView(HWND window, platform::LineChart& chart);
-    ~ChartView();
-    ChartView(const ChartView&) = delete;
-    ChartView& operator=(const ChartView&) = delete;
+    ChartWidget(HWND window, platform::LineChart& chart);
+    ~ChartWidget();
+    ChartWidget(const ChartWidget&) = delete;
+    ChartWidget& operator=(const ChartWidget&) = delete;
 
     [[nodiscard]] HWND handle() const { return window_; }
     // Draws at `dpi` from the next paint on.
@@ -120,4 +120,4 @@ private:
     std::function<void(const std::string&)> trace_;
 };
 
-}  // namespace pemvora::app::win32
+}  // namespace pemvora::platform::win32
