@@ -1,5 +1,5 @@
-// The README's examples of the command line, run as it shows them: what it says the programs
-// print is what they print now.
+// The command-line examples of the user's guide (docs/user-guide.md, moved there from the README),
+// run as it shows them: what it says the programs print is what they print now.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,12 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string readme() {
-    std::ifstream file(PEMVORA_README, std::ios::binary);
+std::string userGuide() {
+    std::ifstream file(PEMVORA_USER_GUIDE, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The words of a shell command line of the README: apart at spaces, '...' kept whole.
+// The words of a shell command line of the guide: apart at spaces, '...' kept whole.
 std::vector<std::string> shellWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -52,10 +52,10 @@ std::vector<std::string> shellWords(const std::string& line) {
 }
 
 TEST(E2eReadmeTest, TheDashedFileNameExampleReadsTheLog) {
-    const std::string text = readme();
+    const std::string text = userGuide();
     std::smatch example;
     ASSERT_TRUE(std::regex_search(text, example, std::regex("`pemvora (export [^`]*-- -[^`]*)`")))
-        << "no `pemvora export ... -- -FILE` in the README";
+        << "no `pemvora export ... -- -FILE` in the user's guide";
     const std::vector<std::string> args = shellWords(example[1]);
     const Scene scene;
     // The file the example names, a daily log of the fixture's.
@@ -66,7 +66,7 @@ TEST(E2eReadmeTest, TheDashedFileNameExampleReadsTheLog) {
     EXPECT_NE(run.out.find("\n2026-12-22T"), std::string::npos) << run.out.substr(0, 200);
 }
 
-// The lines of the README's indented block that starts with `first`, without their indent.
+// The lines of the guide's indented block that starts with `first`, without their indent.
 std::vector<std::string> blockFrom(const std::string& text, const std::string& first) {
     std::vector<std::string> lines;
     const std::size_t start = text.find("\n    " + first + "\n");
@@ -97,8 +97,8 @@ std::string shapeOf(std::string line, const std::string& folder) {
 
 TEST(E2eReadmeTest, TheWorkedDischargePrintsWhatTheReadmeShows) {
     const std::string simLine = "$ build/pemvora sim --port 1 --scenario discharge &";
-    const std::vector<std::string> block = blockFrom(readme(), simLine);
-    ASSERT_GE(block.size(), 3U) << "no block starting '" << simLine << "' in the README";
+    const std::vector<std::string> block = blockFrom(userGuide(), simLine);
+    ASSERT_GE(block.size(), 3U) << "no block starting '" << simLine << "' in the user's guide";
     ASSERT_TRUE(block[1].starts_with("$ build/pemvora log ")) << block[1];
     std::vector<std::string> args = shellWords(block[1]);
     args.erase(args.begin(), args.begin() + 2);
