@@ -153,6 +153,11 @@ std::string_view boxOf(Reading reading, const TickReadings& readings) {
 
 }  // namespace
 
+bool isAlarmName(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxAlarmNameBytes &&
+           std::all_of(name.begin(), name.end(), isNameCharacter);
+}
+
 std::optional<AlarmRule> parseAlarmRule(std::string_view text, ConditionError& error) {
     AlarmRule rule;
     std::size_t at = skipSpaces(text, 0);
@@ -250,8 +255,11 @@ std::optional<AlarmRule> parseAlarmRule(std::string_view text, ConditionError& e
     return rule;
 }
 
-Alarms::Alarms(std::vector<AlarmRule> rules)
-    : rules_(std::move(rules)), records_(rules_.size()), watches_(rules_.size()) {}
+void Alarms::setRules(std::vector<AlarmRule> rules) {
+    rules_ = std::move(rules);
+    records_.assign(rules_.size(), AlarmRecord{});
+    watches_.assign(rules_.size(), Watch{});
+}
 
 Alarms::Sight Alarms::look(const TickReadings& readings) {
     if (!readings.portOpen || readings.portLosses != lossesSeen_) {
@@ -301,6 +309,7 @@ void Alarms::tick(const TickReadings& readings, const platform::LocalTime& now) 
             change(i, !record.raised, readings, now);
         }
     }
+    ticked.notify();
 }
 
 void Alarms::change(std::size_t index, bool raised, const TickReadings& readings,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "history/clock_conditions.h"
@@ -22,6 +23,9 @@ inline constexpr double kDefaultClearBand = 0.01;
 
 // The longest name a rule takes, in bytes.
 inline constexpr std::size_t kMaxAlarmNameBytes = 64;
+
+// Whether `name` can name a rule: 1 to kMaxAlarmNameBytes letters, digits, '-', '_' and '.'.
+bool isAlarmName(std::string_view name);
 
 struct AlarmRule {
     // Letters, digits, '-', '_' and '.'; without "NAME=" the rule's text (after the name).
@@ -77,7 +81,10 @@ struct AlarmEvent {
 class Alarms {
 public:
     Alarms() = default;
-    explicit Alarms(std::vector<AlarmRule> rules);
+    explicit Alarms(std::vector<AlarmRule> rules) { setRules(std::move(rules)); }
+
+    // The rules watched from now on, each with a fresh record; before the first tick.
+    void setRules(std::vector<AlarmRule> rules);
 
     [[nodiscard]] bool empty() const { return rules_.empty(); }
     [[nodiscard]] const std::vector<AlarmRule>& rules() const { return rules_; }
@@ -89,6 +96,9 @@ public:
 
     [[nodiscard]] const AlarmEvent& lastEvent() const { return lastEvent_; }
     platform::Notifier changed;
+    // Raised at the end of each tick, after its changes: what runs on the alarms' pace (their
+    // programs) needs no timer of its own.
+    platform::Notifier ticked;
 
 private:
     struct Watch {
