@@ -76,11 +76,13 @@ void AlarmPrograms::ended(std::size_t rule, const platform::ChildExit& exit) {
     slot.waiting.reset();
     slot.changesWaiting = 0;
     coalesced_ += changes - 1;
-    const std::string state = next.raised ? "raised" : "cleared";
-    say_("alarm " + alarms_.rules()[rule].name + ": " + platform::intToText(changes) +
-         (changes == 1 ? " change" : " changes") + " while its program ran, " +
-         platform::intToText(changes - 1) + " coalesced; running it for the latest (" + state +
-         ")");
+    if (changes > 1) {
+        const std::string state = next.raised ? "raised" : "cleared";
+        say_("alarm " + alarms_.rules()[rule].name + ": " + platform::intToText(changes) +
+             (changes == 1 ? " change" : " changes") + " while its program ran, " +
+             platform::intToText(changes - 1) + " coalesced; running it for the latest (" + state +
+             ")");
+    }
     start(next);
 }
 

@@ -17,7 +17,7 @@ namespace pemvora::app {
 // and how long it may run.
 struct AlarmProgram {
     std::string program;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments = {};
     // Seconds (ticks of 时钟2) it may run; then it is asked to end (SIGTERM), and made to end
     // (SIGKILL) kAlarmProgramGraceSeconds later.
     std::int64_t limitSeconds = 30;
@@ -34,10 +34,10 @@ std::vector<std::pair<std::string, std::string>> alarmEnvironment(const history:
 
 // Runs the program for each raise and clear of `alarms`, one at a time per rule: a change that
 // comes while the rule's program still runs waits, and of several only the latest is delivered
-// once it ends (the others are coalesced, and said so). Its end is looked for on each tick of
-// the alarms (no timer, no signal handler, nothing that waits), and said with its status; so is
-// a program that cannot start, and one that runs past its limit. What is said goes to `say`,
-// one line each without "pemvora log: ". The alarms and the starter must outlive it.
+// once it ends (the others are coalesced, and said so with their count). Its end is looked for on
+// each tick of the alarms (no timer, no signal handler, nothing that waits), and said with its
+// status; so is a program that cannot start, and one that runs past its limit. What is said goes to
+// `say`, one line each without "pemvora log: ". The alarms and the starter must outlive it.
 class AlarmPrograms {
 public:
     AlarmPrograms(history::Alarms& alarms, platform::ChildStarter& starter, AlarmProgram program,
