@@ -36,6 +36,10 @@ void AlarmPrograms::changed(const history::AlarmEvent& event) {
     if (finished_) {
         return;
     }
+    // The rules may be set after the programs (MonitorRun::start sets them).
+    if (slots_.size() < alarms_.rules().size()) {
+        slots_.resize(alarms_.rules().size());
+    }
     Slot& slot = slots_[event.rule];
     if (slot.child) {
         slot.waiting = event;
