@@ -98,8 +98,14 @@ std::vector<history::AlarmRule> alarmRules(const platform::IniText& ini, const s
             problem = "the alarm is given twice";
         }
         if (!problem.empty()) {
-            said.add(place + line.key + " " + platform::quotedValue(value) + ": " + problem +
-                     "; the alarm is left out");
+            std::string told = place;
+            told.append(line.key)
+                .append(" ")
+                .append(platform::quotedValue(value))
+                .append(": ")
+                .append(problem)
+                .append("; the alarm is left out");
+            said.add(std::move(told));
             continue;
         }
         rule->name = line.key;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/alarm_programs.h"
@@ -28,7 +29,6 @@
 #include "platform/number_text.h"
 #include "platform/path_text.h"
 #include "platform/serial_by_id.h"
-#include "platform/stop_signals.h"
 #include "platform/text_ops.h"
 #include "tools/log_host.h"
 #include "tools/mqtt_arguments.h"
@@ -635,18 +635,13 @@ private:
 // Waits for the alarms' programs still running at the end: they are asked to end, made to 2 s
 // later, and waited for 2 s more. The reading path has ended: this wait holds up nothing.
 void endAlarmPrograms(app::AlarmPrograms& programs) {
-    constexpr std::int64_t kPollNs = 20'000'000;
-    constexpr std::int64_t kAskedNs = 2'000'000'000;
-    constexpr std::int64_t kForcedNs = 2'000'000'000;
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    constexpr auto kWait = std::chrono::seconds(2);
     programs.finish();
-    for (const std::int64_t wait : {kAskedNs, kForcedNs}) {
-        const std::int64_t until = platform::monotonicNs() + wait;
-        while (programs.running() && platform::monotonicNs() < until) {
-            const std::int64_t next = platform::monotonicNs() + kPollNs;
-            while (platform::monotonicNs() < next) {
-                // A stop signal cuts the sleep short; the wait goes on to its end all the same.
-                platform::sleepUntil(next);
-            }
+    for (int round = 0; round < 2; ++round) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (programs.running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(kPoll);
             programs.poll();
         }
         if (!programs.running()) {

@@ -78,7 +78,8 @@ std::vector<std::string> environmentOf(const ChildCommand& command) {
         }
     }
     for (const auto& [name, value] : command.environment) {
-        entries.push_back(name + "=" + value);
+        entries.push_back(name);
+        entries.back().append("=").append(value);
     }
     return entries;
 }
