@@ -35,7 +35,8 @@ _pemvora() {
     case $command in
         decode) options="--help --version" ;;
         log) options="--port --device --record --stopwatch --reconnect --log-dir --summary --for
-            --start-when --stop-when --keep-logging --resume --settings --mqtt --mqtt-id --no-discovery
+            --start-when --stop-when --keep-logging --resume --alarm --alarm-exec --alarm-arg
+            --settings --mqtt --mqtt-id --no-discovery
             --discovery-prefix --mqtt-cafile
             --mqtt-password-file --help --version" ;;
         sim) options="--port --scenario --replay --for --help --version" ;;
@@ -66,6 +67,10 @@ _pemvora() {
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
+        log:--alarm-exec)
+            mapfile -t COMPREPLY < <(compgen -c -- "$cur")
+            return
+            ;;
         log:--summary | log:--settings | log:--mqtt-cafile | log:--mqtt-password-file | sim:--replay | plot:--output | plot:-o)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -74,7 +79,8 @@ _pemvora() {
             mapfile -t COMPREPLY < <(compgen -W "steady ramp noise silence overload garbled discharge" -- "$cur")
             return
             ;;
-        *:--port | *:-p | *:--for | *:--start-when | *:--stop-when | *:--mqtt | *:--mqtt-id | \
+        *:--port | *:-p | *:--for | *:--start-when | *:--stop-when | *:--alarm | *:--alarm-arg | \
+            *:--mqtt | *:--mqtt-id | \
             *:--discovery-prefix | *:--size | *:--from | *:--to | *:--date | *:--rect | *:--every)
             return
             ;;

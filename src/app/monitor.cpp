@@ -147,6 +147,23 @@ void Monitor::watchClockConditions() {
     }
 }
 
+// After the clock's conditions, on the same texts.
+void Monitor::watchAlarms() {
+    const std::string volts = form.电压显示框.text();
+    const std::string amps = form.电流显示框.text();
+    const std::string watts = form.功率显示框.text();
+    const std::string ohms = form.电阻显示框.text();
+    alarms_.tick(history::TickReadings{.portOpen = form.端口1.isOpen(),
+                                       .portLosses = portReconnect_.tally().losses,
+                                       .framesDecoded = frameTally().decoded,
+                                       .fresh = watchdogGlobals.readingsFresh,
+                                       .volts = volts,
+                                       .amps = amps,
+                                       .watts = watts,
+                                       .ohms = ohms},
+                 services_.clock.now());
+}
+
 // Every event of the form and the handler it runs.
 void Monitor::bindEvents() {
     form.端口1.onData = [this](int byte) {
@@ -162,6 +179,9 @@ void Monitor::bindEvents() {
         history::housekeepingTick(housekeepingControls_, watchdogGlobals, services_.clock,
                                   services_.files, logStatus);
         watchClockConditions();
+        if (!alarms_.empty()) {
+            watchAlarms();
+        }
         if (publication_) {
             publication_->tick();
         }

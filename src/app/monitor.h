@@ -7,6 +7,7 @@
 
 #include "app/main_form.h"
 #include "chart/curves.h"
+#include "history/alarm_rules.h"
 #include "history/clock_conditions.h"
 #include "history/housekeeping.h"
 #include "history/log_status.h"
@@ -96,6 +97,13 @@ public:
     // Stops the clock, when it runs, for `reason` ("--for", "a signal"): what the record says.
     void stopClock(const std::string& reason);
 
+    // The alarms watched on 时钟2's ticks after the clock's conditions; set before the first
+    // tick. Without a rule a tick does no alarm work at all. Their `changed` is raised for each
+    // raise and clear.
+    void setAlarms(std::vector<history::AlarmRule> rules) { alarms_.setRules(std::move(rules)); }
+    history::Alarms& alarms() { return alarms_; }
+    [[nodiscard]] const history::Alarms& alarms() const { return alarms_; }
+
     // Raised after each start and stop of the clock, whatever started or stopped it.
     platform::Notifier clockChanged;
 
@@ -111,6 +119,7 @@ private:
     void bindEvents();
     void clockToggled();
     void watchClockConditions();
+    void watchAlarms();
 
     Services services_;
     meter::MeterFrameAssembler frameAssembler_;
@@ -124,6 +133,7 @@ private:
     // Wake 时钟3 when what its idle test reads changes.
     std::vector<platform::Notifier::Subscription> chartWakes_;
     history::ClockConditions clockConditions_;
+    history::Alarms alarms_;
     std::string clockStopReason_;
     meter::LineSilence lineSilence_;
     meter::LineSilence::Change lastLineSilenceChange_ = meter::LineSilence::Change::None;

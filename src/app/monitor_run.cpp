@@ -58,6 +58,7 @@ void MonitorRun::start(MonitorView* view) {
     }
     monitor_.initMainWindow();
     monitor_.setClockConditions(plan_.startWhen, plan_.stopWhen);
+    monitor_.setAlarms(plan_.alarms);
     if (plan_.record || plan_.resume) {
         lookAtTodaysLog();
     }

@@ -6,6 +6,7 @@
 
 #include "app/publishing_setup.h"
 #include "app/window_settings.h"
+#include "history/alarm_rules.h"
 #include "history/reading_condition.h"
 
 namespace pemvora::app {
@@ -37,6 +38,8 @@ struct RunPlan {
     // once `stopWhen` has held; nullopt: by hand, or by `stopwatch`.
     std::optional<history::ReadingCondition> startWhen;
     std::optional<history::ReadingCondition> stopWhen;
+    // The alarms watched on the readings, in the order given; none: no alarm work at all.
+    std::vector<history::AlarmRule> alarms;
     // Where the readings are published; nullopt: nowhere.
     std::optional<PublishingSetup> publishing;
     // Why publishing that was asked for cannot start (a setting that does not parse), for the

@@ -110,6 +110,40 @@ std::string clockJson(const history::ClockRecord& clock) {
            ",\"max_current\":" + numberJson(clock.maxAmps) + "}";
 }
 
+std::string alarmLine(const AlarmSummary& alarm) {
+    const history::AlarmRecord& record = alarm.record;
+    std::string line = "alarm " + alarm.name + " (" + alarm.rule + "): ";
+    if (record.raises == 0 || !record.firstRaise || !record.lastRaise) {
+        return line + "never raised";
+    }
+    line += "raised " + intToText(record.raises) + (record.raises == 1 ? " time" : " times") +
+            ", first " + platform::dateTimeText(*record.firstRaise);
+    if (record.raises > 1) {
+        line += ", last " + platform::dateTimeText(*record.lastRaise);
+    }
+    line += ", longest " + history::spellText(record.longestSpellSeconds);
+    return record.raised ? line + ", still raised at the end" : line;
+}
+
+std::string timeJson(const std::optional<platform::LocalTime>& time) {
+    return time ? publish::jsonString(platform::dateTimeText(*time)) : "null";
+}
+
+std::string alarmsJson(const std::vector<AlarmSummary>& alarms) {
+    std::string json = "{";
+    for (const AlarmSummary& alarm : alarms) {
+        const history::AlarmRecord& record = alarm.record;
+        json += (json.size() > 1 ? "," : "") + publish::jsonString(alarm.name) +
+                ":{\"rule\":" + publish::jsonString(alarm.rule) +
+                ",\"raises\":" + intToText(record.raises) +
+                ",\"first_raise\":" + timeJson(record.firstRaise) +
+                ",\"last_raise\":" + timeJson(record.lastRaise) +
+                ",\"longest_seconds\":" + intToText(record.longestSpellSeconds) +
+                ",\"raised_at_end\":" + (record.raised ? "true" : "false") + "}";
+    }
+    return json + "}";
+}
+
 }  // namespace
 
 RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::string& endedBy) {
@@ -122,7 +156,18 @@ RunSummary summarizeRun(const Monitor& monitor, double seconds, const std::strin
                       .wattHours = monitor.form.瓦时显示框.text(),
                       .ampHours = monitor.form.安时显示框.text(),
                       .endedBy = endedBy,
-                      .clock = monitor.clockConditions().record()};
+                      .clock = monitor.clockConditions().record(),
+                      .alarms = alarmSummaries(monitor.alarms())};
+}
+
+std::vector<AlarmSummary> alarmSummaries(const history::Alarms& alarms) {
+    std::vector<AlarmSummary> summaries;
+    for (std::size_t i = 0; i < alarms.rules().size(); ++i) {
+        summaries.push_back(AlarmSummary{.name = alarms.rules()[i].name,
+                                         .rule = alarms.rules()[i].text,
+                                         .record = alarms.records()[i]});
+    }
+    return summaries;
 }
 
 std::vector<std::string> summaryLines(const RunSummary& summary) {
@@ -146,6 +191,9 @@ std::vector<std::string> summaryLines(const RunSummary& summary) {
     for (std::string& line : clockLines(summary.clock)) {
         lines.push_back(std::move(line));
     }
+    for (const AlarmSummary& alarm : summary.alarms) {
+        lines.push_back(alarmLine(alarm));
+    }
     return lines;
 }
 
@@ -163,7 +211,8 @@ std::string summaryJson(const RunSummary& summary) {
            ",\"watt_hours\":" + totalJson(summary.wattHours) +
            ",\"amp_hours\":" + totalJson(summary.ampHours) + ",\"ended_by\":" +
            (summary.endedBy.empty() ? "null" : publish::jsonString(summary.endedBy)) +
-           ",\"clock\":" + clockJson(summary.clock) + "}";
+           ",\"clock\":" + clockJson(summary.clock) + ",\"alarms\":" + alarmsJson(summary.alarms) +
+           "}";
 }
 
 }  // namespace pemvora::app

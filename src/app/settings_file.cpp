@@ -8,10 +8,12 @@
 
 #include "app/settings_keys.h"
 #include "app/window_settings.h"
+#include "history/alarm_rules.h"
 #include "platform/files.h"
 #include "platform/ini_text.h"
 #include "platform/number_text.h"
 #include "platform/sequential_file.h"
+#include "platform/text_ops.h"
 
 namespace pemvora::app {
 namespace {
@@ -67,6 +69,51 @@ int headerLine(const std::vector<platform::SettingLine>& lines, std::string_view
     return 0;
 }
 
+// The rules of the [alarm] section, one key a rule, in the file's order; a rule that cannot be
+// used is left out, said with its line.
+std::vector<history::AlarmRule> alarmRules(const platform::IniText& ini, const std::string& file,
+                                           SaidLines& said) {
+    std::vector<history::AlarmRule> rules;
+    for (const platform::SettingLine& line : ini.lines) {
+        if (line.section != "alarm" || line.key.empty()) {
+            continue;
+        }
+        const std::string place = file + ":" + platform::intToText(line.line) + ": [alarm] ";
+        const std::string value = ini.settings->value("alarm", line.key).value_or("");
+        if (!history::isAlarmName(line.key)) {
+            said.add(place + platform::quotedValue(line.key) +
+                     " cannot name an alarm (1 to 64 letters, digits, '-', '_' and '.'); the "
+                     "alarm is left out");
+            continue;
+        }
+        history::ConditionError error;
+        std::optional<history::AlarmRule> rule = history::parseAlarmRule(value, error);
+        std::string problem;
+        if (!rule) {
+            problem = error.text();
+        } else if (rule->name != rule->text) {
+            problem = "the key names the alarm: give the rule alone after '='";
+        } else if (std::any_of(rules.begin(), rules.end(),
+                               [&line](const auto& known) { return known.name == line.key; })) {
+            problem = "the alarm is given twice";
+        }
+        if (!problem.empty()) {
+            std::string told = place;
+            told.append(line.key)
+                .append(" ")
+                .append(platform::quotedValue(value))
+                .append(": ")
+                .append(problem)
+                .append("; the alarm is left out");
+            said.add(std::move(told));
+            continue;
+        }
+        rule->name = line.key;
+        rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
 }  // namespace
 
 SettingsReading readSettingsText(std::string_view text, const std::string& file,
@@ -91,6 +138,7 @@ SettingsReading readSettingsText(std::string_view text, const std::string& file,
     }
     std::vector<std::string> warnings;
     reading.plan = windowRunPlan(wanted, system.environmentPassword, system.hostName, warnings);
+    reading.plan.alarms = alarmRules(ini, file, said);
     for (const std::string& warning : warnings) {
         // What stands in the way of publishing, besides the section's values, is said of
         // [mqtt] too: its password file, say.

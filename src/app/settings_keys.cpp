@@ -8,15 +8,23 @@
 namespace pemvora::app {
 namespace {
 
+bool namedKeySection(std::string_view section) {
+    return std::find(std::begin(kNamedKeySections), std::end(kNamedKeySections), section) !=
+           std::end(kNamedKeySections);
+}
+
 bool knownSection(std::string_view section) {
-    return std::any_of(std::begin(kKnownSettings), std::end(kKnownSettings),
+    return namedKeySection(section) ||
+           std::any_of(std::begin(kKnownSettings), std::end(kKnownSettings),
                        [section](const KnownSetting& known) { return known.section == section; });
 }
 
 bool knownKey(std::string_view section, std::string_view key) {
-    return std::any_of(
-        std::begin(kKnownSettings), std::end(kKnownSettings),
-        [&](const KnownSetting& known) { return known.section == section && known.key == key; });
+    return namedKeySection(section) ||
+           std::any_of(std::begin(kKnownSettings), std::end(kKnownSettings),
+                       [&](const KnownSetting& known) {
+                           return known.section == section && known.key == key;
+                       });
 }
 
 std::string lower(std::string_view text) {

@@ -30,6 +30,9 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"test", "resume"},
 };
 
+// The sections whose keys the user names: [alarm], one key a rule.
+inline constexpr std::string_view kNamedKeySections[] = {"alarm"};
+
 // What the settings file `file` holds that the program does not know, one line each, with its
 // place: "pemvora.conf:7: unknown key 'reconect' in [port]", "pemvora.conf:9: unknown section
 // [serial]" (its keys not named again), "pemvora.conf:1: unknown key 'x' outside any section".

@@ -23,6 +23,7 @@ struct TickReadings {
     std::string_view volts;          // 电压显示框
     std::string_view amps;           // 电流显示框
     std::string_view watts;          // 功率显示框, which may read "-OVLD-"
+    std::string_view ohms = {};      // 电阻显示框, for what an alarm tells
 };
 
 // How long one condition has held, tick by tick.

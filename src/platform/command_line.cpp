@@ -76,6 +76,11 @@ CommandLine& CommandLine::option(std::string_view name, char shortName, TakeValu
     return *this;
 }
 
+CommandLine& CommandLine::repeatable(std::string_view name, char shortName, TakeValue take) {
+    options_.push_back({std::string(name), shortName, true, {}, std::move(take), true});
+    return *this;
+}
+
 CommandLine& CommandLine::arguments(TakeValue take) {
     arguments_ = std::move(take);
     return *this;
@@ -192,7 +197,8 @@ std::string CommandLine::read(std::span<const std::string> args, Request& reques
             }
             continue;
         }
-        if (std::find(given.begin(), given.end(), word.option) != given.end()) {
+        if (!word.option->repeats &&
+            std::find(given.begin(), given.end(), word.option) != given.end()) {
             return word.spelling + " was given twice";
         }
         given.push_back(word.option);

@@ -39,7 +39,8 @@ using TakeValue = std::function<std::string(const std::string& value)>;
 //   (-rs); "--" ends the options, so that every argument after it is an argument; "-" alone is
 //   an argument (standard input, say).
 //   -h/--help prints the usage on standard output; -V/--version prints the version.
-// Each option may be given once: a second value never silently replaces the first. A long
+// Each option may be given once, unless added as repeatable: a second value never silently
+// replaces the first. A long
 // option is never abbreviated, so that a new option never breaks a script's command line.
 // A usage error is two lines on standard error, exit code 2:
 //   pemvora log: unknown option '--window'
@@ -53,6 +54,8 @@ public:
     CommandLine& flag(std::string_view name, char shortName, std::function<void()> given);
     // --name VALUE, and -<shortName> VALUE unless it is 0.
     CommandLine& option(std::string_view name, char shortName, TakeValue take);
+    // The same, but it may be given again: each value is taken in turn ("--alarm A --alarm B").
+    CommandLine& repeatable(std::string_view name, char shortName, TakeValue take);
     // The arguments that are no option, in order. Without it, the command takes none.
     CommandLine& arguments(TakeValue take);
     // A check of the whole line once every argument is taken ("--port or --device is
@@ -99,6 +102,7 @@ private:
         bool takesValue;
         std::function<void()> given;
         TakeValue take;
+        bool repeats = false;
     };
     struct Given {
         const Option* option;  // nullptr: an argument

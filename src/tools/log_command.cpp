@@ -11,15 +11,19 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "app/alarm_programs.h"
 #include "app/monitor_run.h"
 #include "app/publishing_setup.h"
 #include "app/run_plan.h"
 #include "app/run_summary.h"
 #include "app/settings_file.h"
+#include "history/alarm_rules.h"
 #include "history/log_status.h"
 #include "history/reading_condition.h"
+#include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/number_text.h"
@@ -42,6 +46,7 @@ constexpr const char* kUsage =
     "usage: pemvora log (-p N | -d PATH) [--record] [--stopwatch] [--reconnect]\n"
     "                   [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "                   [--start-when COND] [--stop-when COND [--keep-logging]]\n"
+    "                   [--alarm RULE]... [--alarm-exec PROGRAM [--alarm-arg ARG]...]\n"
     "                   [--settings FILE]\n"
     "%MQTT%"
     "\n"
@@ -78,14 +83,31 @@ constexpr const char* kUsage =
     "                boxes as the log writes them; the watchdog's zeros and -OVLD- never\n"
     "                satisfy it, and a lost port pauses the hold time.\n"
     "                DURATION is a number of seconds (10, 2.5) or numbers with the units\n"
-    "                h, min and s, largest first: 10s, 10min, 2h, 1h30min.\n";
+    "                h, min and s, largest first: 10s, 10min, 2h, 1h30min.\n"
+    "  --alarm RULE  raise an alarm when RULE holds, and clear it when its clear holds; may\n"
+    "                be given again, one rule each. RULE is NAME= (optional), then a COND\n"
+    "                and optionally 'clear' and a COND the other way on the same reading\n"
+    "                ('overcharge=V>14.6 for 2s clear V<14.4'), or 'silent for DURATION'\n"
+    "                (no frame decoded, or the port away, that long). Without 'clear' it\n"
+    "                clears once the reading is 1 % of the limit back for the same hold\n"
+    "                time; without NAME= the rule's text is its name. -OVLD- is above any\n"
+    "                limit. Each raise and clear is said with the time and the reading.\n"
+    "  --alarm-exec PROGRAM  run PROGRAM (no shell) at each raise and clear, one at a time\n"
+    "                per alarm, with PEMVORA_ALARM, PEMVORA_STATE (raised or cleared),\n"
+    "                PEMVORA_RULE, PEMVORA_VOLTAGE, PEMVORA_CURRENT, PEMVORA_POWER,\n"
+    "                PEMVORA_RESISTANCE and PEMVORA_TIME in its environment; a change while\n"
+    "                it runs waits, and of several only the latest. After 30 s it is asked\n"
+    "                to end, after 35 s made to.\n"
+    "  --alarm-arg ARG  an argument for PROGRAM; may be given again, one argument each\n";
 constexpr const char* kSettingsUsage =
     "  --settings FILE  start from the run the window would make of the settings file FILE\n"
     "                (the window's own is %SETTINGS%): [port] reconnect,\n"
-    "                [test] start-when, stop-when and resume%MQTTKEYS%.\n"
+    "                [test] start-when, stop-when and resume, [alarm] (one key a rule, the\n"
+    "                key its name)%MQTTKEYS%.\n"
     "                The other options add to it, and one given wins over the file's key:\n"
     "                --reconnect and --resume turn on what the file leaves off; --start-when\n"
-    "                and --stop-when replace its own, --stopwatch its start-when%MQTTWINS%.\n"
+    "                and --stop-when replace its own, --stopwatch its start-when, --alarm\n"
+    "                the file's alarm of the same name%MQTTWINS%.\n"
     "                Unknown keys and values it cannot use are said with the file and line\n"
     "                and left out; a FILE that is missing or cannot be read is a usage error.\n"
     "                Without --settings no settings file is read.\n";
@@ -181,6 +203,9 @@ struct Options {
     bool keepLogging = false;
     std::optional<std::string> settingsFile;
     MqttArguments mqtt;
+    std::vector<history::AlarmRule> alarms;
+    std::optional<std::string> alarmExec;
+    std::vector<std::string> alarmArgs;
 };
 
 // Reads the condition of `flag`; sets `problem` when it does not parse.
@@ -204,6 +229,11 @@ std::string planProblem(const Options& options, const app::RunPlan& file) {
                    ? "--stop-when needs a clock to stop: give --stopwatch or --start-when, or "
                      "start-when in the settings file's [test]"
                    : "--stop-when needs a clock to stop: give --stopwatch or --start-when";
+    }
+    if (options.alarmExec && options.alarms.empty() && file.alarms.empty()) {
+        return options.settingsFile ? "--alarm-exec needs an alarm: give --alarm, or [alarm] "
+                                      "in the settings file"
+                                    : "--alarm-exec needs an alarm: give --alarm";
     }
     if (options.keepLogging && !options.stopWhen && !file.stopWhen) {
         return options.settingsFile ? "--keep-logging goes with --stop-when, or stop-when in "
@@ -230,6 +260,16 @@ app::RunPlan withOptions(app::RunPlan file, const Options& options) {
     }
     if (options.stopWhen) {
         plan.stopWhen = options.stopWhen;
+    }
+    for (const history::AlarmRule& rule : options.alarms) {
+        const auto same =
+            std::find_if(plan.alarms.begin(), plan.alarms.end(),
+                         [&rule](const auto& known) { return known.name == rule.name; });
+        if (same != plan.alarms.end()) {
+            *same = rule;
+        } else {
+            plan.alarms.push_back(rule);
+        }
     }
     return plan;
 }
@@ -268,6 +308,36 @@ CommandLine commandLine(Options& options) {
                     options.stopWhen = conditionOf("--stop-when", value, problem);
                     return problem;
                 })
+        .repeatable("alarm", 0,
+                    [&options](const std::string& value) -> std::string {
+                        history::ConditionError error;
+                        std::optional<history::AlarmRule> rule =
+                            history::parseAlarmRule(value, error);
+                        if (!rule) {
+                            return "--alarm " + platform::quotedValue(value) + ": " + error.text();
+                        }
+                        for (const history::AlarmRule& known : options.alarms) {
+                            if (known.name == rule->name) {
+                                return "--alarm " + platform::quotedValue(value) + ": the name " +
+                                       platform::quotedValue(rule->name) + " is given twice";
+                            }
+                        }
+                        options.alarms.push_back(std::move(*rule));
+                        return {};
+                    })
+        .option("alarm-exec", 0,
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) {
+                        return "--alarm-exec needs a program";
+                    }
+                    options.alarmExec = value;
+                    return {};
+                })
+        .repeatable("alarm-arg", 0,
+                    [&options](const std::string& value) -> std::string {
+                        options.alarmArgs.push_back(value);
+                        return {};
+                    })
         .option("log-dir", 0,
                 [&options](const std::string& value) -> std::string {
                     if (value.empty()) {
@@ -306,6 +376,9 @@ CommandLine commandLine(Options& options) {
         }
         if (options.startWhen && options.stopwatch) {
             return "--start-when and --stopwatch both say when the clock starts: give one of them";
+        }
+        if (!options.alarmArgs.empty() && !options.alarmExec) {
+            return "--alarm-arg goes with --alarm-exec";
         }
         // With a settings file, the clock's start and stop may come from it too: checked
         // once it is read (planProblem).
@@ -504,6 +577,80 @@ private:
     bool endedRun_ = false;
 };
 
+// Reports each raise and clear of an alarm with the time and the reading it read, and at the
+// end each alarm still raised: none ends silently.
+class AlarmReporter {
+public:
+    AlarmReporter(app::Monitor& monitor, std::FILE* err)
+        : monitor_(monitor),
+          err_(err),
+          subscription_(monitor.alarms().changed.subscribe([this] { update(); })) {}
+
+    void stillRaised() const {
+        const history::Alarms& alarms = monitor_.alarms();
+        for (std::size_t i = 0; i < alarms.rules().size(); ++i) {
+            const history::AlarmRecord& record = alarms.records()[i];
+            if (record.raised && record.lastRaise) {
+                say(err_, "alarm " + alarms.rules()[i].name + " still raised at the end, since " +
+                              platform::dateTimeText(*record.lastRaise) + " (" +
+                              history::spellText(record.spellSeconds) + ")");
+            }
+        }
+    }
+
+private:
+    static std::string readingText(const history::AlarmRule& rule,
+                                   const history::AlarmEvent& event) {
+        if (rule.silent) {
+            return event.raised ? "no frame for " + history::spellText(rule.silentSeconds)
+                                : event.volts + " V";
+        }
+        switch (rule.raiseWhen.reading) {
+            case history::Reading::Volts:
+                return event.volts + " V";
+            case history::Reading::Amps:
+                return event.amps + " A";
+            case history::Reading::Watts:
+                return event.watts + " W";
+        }
+        return {};
+    }
+
+    void update() {
+        const history::AlarmEvent& event = monitor_.alarms().lastEvent();
+        const history::AlarmRule& rule = monitor_.alarms().rules()[event.rule];
+        std::string line = "alarm " + rule.name + (event.raised ? " raised at " : " cleared at ") +
+                           platform::dateTimeText(event.at) + ": " + readingText(rule, event);
+        if (!event.raised) {
+            line += " after " + history::spellText(event.spellSeconds);
+        }
+        say(err_, line);
+    }
+
+    app::Monitor& monitor_;
+    std::FILE* err_;
+    platform::Notifier::Subscription subscription_;
+};
+
+// Waits for the alarms' programs still running at the end: they are asked to end, made to 2 s
+// later, and waited for 2 s more. The reading path has ended: this wait holds up nothing.
+void endAlarmPrograms(app::AlarmPrograms& programs) {
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    constexpr auto kWait = std::chrono::seconds(2);
+    programs.finish();
+    for (int round = 0; round < 2; ++round) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (programs.running() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(kPoll);
+            programs.poll();
+        }
+        if (!programs.running()) {
+            return;
+        }
+        programs.forceToEnd();
+    }
+}
+
 // Writes `text` and a line end as the whole of `path`; false when it cannot.
 bool writeWholeFile(const std::string& path, const std::string& text) {
     std::ofstream file(platform::pathOf(path), std::ios::binary | std::ios::trunc);
@@ -551,6 +698,16 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
     const SilenceReporter silenceReporter(monitor, portName, err);
     const LogLossReporter lossReporter(monitorRun, err);
     BrokerReporter brokerReporter(monitorRun, err);
+    const AlarmReporter alarmReporter(monitor, err);
+    platform::SystemChildStarter childStarter;
+    std::optional<app::AlarmPrograms> alarmPrograms;
+    if (options.alarmExec) {
+        alarmPrograms.emplace(
+            monitor.alarms(), childStarter,
+            app::AlarmProgram{.program = *options.alarmExec, .arguments = options.alarmArgs},
+            std::vector<std::string>{app::kPasswordVariable},
+            [err](const std::string& line) { say(err, line); });
+    }
     monitorRun.start();
     if (const std::string notice = monitorRun.resumeNotice(); !notice.empty()) {
         say(err, notice);
@@ -578,6 +735,10 @@ int run(const Options& options, app::RunPlan plan, std::FILE* out, std::FILE* er
                                                            : "--for";
     monitor.stopClock(endedBy);
     monitorRun.shutDown();
+    alarmReporter.stillRaised();
+    if (alarmPrograms) {
+        endAlarmPrograms(*alarmPrograms);
+    }
     say(err, "stopped");
     const app::RunSummary summary = app::summarizeRun(monitor, ran.count(), endedBy);
     monitorRun.exit();

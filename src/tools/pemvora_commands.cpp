@@ -39,8 +39,10 @@ constexpr const char* kUsage =
     "  log -p N | -d NAME [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
+    "      [--alarm RULE]... [--alarm-exec PROGRAM [--alarm-arg ARG]...]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
-    "                  start and stop the clock on a reading (a battery's cut-off)\n"
+    "                  start and stop the clock on a reading (a battery's cut-off),\n"
+    "                  raise alarms on them\n"
 #else
     "  decode [FILE]   print the readings of a captured raw byte stream\n"
 #endif
@@ -48,11 +50,12 @@ constexpr const char* kUsage =
     "  log -p N | -d PATH [--record] [--stopwatch] [--reconnect]\n"
     "      [--log-dir DIR] [--summary FILE] [--for DURATION] [--resume]\n"
     "      [--start-when COND] [--stop-when COND [--keep-logging]] [--settings FILE]\n"
+    "      [--alarm RULE]... [--alarm-exec PROGRAM [--alarm-arg ARG]...]\n"
     "      [--mqtt URL [--mqtt-id ID] [--no-discovery] [--discovery-prefix P]\n"
     "       [--mqtt-cafile FILE] [--mqtt-password-file FILE]]\n"
     "                  the monitor without a window: open port N, log the readings,\n"
     "                  start and stop the clock on a reading (a battery's cut-off),\n"
-    "                  publish them to an MQTT broker\n"
+    "                  raise alarms on them, publish them to an MQTT broker\n"
 #endif
 #ifndef PEMVORA_WIN32_TOOLS
     "  sim -p N        a virtual meter on a pseudo-terminal, found as port N\n"

@@ -68,7 +68,55 @@ TEST(RunSummary, JsonWithNumbersAsNumbers) {
               "\"clock\":{\"started\":{\"time\":\"2024-03-15 14:30:05\",\"seconds\":0},"
               "\"stopped\":{\"time\":\"2024-03-15 14:30:20\",\"seconds\":15},"
               "\"stop_reason\":\"V<3.0 for 5s\",\"watt_hours\":0.049,\"amp_hours\":0.004,"
-              "\"min_voltage\":2.95,\"max_current\":1.25}}");
+              "\"min_voltage\":2.95,\"max_current\":1.25},\"alarms\":{}}");
+}
+
+RunSummary withAlarms() {
+    RunSummary summary = sample();
+    summary.alarms = {
+        AlarmSummary{.name = "overcharge",
+                     .rule = "V>14.6 for 2s clear V<14.4",
+                     .record = {.raises = 2,
+                                .firstRaise = platform::LocalTime{2027, 1, 3, 14, 30, 5},
+                                .lastRaise = platform::LocalTime{2027, 1, 3, 15, 2, 11},
+                                .longestSpellSeconds = 182,
+                                .raised = true,
+                                .spellSeconds = 20}},
+        AlarmSummary{.name = "fuse",
+                     .rule = "A>5",
+                     .record = {.raises = 1,
+                                .firstRaise = platform::LocalTime{2027, 1, 3, 14, 31, 0},
+                                .lastRaise = platform::LocalTime{2027, 1, 3, 14, 31, 0},
+                                .longestSpellSeconds = 45}},
+        AlarmSummary{.name = "a \"quoted\" rule", .rule = "V<1", .record = {}},
+    };
+    return summary;
+}
+
+TEST(RunSummary, EachAlarmRuleHasALine) {
+    const std::vector<std::string> lines = summaryLines(withAlarms());
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{
+                  "alarm overcharge (V>14.6 for 2s clear V<14.4): raised 2 times, first "
+                  "2027-01-03 14:30:05, last 2027-01-03 15:02:11, longest 3 min 2 s, still "
+                  "raised at the end",
+                  "alarm fuse (A>5): raised 1 time, first 2027-01-03 14:31:00, longest 45 s",
+                  "alarm a \"quoted\" rule (V<1): never raised"}));
+}
+
+TEST(RunSummary, AlarmsInJsonByName) {
+    const std::string json = summaryJson(withAlarms());
+    const std::string alarms =
+        ",\"alarms\":{\"overcharge\":{\"rule\":\"V>14.6 for 2s clear V<14.4\",\"raises\":2,"
+        "\"first_raise\":\"2027-01-03 14:30:05\",\"last_raise\":\"2027-01-03 15:02:11\","
+        "\"longest_seconds\":182,\"raised_at_end\":true},"
+        "\"fuse\":{\"rule\":\"A>5\",\"raises\":1,\"first_raise\":\"2027-01-03 14:31:00\","
+        "\"last_raise\":\"2027-01-03 14:31:00\",\"longest_seconds\":45,\"raised_at_end\":false},"
+        "\"a \\\"quoted\\\" rule\":{\"rule\":\"V<1\",\"raises\":0,\"first_raise\":null,"
+        "\"last_raise\":null,\"longest_seconds\":0,\"raised_at_end\":false}}}";
+    ASSERT_GE(json.size(), alarms.size());
+    EXPECT_EQ(json.substr(json.size() - alarms.size()), alarms);
 }
 
 TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
@@ -82,7 +130,8 @@ TEST(RunSummary, WithoutAFrameTheRangesAreMissing) {
     EXPECT_EQ(lines.back(), "clock: never started");
     const std::string json = summaryJson(summary);
     EXPECT_NE(json.find("\"voltage\":null,\"current\":null,"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ended_by\":null,\"clock\":null}"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"ended_by\":null,\"clock\":null,\"alarms\":{}}"), std::string::npos)
+        << json;
 }
 
 // A clock stopped while no fresh reading came has no span of readings: its figures are

@@ -167,6 +167,40 @@ TEST(SettingsFile, EachFileSaysItsLinesAndYieldsItsPlan) {
 
 // What stands in the way of publishing besides the section's values is said at the line of the
 // key that names it.
+// The [alarm] section: one key a rule, the key its name; a rule it cannot use is said at its
+// line and left out, the others still apply.
+TEST(SettingsFile, TheAlarmSectionGivesOneRuleAKey) {
+    const SettingsReading reading = readSettingsText(
+        "[alarm]\n"
+        "overcharge=V>14.6 for 2s clear V<14.4\n"
+        "cutoff=V<11.8 for 30s clear\n"
+        "meter-gone=silent for 10s\n"
+        "over charge=V>1\n"
+        "fuse=x=A>5\n"
+        "load=W>60\n"
+        "[test]\n"
+        "stop-when=V<3\n",
+        "p.conf", {nullptr, "bench", true});
+    EXPECT_EQ(reading.lines,
+              (std::vector<std::string>{
+                  "p.conf:3: [alarm] cutoff 'V<11.8 for 30s clear': column 21: expected V, A "
+                  "or W, found the end; the alarm is left out",
+                  "p.conf:5: [alarm] 'over charge' cannot name an alarm (1 to 64 letters, "
+                  "digits, '-', '_' and '.'); the alarm is left out",
+                  "p.conf:6: [alarm] fuse 'x=A>5': the key names the alarm: give the rule alone "
+                  "after '='; the alarm is left out"}));
+    std::vector<std::string> names;
+    for (const history::AlarmRule& rule : reading.plan.alarms) {
+        names.push_back(rule.name + "=" + rule.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"overcharge=V>14.6 for 2s clear V<14.4",
+                                               "meter-gone=silent for 10s", "load=W>60"}));
+    ASSERT_EQ(reading.plan.alarms.size(), 3U);
+    EXPECT_TRUE(reading.plan.alarms[0].clearGiven);
+    EXPECT_TRUE(reading.plan.alarms[1].silent);
+    EXPECT_TRUE(reading.plan.stopWhen);
+}
+
 TEST(SettingsFile, APasswordFileThatCannotBeReadIsSaidAtItsLine) {
     const SettingsReading reading =
         readSettingsText("[mqtt]\nurl=mqtt://ann@127.0.0.1\npassword-file=no-such-file\n", "p.conf",

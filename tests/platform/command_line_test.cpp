@@ -47,6 +47,33 @@ std::string describe(const Taken& taken) {
     return text;
 }
 
+// A repeatable option takes each of its values in order, in every spelling; the others are
+// still refused twice beside it.
+TEST(CommandLineTest, ARepeatableOptionTakesEveryValue) {
+    std::vector<std::string> values;
+    std::string output;
+    CommandLine line("pemvora test", "usage: pemvora test\n");
+    line.repeatable("alarm", 'a',
+                    [&values](const std::string& value) {
+                        values.push_back(value);
+                        return value == "bad" ? "--alarm 'bad' is bad" : std::string();
+                    })
+        .option("output", 'o', [&output](const std::string& value) {
+            output = value;
+            return std::string();
+        });
+    CommandLine::Request request = CommandLine::Request::Run;
+    const std::vector<std::string> args = {"--alarm", "x=V>1", "-aA>2", "--alarm=y=W>3", "-o", "f"};
+    EXPECT_EQ(line.read(args, request), "");
+    EXPECT_EQ(values, (std::vector<std::string>{"x=V>1", "A>2", "y=W>3"}));
+    EXPECT_EQ(output, "f");
+    values.clear();
+    const std::vector<std::string> bad = {"--alarm", "x=V>1", "--alarm", "bad"};
+    EXPECT_EQ(line.read(bad, request), "--alarm 'bad' is bad");
+    const std::vector<std::string> twice = {"--alarm", "x", "-o", "f", "-o", "g"};
+    EXPECT_EQ(line.read(twice, request), "-o was given twice");
+}
+
 // A duration option's value within the option's range, or the problem the usage error names:
 // what the forms are when the text is no duration, the range when it is one out of it.
 TEST(CommandLineTest, TakesADurationWithinItsRange) {

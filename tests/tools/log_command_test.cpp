@@ -123,6 +123,33 @@ TEST(LogCommandTest, RefusesBadCommandLinesWithExitCode2) {
          {"--port", "1", "--mqtt", "mqtt://u@a", "--mqtt-password-file", "a",
           "--mqtt-password-file", "b"},
          "--mqtt-password-file was given twice"},
+        // The alarms, each bad rule named with its column.
+        {"alarm that does not parse",
+         {"--port", "1", "--alarm", "hot=V>>14.6"},
+         "pemvora log: --alarm 'hot=V>>14.6': column 7: expected a number, found '>'\n"},
+        {"alarm with a clear the same way",
+         {"--port", "1", "--alarm", "hot=V>14.6 clear V>14"},
+         "--alarm 'hot=V>14.6 clear V>14': column 18: the clear must compare the other way: < "
+         "or <="},
+        {"alarm without value", {"--port", "1", "--alarm"}, "missing value after --alarm"},
+        {"two alarms of one name",
+         {"--port", "1", "--alarm", "hot=V>14.6", "--alarm", "hot=A>5"},
+         "--alarm 'hot=A>5': the name 'hot' is given twice"},
+        {"two alarms of one text",
+         {"--port", "1", "--alarm", "V>14.6", "--alarm", " V>14.6 "},
+         "--alarm ' V>14.6 ': the name 'V>14.6' is given twice"},
+        {"alarm program without an alarm",
+         {"--port", "1", "--alarm-exec", "notify-send"},
+         "--alarm-exec needs an alarm: give --alarm"},
+        {"empty alarm program",
+         {"--port", "1", "--alarm", "V>1", "--alarm-exec", ""},
+         "--alarm-exec needs a program"},
+        {"alarm program twice",
+         {"--port", "1", "--alarm", "V>1", "--alarm-exec", "a", "--alarm-exec", "b"},
+         "--alarm-exec was given twice"},
+        {"alarm argument without a program",
+         {"--port", "1", "--alarm", "V>1", "--alarm-arg", "-u"},
+         "--alarm-arg goes with --alarm-exec"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +367,35 @@ TEST(LogCommandTest, TheSettingsFileMakesThePlanAndTheCommandLineWins) {
     }
 }
 
+// The alarms of the settings file's [alarm] and of --alarm together: one given on the command
+// line replaces the file's of the same name, in its place; the others are added after.
+TEST(LogCommandTest, TheCommandLinesAlarmsJoinTheSettingsFiles) {
+    const testing::TempDirectory dir("pemvora-log-settings");
+    const std::string file = dir.path("pemvora.conf");
+    {
+        std::ofstream(file) << "[alarm]\novercharge=V>14.6 for 2s clear V<14.4\n"
+                               "cutoff=V<11.8 for 30s\n";
+    }
+    const std::vector<std::string> args{
+        "--port",        "1",       "--settings",  file,           "--alarm",
+        "cutoff=V<11.5", "--alarm", "A>5 for 2s",  "--alarm-exec", "notify-send",
+        "--alarm-arg",   "-u",      "--alarm-arg", "critical"};
+    std::optional<app::RunPlan> plan;
+    const Outcome run = capture([&](std::FILE* out, std::FILE* err) {
+        int status = -1;
+        plan = logRunPlan(args, out, err, status);
+        return status;
+    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(plan.has_value());
+    std::vector<std::string> alarms;
+    for (const history::AlarmRule& rule : plan->alarms) {
+        alarms.push_back(rule.name + " = " + rule.text);
+    }
+    EXPECT_EQ(alarms, (std::vector<std::string>{"overcharge = V>14.6 for 2s clear V<14.4",
+                                                "cutoff = V<11.5", "A>5 for 2s = A>5 for 2s"}));
+}
+
 // A FILE that cannot be used at all ends the run with 2 before the port opens, as an unusable
 // log folder does; so does a clock option that the file leaves without its other half.
 TEST(LogCommandTest, RefusesASettingsFileThatCannotBeRead) {
@@ -369,6 +425,10 @@ TEST(LogCommandTest, RefusesASettingsFileThatCannotBeRead) {
          {"--settings", stopless, "--stopwatch", "--keep-logging"},
          "pemvora log: --keep-logging goes with --stop-when, or stop-when in the settings file's "
          "[test]\nTry 'pemvora log --help'.\n"},
+        {"--alarm-exec without an alarm in either",
+         {"--settings", stopless, "--alarm-exec", "notify-send"},
+         "pemvora log: --alarm-exec needs an alarm: give --alarm, or [alarm] in the settings "
+         "file\nTry 'pemvora log --help'.\n"},
         {"--stop-when without a start in either",
          {"--settings", stopless, "--stop-when", "V<3"},
          "pemvora log: --stop-when needs a clock to stop: give --stopwatch or --start-when, or "
