@@ -130,25 +130,7 @@ std::optional<double> ruleValue(std::string_view text) {
     if (text == platform::kOverloadText) {
         return std::numeric_limits<double>::infinity();
     }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string_view boxOf(Reading reading, const TickReadings& readings) {
-    switch (reading) {
-        case Reading::Volts:
-            return readings.volts;
-        case Reading::Amps:
-            return readings.amps;
-        case Reading::Watts:
-            return readings.watts;
-    }
-    return {};
+    return shownNumber(text);
 }
 
 }  // namespace
@@ -299,7 +281,7 @@ void Alarms::tick(const TickReadings& readings, const platform::LocalTime& now) 
             continue;
         }
         const ReadingCondition& condition = record.raised ? rule.clearWhen : rule.raiseWhen;
-        const std::optional<double> value = ruleValue(boxOf(condition.reading, readings));
+        const std::optional<double> value = ruleValue(readings.box(condition.reading));
         if (sight == Sight::Stale || !value || !condition.satisfiedBy(*value)) {
             watch.held = 0;
             continue;

@@ -9,10 +9,7 @@
 #include "platform/readings.h"
 
 namespace pemvora::history {
-namespace {
 
-// A box's text as the number it shows, or nothing for "-OVLD-", the empty text or anything
-// else that is not wholly a number.
 std::optional<double> shownNumber(std::string_view text) {
     if (text.empty() || text == platform::kOverloadText) {
         return std::nullopt;
@@ -26,19 +23,17 @@ std::optional<double> shownNumber(std::string_view text) {
     return value;
 }
 
-std::string_view boxOf(Reading reading, const TickReadings& readings) {
+std::string_view TickReadings::box(Reading reading) const {
     switch (reading) {
         case Reading::Volts:
-            return readings.volts;
+            return volts;
         case Reading::Amps:
-            return readings.amps;
+            return amps;
         case Reading::Watts:
-            return readings.watts;
+            return watts;
     }
     return {};
 }
-
-}  // namespace
 
 bool ConditionHold::seen(std::string_view boxText) {
     const std::optional<double> value = shownNumber(boxText);
@@ -83,7 +78,7 @@ void ClockConditions::feed(ConditionHold& hold, Sight sight, const TickReadings&
             hold.broken();
             break;
         case Sight::Fresh:
-            reached = hold.seen(boxOf(hold.condition().reading, readings));
+            reached = hold.seen(readings.box(hold.condition().reading));
             break;
     }
 }

@@ -24,7 +24,14 @@ struct TickReadings {
     std::string_view amps;           // 电流显示框
     std::string_view watts;          // 功率显示框, which may read "-OVLD-"
     std::string_view ohms = {};      // 电阻显示框, for what an alarm tells
+
+    // The box that shows `reading`.
+    [[nodiscard]] std::string_view box(Reading reading) const;
 };
+
+// A box's text as the number it shows, or nothing for "-OVLD-", the empty text or anything
+// else that is not wholly a number.
+std::optional<double> shownNumber(std::string_view text);
 
 // How long one condition has held, tick by tick.
 class ConditionHold {
