@@ -243,19 +243,8 @@ void Alarms::setRules(std::vector<AlarmRule> rules) {
     watches_.assign(rules_.size(), Watch{});
 }
 
-Alarms::Sight Alarms::look(const TickReadings& readings) {
-    if (!readings.portOpen || readings.portLosses != lossesSeen_) {
-        lossesSeen_ = readings.portLosses;
-        framesAtLoss_ = readings.framesDecoded;
-    }
-    if (!readings.portOpen || readings.framesDecoded == framesAtLoss_) {
-        return Sight::Away;
-    }
-    return readings.fresh ? Sight::Fresh : Sight::Stale;
-}
-
 void Alarms::tick(const TickReadings& readings, const platform::LocalTime& now) {
-    const Sight sight = look(readings);
+    const Sight sight = sight_.look(readings);
     const bool newFrame = readings.portOpen && readings.framesDecoded != framesSeen_;
     framesSeen_ = readings.framesDecoded;
     for (std::size_t i = 0; i < rules_.size(); ++i) {

@@ -105,16 +105,14 @@ private:
         std::int64_t held = 0;  // fresh ticks in a row on which the raise (or clear) holds
         std::int64_t silentTicks = 0;
     };
-    enum class Sight { Away, Stale, Fresh };
-    Sight look(const TickReadings& readings);
+    using Sight = ReadingSight::Sight;
     void change(std::size_t index, bool raised, const TickReadings& readings,
                 const platform::LocalTime& now);
 
     std::vector<AlarmRule> rules_;
     std::vector<AlarmRecord> records_;
     std::vector<Watch> watches_;
-    std::int64_t lossesSeen_ = 0;
-    std::int64_t framesAtLoss_ = 0;
+    ReadingSight sight_;
     std::int64_t framesSeen_ = 0;
     AlarmEvent lastEvent_;
 };

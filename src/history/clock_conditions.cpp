@@ -55,7 +55,7 @@ ClockConditions::ClockConditions(std::optional<ReadingCondition> startWhen,
     }
 }
 
-ClockConditions::Sight ClockConditions::look(const TickReadings& readings) {
+ReadingSight::Sight ReadingSight::look(const TickReadings& readings) {
     if (!readings.portOpen || readings.portLosses != lossesSeen_) {
         lossesSeen_ = readings.portLosses;
         framesAtLoss_ = readings.framesDecoded;
@@ -85,7 +85,7 @@ void ClockConditions::feed(ConditionHold& hold, Sight sight, const TickReadings&
 
 ClockConditions::Action ClockConditions::tick(const TickReadings& readings, bool running) {
     ++ticks_;
-    const Sight sight = look(readings);
+    const Sight sight = sight_.look(readings);
     if (running && sight == Sight::Fresh) {
         if (const std::optional<double> volts = shownNumber(readings.volts)) {
             record_.minVolts = std::min(record_.minVolts.value_or(*volts), *volts);

@@ -29,6 +29,23 @@ struct TickReadings {
     [[nodiscard]] std::string_view box(Reading reading) const;
 };
 
+// What one tick's boxes show of the meter, told from the port's losses and the frames decoded.
+class ReadingSight {
+public:
+    enum class Sight {
+        Away,   // the port is away, or back without a frame yet: the zeros are the program's
+        Stale,  // the watchdog's zeros of a silent meter
+        Fresh,  // the meter's own reading
+    };
+    Sight look(const TickReadings& readings);
+
+private:
+    std::int64_t lossesSeen_ = 0;
+    // Frames decoded when the port was last seen away: until one more comes, a reopened port
+    // shows no reading of its own.
+    std::int64_t framesAtLoss_ = 0;
+};
+
 // A box's text as the number it shows, or nothing for "-OVLD-", the empty text or anything
 // else that is not wholly a number.
 std::optional<double> shownNumber(std::string_view text);
@@ -107,8 +124,7 @@ public:
     [[nodiscard]] bool stoppedByCondition() const { return stoppedByCondition_; }
 
 private:
-    enum class Sight { Away, Stale, Fresh };
-    Sight look(const TickReadings& readings);
+    using Sight = ReadingSight::Sight;
     static void feed(ConditionHold& hold, Sight sight, const TickReadings& readings, bool& reached);
 
     std::optional<ConditionHold> startWhen_;
@@ -117,10 +133,7 @@ private:
     bool stopAsked_ = false;
     bool stoppedByCondition_ = false;
     std::int64_t ticks_ = 0;
-    std::int64_t lossesSeen_ = 0;
-    // Frames decoded when the port was last seen away: until one more comes, a reopened port
-    // shows no reading of its own.
-    std::int64_t framesAtLoss_ = 0;
+    ReadingSight sight_;
     ClockRecord record_;
 };
 
