@@ -1,5 +1,6 @@
 #include "app/window_texts.h"
 
+#include "platform/clock.h"
 #include "platform/number_text.h"
 
 namespace pemvora::app {
@@ -56,8 +57,22 @@ std::string WindowTexts::recordBoxTip() const {
 std::string WindowTexts::lampTip() const {
     const bool failed = form_.端口1.state() == platform::SerialPort::State::Failed;
     const std::string link = link_ ? link_() : std::string();
-    return lines(failed ? form_.端口1.failureReason() : std::string(),
-                 link.empty() ? std::string() : "MQTT: " + link);
+    std::string tip = lines(failed ? form_.端口1.failureReason() : std::string(),
+                            link.empty() ? std::string() : "MQTT: " + link);
+    if (alarms_ != nullptr) {
+        for (std::size_t i = 0; i < alarms_->rules().size(); ++i) {
+            if (alarms_->records()[i].raised) {
+                tip = lines(tip, alarmRaisedLine(alarms_->rules()[i], alarms_->lastRaises()[i]));
+            }
+        }
+    }
+    return tip;
+}
+
+std::string alarmRaisedLine(const history::AlarmRule& rule, const history::AlarmEvent& raise) {
+    return "alarm " + rule.name + " raised at " +
+           platform::isoClock(raise.at.hour, raise.at.minute, raise.at.second) + ": " +
+           history::alarmReadingText(rule, raise);
 }
 
 }  // namespace pemvora::app

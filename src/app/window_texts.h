@@ -8,6 +8,7 @@
 
 #include "app/main_form.h"
 #include "app/window_layout.h"
+#include "history/alarm_rules.h"
 #include "history/log_status.h"
 #include "platform/color.h"
 
@@ -28,6 +29,8 @@ public:
     void setLogStatus(const history::LogStatus& status) { logStatus_ = &status; }
     // The broker link as a line for people; empty when nothing is published.
     void setLink(std::function<std::string()> link) { link_ = std::move(link); }
+    // The alarms watched on the readings; they must outlive the texts.
+    void setAlarms(const history::Alarms& alarms) { alarms_ = &alarms; }
     // The device that port number n reaches now, or what is missing.
     void setPortDescriber(std::function<std::string(int portNumber)> describe) {
         describePort_ = std::move(describe);
@@ -38,7 +41,8 @@ public:
     // path on a line of its own.
     // 外形框1 (the lamp, red while the port has failed): why the last open failed or the open
     // port was lost, while it has failed; then "MQTT: " and the broker link, when there is one,
-    // on a line of its own.
+    // on a line of its own; then a line for each alarm raised now, in the rules' order: "alarm
+    // overcharge raised at 14:30:05: 14.612 V" (alarmRaisedLine).
     // 串口号: the tip of the item it shows (portItemTip).
     [[nodiscard]] std::string tip(const FormMember& control) const;
 
@@ -60,8 +64,13 @@ private:
     const MainForm& form_;
     std::function<std::string()> logPath_;
     const history::LogStatus* logStatus_ = nullptr;
+    const history::Alarms* alarms_ = nullptr;
     std::function<std::string()> link_;
     std::function<std::string(int)> describePort_;
 };
+
+// "alarm NAME raised at HH:MM:SS: " and the reading it was raised by (alarmReadingText), the
+// time the local time of the raise.
+std::string alarmRaisedLine(const history::AlarmRule& rule, const history::AlarmEvent& raise);
 
 }  // namespace pemvora::app

@@ -241,6 +241,7 @@ void Alarms::setRules(std::vector<AlarmRule> rules) {
     rules_ = std::move(rules);
     records_.assign(rules_.size(), AlarmRecord{});
     watches_.assign(rules_.size(), Watch{});
+    lastRaises_.assign(rules_.size(), AlarmEvent{});
 }
 
 void Alarms::tick(const TickReadings& readings, const platform::LocalTime& now) {
@@ -302,6 +303,7 @@ void Alarms::change(std::size_t index, bool raised, const TickReadings& readings
         record.lastRaise = now;
         record.raised = true;
         record.spellSeconds = 0;
+        lastRaises_[index] = lastEvent_;
     } else {
         record.raised = false;
     }
@@ -324,6 +326,21 @@ std::string spellText(std::int64_t seconds) {
         }
     }
     return text;
+}
+
+std::string alarmReadingText(const AlarmRule& rule, const AlarmEvent& event) {
+    if (rule.silent) {
+        return event.raised ? "no frame for " + spellText(rule.silentSeconds) : event.volts + " V";
+    }
+    switch (rule.raiseWhen.reading) {
+        case Reading::Volts:
+            return event.volts + " V";
+        case Reading::Amps:
+            return event.amps + " A";
+        case Reading::Watts:
+            return event.watts + " W";
+    }
+    return {};
 }
 
 }  // namespace pemvora::history

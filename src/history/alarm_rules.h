@@ -95,6 +95,9 @@ public:
     void tick(const TickReadings& readings, const platform::LocalTime& now);
 
     [[nodiscard]] const AlarmEvent& lastEvent() const { return lastEvent_; }
+    // The event of each rule's last raise, in the order of the rules; a default event (its
+    // `raised` false) for a rule not raised yet.
+    [[nodiscard]] const std::vector<AlarmEvent>& lastRaises() const { return lastRaises_; }
     platform::Notifier changed;
     // Raised at the end of each tick, after its changes: what runs on the alarms' pace (their
     // programs) needs no timer of its own.
@@ -115,7 +118,13 @@ private:
     ReadingSight sight_;
     std::int64_t framesSeen_ = 0;
     AlarmEvent lastEvent_;
+    std::vector<AlarmEvent> lastRaises_;
 };
+
+// The reading a raise or clear of `rule` is told by: the box of the rule's reading with its unit
+// ("14.612 V", "-OVLD- W"); of a silent rule's raise, how long no frame came ("no frame for
+// 10 s"), of its clear the voltage.
+std::string alarmReadingText(const AlarmRule& rule, const AlarmEvent& event);
 
 // "3 min 2 s", "45 s", "2 h 0 min 5 s", "1 d 2 h 0 min 0 s": how long a spell lasted.
 std::string spellText(std::int64_t seconds);

@@ -599,28 +599,12 @@ public:
     }
 
 private:
-    static std::string readingText(const history::AlarmRule& rule,
-                                   const history::AlarmEvent& event) {
-        if (rule.silent) {
-            return event.raised ? "no frame for " + history::spellText(rule.silentSeconds)
-                                : event.volts + " V";
-        }
-        switch (rule.raiseWhen.reading) {
-            case history::Reading::Volts:
-                return event.volts + " V";
-            case history::Reading::Amps:
-                return event.amps + " A";
-            case history::Reading::Watts:
-                return event.watts + " W";
-        }
-        return {};
-    }
-
     void update() {
         const history::AlarmEvent& event = monitor_.alarms().lastEvent();
         const history::AlarmRule& rule = monitor_.alarms().rules()[event.rule];
         std::string line = "alarm " + rule.name + (event.raised ? " raised at " : " cleared at ") +
-                           platform::dateTimeText(event.at) + ": " + readingText(rule, event);
+                           platform::dateTimeText(event.at) + ": " +
+                           history::alarmReadingText(rule, event);
         if (!event.raised) {
             line += " after " + history::spellText(event.spellSeconds);
         }

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/window_layout.h"
+#include "history/alarm_rules.h"
 #include "history/log_status.h"
 #include "platform/testing/fake_serial_device.h"
 
@@ -154,6 +156,81 @@ TEST(WindowTexts, Lamp) {
             EXPECT_EQ(texts.tip(&MainForm::外形框1), c.tip) << "without a link describer";
         }
         texts.setLink([&c] { return c.link; });
+        EXPECT_EQ(texts.tip(&MainForm::外形框1), c.tip);
+    }
+}
+
+// Sets `alarms` to watch `rules`, each a rule's text, and plays one fresh tick a second from
+// 14:30:00 on with each of `volts` in the voltage box and 5.500 A in the current box.
+void play(history::Alarms& alarms, const std::vector<std::string>& rules,
+          const std::vector<std::string>& volts) {
+    std::vector<history::AlarmRule> parsed;
+    for (const std::string& text : rules) {
+        history::ConditionError error;
+        const auto rule = history::parseAlarmRule(text, error);
+        EXPECT_TRUE(rule) << text;
+        if (rule) {
+            parsed.push_back(*rule);
+        }
+    }
+    alarms.setRules(std::move(parsed));
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        alarms.tick(history::TickReadings{.portOpen = true,
+                                          .framesDecoded = static_cast<std::int64_t>(i) + 1,
+                                          .fresh = true,
+                                          .volts = volts[i],
+                                          .amps = "5.500",
+                                          .watts = "80.36"},
+                    platform::LocalTime{2027, 1, 3, 14, 30, static_cast<int>(i)});
+    }
+}
+
+// The lamp and the alarms: a line for each alarm raised now, with the time and reading of its
+// raise, after the port's reason and the broker link.
+TEST(WindowTexts, LampTellsOfRaisedAlarms) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rules;
+        std::vector<std::string> volts;  // one fresh tick each
+        bool portRefused;
+        std::string link;  // none when empty
+        std::string tip;
+    };
+    const std::string over = "overcharge=V>14.6 for 2s clear V<14.4";
+    const Case cases[] = {
+        // clang-format off
+        {"no rule raised: nothing", {over}, {"14.612", "14.400"}, false, "", ""},
+        {"a raise once held for 2 s: its time and reading", {over},
+         {"14.500", "14.612", "14.650", "14.700"}, false, "",
+         "alarm overcharge raised at 14:30:03: 14.700 V"},
+        {"raised on: the raise's reading, not the latest", {over},
+         {"14.612", "14.650", "14.900", "14.700", "14.500"}, false, "",
+         "alarm overcharge raised at 14:30:02: 14.900 V"},
+        {"cleared: nothing", {over},
+         {"14.612", "14.650", "14.900", "14.300", "14.300", "14.300"}, false, "", ""},
+        {"each raised rule in the rules' order, after the port's reason and the link",
+         {"low=V<100", over, "load=A>5"}, {"14.612", "14.650", "14.700"}, true, "connected",
+         "COM9: no such device\nMQTT: connected\nalarm low raised at 14:30:00: 14.612 V\n"
+         "alarm overcharge raised at 14:30:02: 14.700 V\nalarm load raised at 14:30:00: 5.500 A"},
+        {"a rule without a name: its text", {"W>60"}, {"12.000"}, false, "connected",
+         "MQTT: connected\nalarm W>60 raised at 14:30:00: 80.36 W"},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeSerialDevice device;
+        MainForm form;
+        form.端口1.attach(device);
+        form.端口1.setPortNumber(9);
+        if (c.portRefused) {
+            device.refuseOpen("COM9: no such device");
+            ASSERT_FALSE(form.端口1.start());
+        }
+        history::Alarms alarms;
+        play(alarms, c.rules, c.volts);
+        WindowTexts texts(form);
+        texts.setLink([&c] { return c.link; });
+        texts.setAlarms(alarms);
         EXPECT_EQ(texts.tip(&MainForm::外形框1), c.tip);
     }
 }

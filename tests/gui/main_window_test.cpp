@@ -14,14 +14,17 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/monitor.h"
 #include "app/window_layout.h"
 #include "gui_app.h"
+#include "history/alarm_rules.h"
 #include "platform/qt/control_views.h"
 #include "platform/testing/fake_files.h"
 #include "platform/testing/fake_serial_device.h"
@@ -492,6 +495,41 @@ TEST_F(MainWindowTest, LampToolTipGivesTheBrokerLinkAfterThePortsState) {
     link.clear();
     window->refreshLampToolTip();
     EXPECT_EQ(lamp->toolTip(), "COM9: no such device") << "nothing published: as before";
+}
+
+// The lamp's tooltip follows each raise and clear at once, after the port's state and the link;
+// the lamp itself is drawn as before.
+TEST_F(MainWindowTest, LampToolTipNamesTheRaisedAlarms) {
+    QWidget* lamp = at("外形框1");
+    history::ConditionError error;
+    history::Alarms alarms({*history::parseAlarmRule("low=V<100", error),
+                            *history::parseAlarmRule("load=A>5", error)});
+    window->setLinkDescriber([] { return std::string("connected"); });
+    window->setAlarms(alarms);
+    const QImage drawn = lamp->grab().toImage();
+    EXPECT_EQ(lamp->toolTip().toStdString(), "MQTT: connected");
+    std::int64_t frames = 0;
+    const auto tick = [&](std::string_view volts, std::string_view amps, int second) {
+        alarms.tick(history::TickReadings{.portOpen = true,
+                                          .framesDecoded = ++frames,
+                                          .fresh = true,
+                                          .volts = volts,
+                                          .amps = amps,
+                                          .watts = "1.000"},
+                    platform::LocalTime{2027, 1, 3, 14, 30, second});
+    };
+    tick("14.612", "1.000", 5);
+    EXPECT_EQ(lamp->toolTip().toStdString(),
+              "MQTT: connected\nalarm low raised at 14:30:05: 14.612 V");
+    tick("14.650", "5.500", 6);
+    EXPECT_EQ(lamp->toolTip().toStdString(),
+              "MQTT: connected\nalarm low raised at 14:30:05: 14.612 V\n"
+              "alarm load raised at 14:30:06: 5.500 A");
+    tick("101.00", "5.500", 7);
+    EXPECT_EQ(lamp->toolTip().toStdString(),
+              "MQTT: connected\nalarm load raised at 14:30:06: 5.500 A");
+    EXPECT_EQ(lamp->grab().toImage(), drawn);
+    window.reset();  // before the alarms it watches
 }
 
 TEST_F(MainWindowTest, PortNumberToolTipsComeFromTheDescriber) {

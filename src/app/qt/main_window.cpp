@@ -285,6 +285,12 @@ void MainWindow::setLinkDescriber(std::function<std::string()> describe) {
     updateLampToolTip();
 }
 
+void MainWindow::setAlarms(history::Alarms& alarms) {
+    texts_.setAlarms(alarms);
+    alarmSubscription_ = alarms.changed.subscribe([this] { updateLampToolTip(); });
+    updateLampToolTip();
+}
+
 void MainWindow::updateLampToolTip() {
     control(&MainForm::外形框1)
         ->setToolTip(platform::qt::toQString(texts_.tip(&MainForm::外形框1)));

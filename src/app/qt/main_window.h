@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
+#include "history/alarm_rules.h"
 #include "history/log_status.h"
 #include "platform/notifier.h"
 
@@ -47,6 +48,9 @@ public:
     // refreshLampToolTip() when it changes.
     void setLinkDescriber(std::function<std::string()> describe);
     void refreshLampToolTip() { updateLampToolTip(); }
+    // the alarms watched on the readings, for the lamp's tooltip, which follows each raise and
+    // clear. The alarms must outlive the window.
+    void setAlarms(history::Alarms& alarms);
 
 protected:
     bool event(QEvent* event) override;
@@ -68,6 +72,7 @@ private:
     std::map<std::string, QWidget*, std::less<>> widgets_;
     platform::Notifier::Subscription portSubscription_;
     platform::Notifier::Subscription logSubscription_;
+    platform::Notifier::Subscription alarmSubscription_;
     bool applyingColours_ = false;
 };
 

@@ -30,6 +30,7 @@ void WindowView::load(MonitorRun& run) {
     window_->setLogPathDescriber([this] { return run_->dailyLogPath(); });
     window_->setLogStatus(run.monitor().logStatus);
     window_->setLinkDescriber([this] { return run_->publishingStatus(); });
+    window_->setAlarms(run.monitor().alarms());
     linkSubscription_ = run.publishingChanged.subscribe([this] { window_->refreshLampToolTip(); });
 }
 

@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "app/window_layout.h"
 #include "app/window_texts.h"
+#include "history/alarm_rules.h"
 #include "history/log_status.h"
 #include "platform/notifier.h"
 #include "platform/win32/control_views.h"
@@ -69,6 +70,8 @@ public:
     void setLogStatus(history::LogStatus& status);
     // the broker link's status, for the lamp's tip; empty when nothing is published.
     void setLinkDescriber(std::function<std::string()> describe);
+    // the alarms watched on the readings, for the lamp's tip. They must outlive the window.
+    void setAlarms(const history::Alarms& alarms) { texts_.setAlarms(alarms); }
     // Runs before the window goes: the close box, Alt+F4, Esc.
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 

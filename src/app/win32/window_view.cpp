@@ -7,8 +7,10 @@ void WindowView::load(MonitorRun& run) {
     window_.emplace(run.monitor().form);
     window_->setLogPathDescriber([this] { return run_->dailyLogPath(); });
     window_->setLogStatus(run.monitor().logStatus);
-    // Asked each time the lamp's tip shows: no refresh is needed when the link changes.
+    // Asked each time the lamp's tip shows: no refresh is needed when the link or the alarms
+    // change.
     window_->setLinkDescriber([this] { return run_->publishingStatus(); });
+    window_->setAlarms(run.monitor().alarms());
     // Closing (close box, system menu, Alt+F4, Esc) stops the timers and the port at once, so
     // that nothing queued behind the close (a tick, a byte, a log line) runs.
     window_->setOnClose([this] {
