@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/window_texts.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/publisher.h"
@@ -74,6 +75,10 @@ public:
     virtual void setVisualStyle(int scheme) = 0;
     // Puts the window on screen, activated: the last step of the start-up.
     virtual void show() = 0;
+    // An alarm was raised (once a raise, never at a clear): the window asks for the user's
+    // attention beyond itself, its taskbar entry and a desktop notification that says `notice`.
+    // It changes nothing in the window as drawn.
+    virtual void alarmRaised(const AlarmNotice& notice) = 0;
 };
 
 }  // namespace pemvora::app

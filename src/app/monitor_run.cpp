@@ -59,6 +59,15 @@ void MonitorRun::start(MonitorView* view) {
     monitor_.initMainWindow();
     monitor_.setClockConditions(plan_.startWhen, plan_.stopWhen);
     monitor_.setAlarms(plan_.alarms);
+    if (view_ != nullptr) {
+        history::Alarms& alarms = monitor_.alarms();
+        alarmSubscription_ = alarms.changed.subscribe([this, &alarms] {
+            const history::AlarmEvent& event = alarms.lastEvent();
+            if (event.raised) {
+                view_->alarmRaised(alarmNotice(alarms.rules()[event.rule], event));
+            }
+        });
+    }
     if (plan_.record || plan_.resume) {
         lookAtTodaysLog();
     }

@@ -34,6 +34,7 @@ public:
     // broker's client, when the plan publishes; the port opened, the record box ticked and the
     // elapsed-time clock started as the plan says; the window on screen. Nothing here runs the
     // event loop, so no tick, click or byte is handled before the created handler. Call it once.
+    // From then on each raise of an alarm is told to the view (alarmRaised).
     void start(MonitorView* view = nullptr);
 
     // Stops the timers and the port for good: after it no tick and no data event arrives. A
@@ -80,6 +81,7 @@ private:
     std::optional<recording::TodaysLog> todaysLog_;
     platform::Notifier::Subscription portSubscription_;
     platform::Notifier::Subscription statusSubscription_;
+    platform::Notifier::Subscription alarmSubscription_;
     bool stopped_ = false;
     bool exited_ = false;
 };

@@ -69,6 +69,12 @@ std::string WindowTexts::lampTip() const {
     return tip;
 }
 
+AlarmNotice alarmNotice(const history::AlarmRule& rule, const history::AlarmEvent& raise) {
+    return {.summary = "Alarm " + rule.name + " raised",
+            .body = history::alarmReadingText(rule, raise) + " at " +
+                    platform::isoClock(raise.at.hour, raise.at.minute, raise.at.second)};
+}
+
 std::string alarmRaisedLine(const history::AlarmRule& rule, const history::AlarmEvent& raise) {
     return "alarm " + rule.name + " raised at " +
            platform::isoClock(raise.at.hour, raise.at.minute, raise.at.second) + ": " +

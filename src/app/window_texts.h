@@ -69,6 +69,15 @@ private:
     std::function<std::string(int)> describePort_;
 };
 
+// What the window tells of an alarm's raise beyond itself: the summary and body of a desktop
+// notification (plain text, no markup characters in the body).
+struct AlarmNotice {
+    std::string summary;  // "Alarm overcharge raised"
+    std::string body;     // "14.612 V at 14:30:05": the reading raised by, and the local time
+};
+
+AlarmNotice alarmNotice(const history::AlarmRule& rule, const history::AlarmEvent& raise);
+
 // "alarm NAME raised at HH:MM:SS: " and the reading it was raised by (alarmReadingText), the
 // time the local time of the raise.
 std::string alarmRaisedLine(const history::AlarmRule& rule, const history::AlarmEvent& raise);

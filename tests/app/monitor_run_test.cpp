@@ -89,6 +89,9 @@ public:
         steps_.push_back("style " + std::to_string(scheme));
     }
     void show() override { steps_.push_back("show"); }
+    void alarmRaised(const AlarmNotice& notice) override {
+        steps_.push_back(notice.summary + ": " + notice.body);
+    }
 
 private:
     std::vector<std::string>& steps_;
@@ -189,6 +192,44 @@ TEST(MonitorRun, AnOpenPortWithoutFramesIsSaidSilentOnceAndCounted) {
     frames(2);
     EXPECT_EQ(said.back(), "44 port 1: frames again after 40 s");
     EXPECT_EQ(summarizeRun(monitor, 45, "--for").portSilences, 1);
+}
+
+// The window is told of each raise once, at the tick it happens: not of a clear, not again on
+// the ticks an alarm stays raised.
+TEST(MonitorRun, TheViewIsToldOfEachRaiseOnce) {
+    FakeBinding binding({2027, 1, 3, 14, 30, 0});
+    RunPlan plan;
+    plan.openPort = 1;
+    history::ConditionError error;
+    for (const char* rule : {"low=V<100", "meter=silent for 2s"}) {
+        plan.alarms.push_back(*history::parseAlarmRule(rule, error));
+    }
+    MonitorRun run(binding, plan);
+    std::vector<std::string> steps;
+    NotingView view(steps);
+    run.start(&view);
+    steps.clear();
+    const auto frames = [&](int seconds) {
+        for (int i = 0; i < seconds * 4; ++i) {
+            binding.time.advance(100);
+            binding.device.deliver(testing::hexBytes(kFrame));
+            binding.time.advance(150);
+        }
+    };
+
+    frames(5);
+    EXPECT_EQ(steps, (std::vector<std::string>{"Alarm low raised: 12.345 V at 14:30:01"}));
+    binding.time.advance(6000);  // the meter silent from 14:30:05: raised 2 ticks later
+    frames(3);                   // and cleared at the first frame
+    binding.time.advance(6000);  // and raised again
+    const auto& alarms = run.monitor().alarms();
+    ASSERT_EQ(alarms.records()[1].raises, 2);
+    EXPECT_TRUE(alarms.records()[0].raised) << "raised all along, told once";
+    EXPECT_TRUE(alarms.records()[1].raised);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"Alarm low raised: 12.345 V at 14:30:01",
+                                        "Alarm meter raised: no frame for 2 s at 14:30:07",
+                                        "Alarm meter raised: no frame for 2 s at 14:30:16"}));
 }
 
 // Today's log of a discharge cut off by a power cut: 2 zero lines, then 3 s of the clock, and

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,12 +67,15 @@ std::vector<std::string> split(const std::string& line, char separator) {
 // through the dump it writes every 0.2 s.
 class WindowsMeter {
 public:
+    // `more`: further arguments of the window.
     WindowsMeter(const WinePrefix& wine, const VirtualDisplay& display, const fs::path& exe,
-                 const fs::path& dumpFile)
+                 const fs::path& dumpFile, std::vector<std::string> more = {})
         : dumpFile_(dumpFile) {
         const std::string dumpPath =
             wine.windowsPath(dumpFile.parent_path()) + "\\" + dumpFile.filename().string();
-        auto process = wine.start(exe, {"--dump-layout-live", dumpPath}, exe.parent_path());
+        std::vector<std::string> args{"--dump-layout-live", dumpPath};
+        args.insert(args.end(), more.begin(), more.end());
+        auto process = wine.start(exe, std::move(args), exe.parent_path());
         // The first dump is written as the window shows; a second one, which replaces a removed
         // first, comes from its timer: the message loop runs and takes clicks.
         const auto dumped = [&] { return fs::exists(dumpFile) || !process->running(); };
@@ -114,6 +118,25 @@ public:
     bool waitFor(const app::FormMember& control, Field field, const std::string& value,
                  std::chrono::milliseconds timeout) const {
         return waitUntil([&] { return this->field(control, field) == value; }, timeout);
+    }
+
+    // Picks port `port` in the drop-down list: it drops at the click, the arrow keys move through
+    // it from the port it shows, and Enter takes the port; tried again from where it then stands
+    // when wine dropped the click. False when the list never shows it.
+    bool pickPort(int port) const {
+        const std::string wanted = std::to_string(port);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int shown = std::stoi(field(&MainForm::串口号, kText));
+            window_->click(spotOf(&MainForm::串口号));
+            for (int i = shown; i != port; i += shown < port ? 1 : -1) {
+                window_->key(shown < port ? "Down" : "Up");
+            }
+            window_->key("Return");
+            if (waitFor(&MainForm::串口号, kText, wanted, kReaction)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Clicks the control until `done` holds: a click that comes while wine is busy can be
@@ -206,21 +229,9 @@ TEST_F(WineWindowTest, OpensALivePortAndRecordsAsTheLinuxWindowDoes) {
               wine->windowsPath(windowsDir) + "\\" + todaysLogName())
         << "the record box's tip names the log beside the .exe";
 
-    // The list drops at the click; the arrow keys move through it from the port it shows, and
-    // Enter takes the port. Tried again from where it then stands when wine dropped the click.
     // 打开串口 is pressed only once the list shows 17.
-    const std::string wanted = std::to_string(kWinePort);
-    bool picked = false;
-    for (int attempt = 0; attempt < 3 && !picked; ++attempt) {
-        const int shown = std::stoi(meter.field(&MainForm::串口号, kText));
-        window.click(spotOf(&MainForm::串口号));
-        for (int i = shown; i != kWinePort; i += shown < kWinePort ? 1 : -1) {
-            window.key(shown < kWinePort ? "Down" : "Up");
-        }
-        window.key("Return");
-        picked = meter.waitFor(&MainForm::串口号, kText, wanted, kReaction);
-    }
-    ASSERT_TRUE(picked) << "the port list shows " << meter.field(&MainForm::串口号, kText);
+    ASSERT_TRUE(meter.pickPort(kWinePort))
+        << "the port list shows " << meter.field(&MainForm::串口号, kText);
 
     ASSERT_TRUE(meter.clickUntil(
         &MainForm::按钮1, [&] { return meter.field(&MainForm::电压显示框, kText) == "12.345"; },
@@ -320,6 +331,53 @@ TEST_F(WineWindowTest, TheRecordBoxTellsWhileLinesAreLost) {
     EXPECT_TRUE(
         waitUntil([&] { return redCaptionPixels(scene, display, meter.window()) > 20; }, kReaction))
         << "the caption is not red";
+    meter.window().key("Escape");
+    EXPECT_EQ(meter.window().process().wait(kReaction), 0) << meter.errors();
+}
+
+// With an alarm in the settings file that the steady meter raises at its first reading, the
+// lamp's tip names it and the taskbar entry is asked to flash, told by --trace-attention, at the
+// same second; the lamp is as green as without it.
+TEST_F(WineWindowTest, ARaisedAlarmIsInTheLampsTipAndAsksForAttention) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path settings =
+        wine->dir() / "drive_c" / "users" / user->pw_name / "AppData" / "Roaming" / "pemvora";
+    fs::create_directories(settings);
+    std::ofstream(settings / "pemvora.conf") << "[alarm]\nlow=V<100\n";
+    const fs::path capture = writeSteadyCapture(scene.dir(), 300);
+    fs::path device;
+    const auto sim = startReplay(scene, kWinePort, capture, device);
+    wine->mapOnlyPort(kWinePort, device);
+    const fs::path windowsDir = scene.dir() / "windows";
+    fs::create_directory(windowsDir);
+    fs::copy_file(PEMVORA_WINDOWS_METER_PROGRAM, windowsDir / "pemvora-meter.exe");
+    const fs::path trace = scene.dir() / "attention.txt";
+    const WindowsMeter meter(
+        *wine, display, windowsDir / "pemvora-meter.exe", scene.dir() / "dump.txt",
+        {"--trace-attention", wine->windowsPath(scene.dir()) + "\\attention.txt"});
+    ASSERT_TRUE(meter.found()) << meter.errors();
+    EXPECT_EQ(meter.field(&MainForm::外形框1, kTip), "-") << "no alarm raised yet";
+    ASSERT_TRUE(meter.pickPort(kWinePort))
+        << "the port list shows " << meter.field(&MainForm::串口号, kText);
+    ASSERT_TRUE(meter.clickUntil(
+        &MainForm::按钮1, [&] { return meter.field(&MainForm::电压显示框, kText) == "12.345"; },
+        kReaction))
+        << "no reading after 打开串口: " << meter.errors();
+
+    const auto raisedTip = [&] {
+        const std::string tip = meter.field(&MainForm::外形框1, kTip);
+        return tip.starts_with("alarm low raised at ") && tip.ends_with(": 12.345 V");
+    };
+    ASSERT_TRUE(waitUntil(raisedTip, kReaction)) << meter.field(&MainForm::外形框1, kTip);
+    const std::string tip = meter.field(&MainForm::外形框1, kTip);
+    const std::string at = tip.substr(std::string("alarm low raised at ").size(), 8);
+    ASSERT_TRUE(
+        waitUntil([&] { return fs::exists(trace) && !readFile(trace).empty(); }, kReaction));
+    EXPECT_EQ(split(readFile(trace), '\n').front(),
+              "attention\tAlarm low raised\t12.345 V at " + at);
+    EXPECT_TRUE(waitForLamp(scene, display, meter.window(), meter::kLampOpen, kReaction))
+        << "the lamp is not green";
     meter.window().key("Escape");
     EXPECT_EQ(meter.window().process().wait(kReaction), 0) << meter.errors();
 }

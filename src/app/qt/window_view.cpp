@@ -1,5 +1,6 @@
 #include "app/qt/window_view.h"
 
+#include <QApplication>
 #include <QEvent>
 
 #include "platform/qt/chart_widget.h"
@@ -44,6 +45,10 @@ void WindowView::show() {
     // Closing the window (close box, system menu, Alt+F4, Esc) stops the timers and the port at
     // once, so that nothing queued behind the close (a tick, a byte, a log line) runs.
     window_->installEventFilter(&closeWatcher_);
+}
+
+void WindowView::alarmRaised(const AlarmNotice& /*notice*/) {
+    QApplication::alert(&*window_);
 }
 
 }  // namespace pemvora::app::qt

@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "usage: pemvora-meter [-h | --help | -V | --version | --dump-layout | --dump-icons\n"
     "                     | --dump-layout-at-dpi DPI] [--dump-layout-at-close FILE]\n"
     "                     [--dump-layout-live FILE] [--trace-chart-tip FILE]\n"
+    "                     [--trace-attention FILE]\n"
     "\n"
     "The monitor window of the Pemvora voltage, current and power meter: pick the port number,\n"
     "press 打开串口, and the readings, the elapsed-time clock with Wh and Ah, and the chart run;\n"
@@ -64,7 +65,10 @@ constexpr const char* kUsage =
     "                 them (width, height, a digest of the pixels) and exit\n"
     "  --trace-chart-tip FILE\n"
     "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
-    "                 area) and each point tip shown (its text and place) or hidden\n";
+    "                 area) and each point tip shown (its text and place) or hidden\n"
+    "  --trace-attention FILE\n"
+    "                 append to FILE a line for each time an alarm's raise makes the taskbar\n"
+    "                 entry flash: \"attention\", the notice's summary and body, tab-separated\n";
 
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };
@@ -92,6 +96,7 @@ struct Options {
     std::string dumpAtClose;
     std::string liveDump;
     std::string chartTrace;
+    std::string attentionTrace;
 };
 
 // The command line of pemvora-meter.exe, filling `options`.
@@ -121,8 +126,26 @@ platform::CommandLine commandLine(Options& options) {
                 })
         .option("dump-layout-at-close", 0, fileOf("--dump-layout-at-close", options.dumpAtClose))
         .option("dump-layout-live", 0, fileOf("--dump-layout-live", options.liveDump))
-        .option("trace-chart-tip", 0, fileOf("--trace-chart-tip", options.chartTrace));
+        .option("trace-chart-tip", 0, fileOf("--trace-chart-tip", options.chartTrace))
+        .option("trace-attention", 0, fileOf("--trace-attention", options.attentionTrace));
     return line;
+}
+
+using TraceFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// The file at `path` opened to append trace lines to; throws when it cannot be.
+TraceFile openTrace(const std::string& path) {
+    TraceFile file(::_wfopen(platform::win32::widen(path).c_str(), L"ab"), &std::fclose);
+    if (!file) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    return file;
+}
+
+// Writes `line` and a line end to `file` at once.
+void traceLine(std::FILE* file, const std::string& line) {
+    std::fputs((line + '\n').c_str(), file);
+    std::fflush(file);
 }
 
 int run(const Options& options) {
@@ -138,16 +161,17 @@ int run(const Options& options) {
     // prints the window and exits: that never waits for a click.
     showSettingsProblems(view.window().handle(), settingsPath, warnings,
                          options.dump == Dump::None);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, &std::fclose);
+    TraceFile trace(nullptr, &std::fclose);
     if (!options.chartTrace.empty()) {
-        trace.reset(::_wfopen(platform::win32::widen(options.chartTrace).c_str(), L"ab"));
-        if (!trace) {
-            throw std::runtime_error("cannot open " + options.chartTrace);
-        }
-        view.window().chart().setTrace([file = trace.get()](const std::string& line) {
-            std::fputs((line + '\n').c_str(), file);
-            std::fflush(file);
-        });
+        trace = openTrace(options.chartTrace);
+        view.window().chart().setTrace(
+            [file = trace.get()](const std::string& line) { traceLine(file, line); });
+    }
+    TraceFile attentionTrace(nullptr, &std::fclose);
+    if (!options.attentionTrace.empty()) {
+        attentionTrace = openTrace(options.attentionTrace);
+        view.setAttentionTrace(
+            [file = attentionTrace.get()](const std::string& line) { traceLine(file, line); });
     }
     const auto layout = [&view] { return dumpLayout(view.window().handle(), view.window().dpi()); };
     if (!options.dumpAtClose.empty()) {

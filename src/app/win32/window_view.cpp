@@ -27,4 +27,15 @@ void WindowView::show() {
     ::SetForegroundWindow(window_->handle());
 }
 
+void WindowView::alarmRaised(const AlarmNotice& notice) {
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = window_->handle();
+    flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+    ::FlashWindowEx(&flash);
+    if (attentionTrace_) {
+        attentionTrace_("attention\t" + notice.summary + "\t" + notice.body);
+    }
+}
+
 }  // namespace pemvora::app::win32

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/monitor_binding.h"
@@ -19,9 +20,16 @@ public:
     // The XP-like look is the system's own visual style here (common controls 6): nothing to do.
     void setVisualStyle(int /*scheme*/) override {}
     void show() override;
+    // The taskbar entry flashes until the window comes to the foreground.
+    void alarmRaised(const AlarmNotice& notice) override;
 
     MainWindow& window() { return *window_; }
     // Runs when the window is about to close, before the run shuts down.
+    // Runs after each ask for attention, with "attention", the notice's summary and its body,
+    // tab-separated.
+    void setAttentionTrace(std::function<void(const std::string&)> trace) {
+        attentionTrace_ = std::move(trace);
+    }
     void setBeforeClose(std::function<void()> beforeClose) {
         beforeClose_ = std::move(beforeClose);
     }
@@ -30,6 +38,7 @@ private:
     MonitorRun* run_ = nullptr;
     std::optional<MainWindow> window_;
     std::function<void()> beforeClose_;
+    std::function<void(const std::string&)> attentionTrace_;
 };
 
 }  // namespace pemvora::app::win32
