@@ -31,13 +31,14 @@ display_packages=(
 )
 # The rest of scripts/test.sh: the tests' and benchmarks' libraries, clang for the sanitizers,
 # the fuzzers and the source gates, perf and time for the benchmarks, a broker for the MQTT
-# tests, the Debian package's tools, the Windows build and wine to test it.
+# tests, a private session bus for the desktop notifications' test, the Debian package's tools,
+# the Windows build and wine to test it.
 test_packages=(
     git fonttools x11-utils
     libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
     clang libclang-rt-14-dev clang-format clang-tidy
     time linux-perf
-    mosquitto mosquitto-clients openssl
+    mosquitto mosquitto-clients openssl dbus-daemon
     dpkg-dev file lintian man-db systemd appstream desktop-file-utils
     g++-mingw-w64-x86-64-posix wine wine64 googletest nsis icoutils liblnk-utils
 )

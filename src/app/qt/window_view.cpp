@@ -1,9 +1,14 @@
 #include "app/qt/window_view.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QEvent>
+#include <QStringList>
+#include <QVariantMap>
 
 #include "platform/qt/chart_widget.h"
+#include "platform/qt/qt_conversions.h"
 #include "platform/qt/visual_style.h"
 
 namespace pemvora::app::qt {
@@ -47,8 +52,32 @@ void WindowView::show() {
     window_->installEventFilter(&closeWatcher_);
 }
 
-void WindowView::alarmRaised(const AlarmNotice& /*notice*/) {
+namespace {
+
+// Shows `notice` through the desktop's notification service (org.freedesktop.Notifications on
+// the session bus), as the program named by its desktop entry. Sent without waiting for the
+// answer: a desktop without the service, or without a session bus, holds up nothing.
+void notifyDesktop(const AlarmNotice& notice) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                       "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
+    constexpr int kServerTimeout = -1;  // as long as the desktop keeps its notices
+    call << QString("pemvora-meter") << 0U << QString("pemvora-meter")
+         << platform::qt::toQString(notice.summary) << platform::qt::toQString(notice.body)
+         << QStringList() << QVariantMap{{"desktop-entry", QString("pemvora-meter")}}
+         << kServerTimeout;
+    bus.send(call);
+}
+
+}  // namespace
+
+void WindowView::alarmRaised(const AlarmNotice& notice) {
     QApplication::alert(&*window_);
+    notifyDesktop(notice);
 }
 
 }  // namespace pemvora::app::qt

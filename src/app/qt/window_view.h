@@ -24,7 +24,8 @@ public:
     void load(MonitorRun& run) override;
     void setVisualStyle(int scheme) override;
     void show() override;
-    // The window's taskbar entry asks for attention until the window is activated.
+    // The window's taskbar entry asks for attention until the window is activated, and the
+    // desktop shows the notice (the freedesktop notification service on the session bus).
     void alarmRaised(const AlarmNotice& notice) override;
 
     MainWindow& window() { return *window_; }
