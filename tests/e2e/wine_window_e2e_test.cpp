@@ -372,10 +372,11 @@ TEST_F(WineWindowTest, ARaisedAlarmIsInTheLampsTipAndAsksForAttention) {
     ASSERT_TRUE(waitUntil(raisedTip, kReaction)) << meter.field(&MainForm::外形框1, kTip);
     const std::string tip = meter.field(&MainForm::外形框1, kTip);
     const std::string at = tip.substr(std::string("alarm low raised at ").size(), 8);
-    ASSERT_TRUE(
-        waitUntil([&] { return fs::exists(trace) && !readFile(trace).empty(); }, kReaction));
-    EXPECT_EQ(split(readFile(trace), '\n').front(),
-              "attention\tAlarm low raised\t12.345 V at " + at);
+    ASSERT_TRUE(waitUntil(
+        [&] { return fs::exists(trace) && split(readFile(trace), '\n').size() >= 2; }, kReaction));
+    const std::vector<std::string> traced = split(readFile(trace), '\n');
+    EXPECT_EQ(traced[0], "attention\tAlarm low raised\t12.345 V at " + at);
+    EXPECT_EQ(traced[1], "balloon\tshown") << "the notification area took the notice";
     EXPECT_TRUE(waitForLamp(scene, display, meter.window(), meter::kLampOpen, kReaction))
         << "the lamp is not green";
     meter.window().key("Escape");

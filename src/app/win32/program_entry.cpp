@@ -67,8 +67,9 @@ constexpr const char* kUsage =
     "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
     "                 area) and each point tip shown (its text and place) or hidden\n"
     "  --trace-attention FILE\n"
-    "                 append to FILE a line for each time an alarm's raise makes the taskbar\n"
-    "                 entry flash: \"attention\", the notice's summary and body, tab-separated\n";
+    "                 append to FILE two lines for each alarm's raise: \"attention\", the\n"
+    "                 notice's summary and body, tab-separated, as the taskbar entry flashes;\n"
+    "                 \"balloon\" and \"shown\" or \"refused\", of its notification-area balloon\n";
 
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };

@@ -1,5 +1,12 @@
 #include "app/win32/window_view.h"
 
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/win32/wide_text.h"
+
 namespace pemvora::app::win32 {
 
 void WindowView::load(MonitorRun& run) {
@@ -17,6 +24,7 @@ void WindowView::load(MonitorRun& run) {
         if (beforeClose_) {
             beforeClose_();
         }
+        removeIcon();
         run_->shutDown();
     });
 }
@@ -27,6 +35,59 @@ void WindowView::show() {
     ::SetForegroundWindow(window_->handle());
 }
 
+namespace {
+
+// The window's one icon in the notification area.
+constexpr UINT kNoticeIconId = 1;
+
+// `text` into `field`, cut to fit with its terminating zero.
+template <std::size_t N>
+void copyInto(wchar_t (&field)[N], const std::string& text) {
+    const std::wstring wide = platform::win32::widen(text);
+    const std::size_t length = std::min(wide.size(), N - 1);
+    std::wmemcpy(field, wide.data(), length);
+    field[length] = L'\0';
+}
+
+}  // namespace
+
+WindowView::~WindowView() {
+    removeIcon();
+}
+
+void WindowView::removeIcon() {
+    if (!iconAdded_) {
+        return;
+    }
+    iconAdded_ = false;
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window_->handle();
+    icon.uID = kNoticeIconId;
+    ::Shell_NotifyIconW(NIM_DELETE, &icon);
+}
+
+bool WindowView::showBalloon(const AlarmNotice& notice) {
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window_->handle();
+    icon.uID = kNoticeIconId;
+    if (!iconAdded_) {
+        icon.uFlags = NIF_ICON | NIF_TIP;
+        icon.hIcon = reinterpret_cast<HICON>(::GetClassLongPtrW(window_->handle(), GCLP_HICONSM));
+        copyInto(icon.szTip, std::string(kWindowTitle));
+        iconAdded_ = ::Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+        if (!iconAdded_) {
+            return false;
+        }
+    }
+    icon.uFlags = NIF_INFO;
+    icon.dwInfoFlags = NIIF_WARNING;
+    copyInto(icon.szInfoTitle, notice.summary);
+    copyInto(icon.szInfo, notice.body);
+    return ::Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+}
+
 void WindowView::alarmRaised(const AlarmNotice& notice) {
     FLASHWINFO flash{};
     flash.cbSize = sizeof flash;
@@ -35,6 +96,10 @@ void WindowView::alarmRaised(const AlarmNotice& notice) {
     ::FlashWindowEx(&flash);
     if (attentionTrace_) {
         attentionTrace_("attention\t" + notice.summary + "\t" + notice.body);
+    }
+    const bool shown = showBalloon(notice);
+    if (attentionTrace_) {
+        attentionTrace_(std::string("balloon\t") + (shown ? "shown" : "refused"));
     }
 }
 
