@@ -232,6 +232,9 @@ TEST_F(WineLogTest, AnAlarmRunsItsProgramWithTheReadingsInItsEnvironment) {
     EXPECT_TRUE(
         contains(log.err, "pemvora log: alarm high: " + helper + " (raised) exited with status 0"))
         << log.err;
+    // Its output and errors are the logger's.
+    EXPECT_TRUE(contains(log.out, "child_env_dump: out\n")) << log.out;
+    EXPECT_TRUE(contains(log.err, "child_env_dump: errors\n")) << log.err;
 
     const std::vector<std::string> records = helperRecords(readFile(out));
     std::vector<std::string> arguments;

@@ -3,14 +3,17 @@
 // character but NUL): "crt" for each argument as the C runtime read it, "shell" for each as
 // CommandLineToArgvW reads the command line, "env" for each entry of its environment block in the
 // block's order, and "stdin" for what a read of its standard input gave ("eof", "data" or
-// "error"). The file is complete once it has its name. Then it exits with PEMVORA_TEST_EXIT, or
-// with PEMVORA_TEST_MODE=sleep waits two minutes first.
+// "error"). The file is complete once it has its name. It says "child_env_dump: out" on its
+// standard output and "child_env_dump: errors" on its standard error. Then it exits with
+// PEMVORA_TEST_EXIT, or with PEMVORA_TEST_MODE=sleep waits two minutes first.
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,11 @@ int wmain(int argc, wchar_t** argv) {
     ::CloseHandle(file);
     if (::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
         return 102;
+    }
+    for (const auto& [which, line] : {std::pair{STD_OUTPUT_HANDLE, "child_env_dump: out\n"},
+                                      std::pair{STD_ERROR_HANDLE, "child_env_dump: errors\n"}}) {
+        ::WriteFile(::GetStdHandle(which), line, static_cast<DWORD>(std::strlen(line)), &written,
+                    nullptr);
     }
     if (variable(L"PEMVORA_TEST_MODE") == L"sleep") {
         ::Sleep(120000);
