@@ -116,7 +116,8 @@ bool namesAFolder(std::wstring_view program) {
     return program.find_first_of(L"\\/:") != std::wstring_view::npos;
 }
 
-// A wide string of a size Windows would write into, or nothing when it wrote none.
+// The text that `fill` (a call that writes into a buffer of the size given and returns its
+// length, or the size it needs) gives, asked again with the size it needs; empty when it fails.
 template <typename Fill>
 std::wstring filled(Fill fill) {
     std::wstring text(MAX_PATH, L'\0');
