@@ -32,7 +32,8 @@ public:
     // How it ended, once it has, without waiting; nullopt while it runs. Once it gave an exit it
     // gives the same again.
     virtual std::optional<ChildExit> poll() = 0;
-    // Asks it to end (SIGTERM), then makes it (SIGKILL).
+    // Asks it to end (SIGTERM), then makes it (SIGKILL); on Windows, which has no request a
+    // program must heed, both are TerminateProcess (exit status 1).
     virtual void askToEnd() = 0;
     virtual void forceToEnd() = 0;
 };

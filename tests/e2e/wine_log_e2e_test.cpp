@@ -191,6 +191,76 @@ TEST_F(WineLogTest, APortHeldByAnotherProgramIsRefusedOnWindows) {
     EXPECT_EQ(holder->wait(20s), 0) << holder->errors();
 }
 
+// The records "key<TAB>value" that tests/platform/win32/child_env_dump.cpp writes, each ended
+// by a NUL.
+std::vector<std::string> helperRecords(const std::string& bytes) {
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+        records.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    return records;
+}
+
+// `--alarm-exec` on Windows: a real program (the platform tests' helper, which writes what it
+// got into the file PEMVORA_TEST_OUT names) run by pemvora.exe at the alarm's raise, its
+// arguments whole, the readings in its environment and the password not.
+TEST_F(WineLogTest, AnAlarmRunsItsProgramWithTheReadingsInItsEnvironment) {
+    if (!fs::exists(PEMVORA_WINDOWS_CHILD_HELPER)) {
+        GTEST_SKIP() << "no " << PEMVORA_WINDOWS_CHILD_HELPER
+                     << " (cmake --build --preset windows)";
+    }
+    fs::copy_file(PEMVORA_WINDOWS_CHILD_HELPER, windowsDir() / "child_env_dump.exe");
+    const WinePrefix& wine = prefix();
+    const fs::path out = windowsDir() / "alarm-out";
+    const std::string helper = wine.windowsPath(windowsDir() / "child_env_dump.exe");
+    fs::path device;
+    const auto sim =
+        startReplay(scene, kWinePort, writeSteadyCapture(scene.dir(), kReplaySeconds), device);
+    wine.mapPort(kWinePort, device);
+    const Finished log =
+        runToEnd(wine.start(windowsDir() / "pemvora.exe",
+                            {"log", "--port", "17", "--for", "4", "--alarm", "high=V>12",
+                             "--alarm-exec", helper, "--alarm-arg", "two words", "--alarm-arg", "",
+                             "--alarm-arg", "say \"hi\" & exit\\"},
+                            windowsDir(),
+                            {"PEMVORA_TEST_OUT=" + wine.windowsPath(windowsDir()) + "\\alarm-out",
+                             "PEMVORA_MQTT_PASSWORD=secret"}),
+                 60s);
+    ASSERT_EQ(log.status, 0) << log.err;
+    EXPECT_TRUE(
+        contains(log.err, "pemvora log: alarm high: " + helper + " (raised) exited with status 0"))
+        << log.err;
+    // Its output and errors are the logger's.
+    EXPECT_TRUE(contains(log.out, "child_env_dump: out\n")) << log.out;
+    EXPECT_TRUE(contains(log.err, "child_env_dump: errors\n")) << log.err;
+
+    const std::vector<std::string> records = helperRecords(readFile(out));
+    std::vector<std::string> arguments;
+    std::vector<std::string> pemvora;
+    std::vector<std::string> names;
+    for (const std::string& record : records) {
+        if (record.starts_with("crt\t")) {
+            arguments.push_back(record.substr(4));
+        } else if (record.starts_with("env\tPEMVORA_")) {
+            pemvora.push_back(record.substr(4));
+            names.push_back(pemvora.back().substr(0, pemvora.back().find('=')));
+        }
+    }
+    EXPECT_EQ(arguments, (std::vector<std::string>{"two words", "", "say \"hi\" & exit\\"}));
+    // Sorted by name, with the logger's own PEMVORA_TEST_OUT and without its password.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"PEMVORA_ALARM", "PEMVORA_CURRENT", "PEMVORA_POWER",
+                                        "PEMVORA_RESISTANCE", "PEMVORA_RULE", "PEMVORA_STATE",
+                                        "PEMVORA_TEST_OUT", "PEMVORA_TIME", "PEMVORA_VOLTAGE"}));
+    for (const char* entry : {"PEMVORA_ALARM=high", "PEMVORA_STATE=raised", "PEMVORA_RULE=V>12",
+                              "PEMVORA_VOLTAGE=12.345", "PEMVORA_CURRENT=1.234"}) {
+        EXPECT_NE(std::find(pemvora.begin(), pemvora.end(), entry), pemvora.end())
+            << entry << " in " << ::testing::PrintToString(pemvora);
+    }
+}
+
 TEST_F(WineLogTest, TheVersionAndTheHelpOfTheWindowsBuild) {
     const Finished version = runWindows({"--version"}, 30s);
     EXPECT_EQ(version.status, 0);
