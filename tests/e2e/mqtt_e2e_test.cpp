@@ -463,7 +463,9 @@ TEST(E2eMqttTest, EachAlarmIsARetainedBinarySensorSentAgainToABrokerThatForgotIt
         const Received fuse = later.on(kFuseState).at(0);
         EXPECT_TRUE(fuse.retained && fuse.payload == "OFF") << when << ": " << fuse.payload;
         for (const std::string name : {"low", "fuse"}) {
-            const Received config = later.on(configs + "alarm_" + name + "/config").at(0);
+            std::string topic = configs;
+            topic.append("alarm_").append(name).append("/config");
+            const Received config = later.on(topic).at(0);
             EXPECT_TRUE(config.retained) << when << ": " << name;
             const QJsonObject object = jsonOf(config.payload);
             EXPECT_EQ(object.value("device_class").toString(), "problem") << when;
