@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AlarmCase{"NoneRaisedAtStart", {"connect", "12.000", "12.000"}, {"OFF"}, {"OFF"}},
         AlarmCase{
-            "RaisedBeforeTheFirstConnection", {"15.000", "connect", "15.000"}, {"ON"}, {"OFF"}},
+            "RaisedBeforeTheFirstConnection", {"15.000", "15.000", "connect"}, {"ON"}, {"OFF"}},
         AlarmCase{"RaisesAndClears",
                   {"connect", "12.000", "14.700", "14.700", "14.500", "14.400", "9.000", "15.000"},
                   {"OFF", "ON", "OFF", "ON"},
