@@ -92,7 +92,7 @@ void Monitor::publishTo(platform::Publisher& publisher, publish::PublicationSett
                                                       .小时 = form.小时,
                                                       .分钟 = form.分钟,
                                                       .秒数 = form.秒数},
-                         watchdogGlobals, services_.clock, publisher, std::move(settings));
+                         watchdogGlobals, alarms_, services_.clock, publisher, std::move(settings));
 }
 
 void Monitor::setClockConditions(std::optional<history::ReadingCondition> startWhen,
@@ -223,6 +223,11 @@ void Monitor::bindEvents() {
         }
         if (publication_) {
             publication_->portChanged();
+        }
+    });
+    alarmChanges_ = alarms_.changed.subscribe([this] {
+        if (publication_) {
+            publication_->alarmChanged();
         }
     });
 }

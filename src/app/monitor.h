@@ -130,6 +130,7 @@ private:
     chart::ChartControls chartControls_;
     std::optional<publish::MeterPublication> publication_;
     platform::Notifier::Subscription portChanges_;
+    platform::Notifier::Subscription alarmChanges_;
     // Wake 时钟3 when what its idle test reads changes.
     std::vector<platform::Notifier::Subscription> chartWakes_;
     history::ClockConditions clockConditions_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "publish/json_text.h"
+#include "publish/mqtt_options.h"
 
 namespace pemvora::publish {
 namespace {
@@ -99,6 +100,27 @@ platform::Message clockEventConfig(const Topics& topics) {
     clock += "}";
     return platform::Message{topics.discoveryPrefix + "/event/" + node + "/clock/config", clock,
                              true};
+}
+
+platform::Message alarmConfig(const Topics& topics, const history::AlarmRule& rule) {
+    const std::string node = "pemvora_" + topics.id;
+    const std::string alarmId = alarmMqttId(rule.name);
+    const std::string objectId = "alarm_" + alarmId;
+    const std::string uniqueId = node + "_" + objectId;
+    std::string json = "{\"name\":" + jsonString("Alarm " + rule.name);
+    json += field("unique_id", jsonString(uniqueId));
+    json += field("default_entity_id", jsonString("binary_sensor." + entitySlug(uniqueId)));
+    json += field("state_topic", jsonString(topics.alarmState(alarmId)));
+    json += field("payload_on", jsonString(kAlarmOn));
+    json += field("payload_off", jsonString(kAlarmOff));
+    json += field("device_class", jsonString("problem"));
+    if (!rule.silent) {
+        json += field("availability_topic", jsonString(topics.availability()));
+    }
+    json += field("device", deviceJson(topics));
+    json += "}";
+    return platform::Message{
+        topics.discoveryPrefix + "/binary_sensor/" + node + "/" + objectId + "/config", json, true};
 }
 
 }  // namespace pemvora::publish

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "history/alarm_rules.h"
 #include "platform/publisher.h"
 #include "publish/topics.h"
 
@@ -21,5 +22,14 @@ std::vector<platform::Message> discoveryConfigs(const Topics& topics);
 // retained: the event types clock_started and clock_stopped on <base>/event. It has no
 // availability topic: a stop that comes while the meter is silent (by --for, say) still counts.
 platform::Message clockEventConfig(const Topics& topics);
+
+// An alarm rule as a Home Assistant MQTT binary sensor of device class `problem`, in the same
+// device, under <prefix>/binary_sensor/pemvora_<id>/alarm_<alarm id>/config, retained (the alarm
+// id is alarmMqttId of the rule's name): on with kAlarmOn, off with kAlarmOff on
+// Topics::alarmState, the entity id binary_sensor.pemvora_<id>_alarm_<alarm id> in lower case
+// with '-' as '_'. A reading rule has the sensors' availability: while the meter is silent its
+// state is unknown. A silent rule has none, as the clock's event entity: the silence is what it
+// tells, and the watchdog takes the availability offline long before the rule raises.
+platform::Message alarmConfig(const Topics& topics, const history::AlarmRule& rule);
 
 }  // namespace pemvora::publish

@@ -5,6 +5,7 @@
 #include "platform/number_text.h"
 #include "publish/clock_event_message.h"
 #include "publish/discovery.h"
+#include "publish/mqtt_options.h"
 #include "publish/state_message.h"
 
 namespace pemvora::publish {
@@ -23,10 +24,11 @@ std::int64_t elapsedSeconds(const PublicationControls& c) {
 
 MeterPublication::MeterPublication(const PublicationControls& controls,
                                    const history::WatchdogGlobals& watchdog,
-                                   const platform::Clock& clock, platform::Publisher& publisher,
-                                   PublicationSettings settings)
+                                   const history::Alarms& alarms, const platform::Clock& clock,
+                                   platform::Publisher& publisher, PublicationSettings settings)
     : controls_(controls),
       watchdog_(watchdog),
+      alarms_(alarms),
       clock_(clock),
       publisher_(publisher),
       settings_(std::move(settings)),
@@ -38,6 +40,8 @@ platform::Message MeterPublication::availabilityWill(const Topics& topics) {
 
 void MeterPublication::tick() {
     updateAvailability();
+    // A state the connection did not take is tried again.
+    updateAlarms();
     if (!controls_.端口1.isOpen()) {
         return;
     }
@@ -82,10 +86,12 @@ void MeterPublication::onLink(const platform::LinkEvent& event) {
             }
             // A broker that restarted without its store has forgotten the retained messages.
             availabilitySent_ = false;
+            alarmsSent_.assign(alarms_.rules().size(), std::nullopt);
             if (settings_.discovery) {
                 publishDiscovery();
             }
             updateAvailability();
+            updateAlarms();
             for (const platform::Message& waiting : pendingEvents_) {
                 publisher_.publish(waiting);
             }
@@ -126,11 +132,35 @@ void MeterPublication::updateAvailability() {
     }
 }
 
+void MeterPublication::updateAlarms() {
+    if (!connected_) {
+        return;
+    }
+    const std::vector<history::AlarmRule>& rules = alarms_.rules();
+    if (alarmsSent_.size() != rules.size()) {
+        alarmsSent_.assign(rules.size(), std::nullopt);
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const bool raised = alarms_.records()[i].raised;
+        if (alarmsSent_[i] == raised) {
+            continue;
+        }
+        const platform::Message message{settings_.topics.alarmState(alarmMqttId(rules[i].name)),
+                                        raised ? kAlarmOn : kAlarmOff, true};
+        if (publisher_.publish(message)) {
+            alarmsSent_[i] = raised;
+        }
+    }
+}
+
 void MeterPublication::publishDiscovery() {
     for (const platform::Message& config : discoveryConfigs(settings_.topics)) {
         publisher_.publish(config);
     }
     publisher_.publish(clockEventConfig(settings_.topics));
+    for (const history::AlarmRule& rule : alarms_.rules()) {
+        publisher_.publish(alarmConfig(settings_.topics, rule));
+    }
 }
 
 void MeterPublication::setLinkStatus(std::string status) {

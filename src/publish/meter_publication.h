@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "history/alarm_rules.h"
 #include "history/clock_conditions.h"
 #include "history/housekeeping.h"
 #include "platform/clock.h"
@@ -43,15 +45,18 @@ struct PublicationSettings {
 //   fresh, offline once it is not or the port closes or is lost (and, as the connection's last
 //   will, when the program dies: availabilityWill);
 // - <base>/event once for each start and stop of the elapsed-time clock, not retained;
+// - <base>/alarm/<alarm id>/state for each alarm rule, retained: ON while raised, OFF otherwise,
+//   at each raise and clear and on every connection;
 // - the discovery configs, retained, on every connection.
 // A state that finds no connection is dropped and counted; the count is reported with the
 // next connection. The display and the daily log never wait for any of it.
 class MeterPublication {
 public:
-    // `watchdog` is the watchdog's verdict.
+    // `watchdog` is the watchdog's verdict; `alarms` the rules watched and whether each is
+    // raised, which must outlive the publication.
     MeterPublication(const PublicationControls& controls, const history::WatchdogGlobals& watchdog,
-                     const platform::Clock& clock, platform::Publisher& publisher,
-                     PublicationSettings settings);
+                     const history::Alarms& alarms, const platform::Clock& clock,
+                     platform::Publisher& publisher, PublicationSettings settings);
     MeterPublication(const MeterPublication&) = delete;
     MeterPublication& operator=(const MeterPublication&) = delete;
 
@@ -65,6 +70,10 @@ public:
     // out once on <base>/event, not retained; without a connection it waits for the next one
     // (the latest start and stop do).
     void clockChanged(const history::ClockRecord& record, bool running);
+
+    // An alarm raised or cleared (history::Alarms::changed): its state goes out now. One that
+    // finds no connection goes out with the next, as every alarm's state does.
+    void alarmChanged() { updateAlarms(); }
 
     // A change of the broker connection.
     void onLink(const platform::LinkEvent& event);
@@ -80,11 +89,14 @@ public:
 
 private:
     void updateAvailability();
+    // Sends each alarm's state that the broker does not hold yet.
+    void updateAlarms();
     void publishDiscovery();
     void setLinkStatus(std::string status);
 
     PublicationControls controls_;
     const history::WatchdogGlobals& watchdog_;
+    const history::Alarms& alarms_;
     const platform::Clock& clock_;
     platform::Publisher& publisher_;
     PublicationSettings settings_;
@@ -93,6 +105,9 @@ private:
     // The availability the broker holds for us; unknown until sent on this connection.
     bool availabilitySent_ = false;
     bool online_ = false;
+    // For each alarm rule, the state the broker holds for it; unknown until sent on this
+    // connection.
+    std::vector<std::optional<bool>> alarmsSent_;
     std::uint64_t droppedStates_ = 0;
     std::vector<platform::Message> pendingEvents_;
 };

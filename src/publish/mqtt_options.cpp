@@ -1,6 +1,7 @@
 #include "publish/mqtt_options.h"
 #include "platform/text_ops.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pemvora::publish {
@@ -121,6 +122,32 @@ std::string deviceMqttId(std::string_view hostName, std::string_view device) {
     // (…-if00-port0 and …-if00-port1).
     const std::string mark = hashMark(id);
     return id.substr(0, kMaxIdLength - mark.size() - 1) + "-" + mark;
+}
+
+std::string alarmMqttId(std::string_view name) {
+    if (isIdText(name) && name.size() <= kMaxIdLength) {
+        return std::string(name);
+    }
+    std::string part;
+    for (const char c : name) {
+        if (isIdCharacter(c)) {
+            part += c;
+        } else if (!part.empty() && part.back() != '_') {
+            part += '_';
+        }
+    }
+    while (!part.empty() && part.back() == '_') {
+        part.pop_back();
+    }
+    if (part.empty()) {
+        part = "alarm";
+    }
+    const std::string mark = hashMark(name);
+    part.resize(std::min(part.size(), kMaxIdLength - mark.size() - 1));
+    while (part.back() == '_') {
+        part.pop_back();
+    }
+    return part + "-" + mark;
 }
 
 std::optional<MqttOptions> mqttOptionsFromSettings(const platform::Settings& settings,

@@ -43,6 +43,15 @@ std::string defaultMqttId(std::string_view hostName, int portNumber);
 // ("-1f2e3d4c"), so that two devices never share an id by the cut.
 std::string deviceMqttId(std::string_view hostName, std::string_view device);
 
+// The topic level and the Home Assistant object id of the alarm rule named `name` (see
+// history::AlarmRule). A name of letters, digits, '-' and '_' is used as it is ("overcharge",
+// "Cell-1"). Any other, one with a '.' or a rule named by its own text ("V>14.6 for 2s"), is
+// made so (each run of other characters as one '_', none at the ends) and ends in "-" and the
+// FNV-1a 32-bit hash of the name as given, in eight hexadecimal digits: "cell_low-43181dcd" for
+// "cell.low", so that it and a rule named "cell_low" keep ids of their own. At most 64
+// characters: the text before the mark is cut to fit.
+std::string alarmMqttId(std::string_view name);
+
 // The [mqtt] section of the settings: url (required when the section is there), id,
 // password-file, cafile, discovery (true or false), discovery-prefix. nullopt with an empty
 // `problem` when there is no such section; nullopt with `problem` saying what is wrong with it

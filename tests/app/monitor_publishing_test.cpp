@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,39 @@ TEST_F(MonitorPublishingTest, AClosedOrLostPortIsOfflineAtOnceAndOnlineAgainWith
     device.vanish();
     EXPECT_EQ(availabilities(),
               (std::vector<std::string>{"offline", "online", "offline", "online", "offline"}));
+}
+
+// The event table hands each raise and clear of the alarms to the publication, the window's and
+// the logger's alike: a reading rule on the frames, a silent rule on their absence.
+TEST_F(MonitorPublishingTest, TheAlarmsRaisesAndClearsReachTheBroker) {
+    constexpr const char* kHot = "pemvora/bench-com1/alarm/hot/state";
+    constexpr const char* kQuiet = "pemvora/bench-com1/alarm/quiet/state";
+    std::vector<history::AlarmRule> rules;
+    for (const char* text : {"hot=V>12.3", "quiet=silent for 3s"}) {
+        history::ConditionError error;
+        std::optional<history::AlarmRule> rule = history::parseAlarmRule(text, error);
+        ASSERT_TRUE(rule) << error.text();
+        rules.push_back(std::move(*rule));
+    }
+    monitor.setAlarms(std::move(rules));
+    // The rules came after the first connection: the link comes back.
+    monitor.publication()->onLink(platform::LinkEvent{platform::LinkState::Connected, "", 0});
+    const auto said = [this](const char* topic) {
+        std::vector<std::string> payloads;
+        for (const platform::Message& message : publisher.on(topic)) {
+            EXPECT_TRUE(message.retained) << topic;
+            payloads.push_back(message.payload);
+        }
+        return payloads;
+    };
+    EXPECT_EQ(said(kHot), (std::vector<std::string>{"OFF"}));
+    seconds(2, true);
+    EXPECT_EQ(said(kHot), (std::vector<std::string>{"OFF", "ON"})) << "12.345 V";
+    seconds(4, false);
+    EXPECT_EQ(said(kQuiet), (std::vector<std::string>{"OFF", "ON"}));
+    EXPECT_EQ(said(kHot), (std::vector<std::string>{"OFF", "ON"})) << "raised while silent";
+    seconds(1, true);
+    EXPECT_EQ(said(kQuiet), (std::vector<std::string>{"OFF", "ON", "OFF"}));
 }
 
 }  // namespace

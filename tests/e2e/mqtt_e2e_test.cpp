@@ -424,6 +424,89 @@ TEST(E2eMqttTest, ABrokerRestartedMidRunIsReconnectedAndTheDailyLogMissesNoLine)
     EXPECT_EQ(readingPattern(lines), std::string(lines.size(), 'S'));
 }
 
+// The alarms as Home Assistant binary sensors of the problem class: each rule's discovery config
+// and its state, both retained. The discharging cell falls under 3.1 V some 4 s after the meter
+// starts (or at once for a logger that starts later) and stays there: "low" is ON; the cell draws
+// 0.5 A, so "fuse" stays OFF. A broker restarted without its store has forgotten them all: the
+// logger sends them again once it is back.
+TEST(E2eMqttTest, EachAlarmIsARetainedBinarySensorSentAgainToABrokerThatForgotIt) {
+    constexpr const char* kLowState = "pemvora/e2e-com1/alarm/low/state";
+    constexpr const char* kFuseState = "pemvora/e2e-com1/alarm/fuse/state";
+    const std::string configs = "homeassistant/binary_sensor/pemvora_e2e-com1/";
+    const Scene scene;
+    Broker broker(scene.dir());
+    const Subscriber subscriber(broker, scene.dir());
+    const auto sim = scene.startSim(1, "discharge");
+    const auto log =
+        scene.start(logArgs(broker, {"--alarm", "low=V<3.1", "--alarm", "fuse=A>1 clear A<0.9"}));
+    ASSERT_TRUE(waitForError(*log, "pemvora log: alarm low raised at ", 20s)) << log->errors();
+
+    // What a subscriber that joins now reads, then the same after the broker's restart.
+    const auto readBack = [&](const char* when) {
+        Subscriber late(broker, scene.dir());
+        ASSERT_TRUE(late.waitForLast(kLowState, "ON", 10s)) << when << "\n" << log->errors();
+        ASSERT_TRUE(late.waitForLast(kFuseState, "OFF", 10s)) << when;
+        ASSERT_TRUE(late.waitFor(configs + "alarm_low/config", 1, 10s)) << when;
+        ASSERT_TRUE(late.waitFor(configs + "alarm_fuse/config", 1, 10s)) << when;
+        // A third joins once the second has all: the broker keeps each, retained.
+        const Subscriber later(broker, scene.dir());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return later.on(kLowState).size() == 1 && later.on(kFuseState).size() == 1 &&
+                       later.on(configs + "alarm_low/config").size() == 1 &&
+                       later.on(configs + "alarm_fuse/config").size() == 1;
+            },
+            10s))
+            << when;
+        const Received low = later.on(kLowState).at(0);
+        EXPECT_TRUE(low.retained && low.payload == "ON") << when << ": " << low.payload;
+        const Received fuse = later.on(kFuseState).at(0);
+        EXPECT_TRUE(fuse.retained && fuse.payload == "OFF") << when << ": " << fuse.payload;
+        for (const std::string name : {"low", "fuse"}) {
+            std::string topic = configs;
+            topic.append("alarm_").append(name).append("/config");
+            const Received config = later.on(topic).at(0);
+            EXPECT_TRUE(config.retained) << when << ": " << name;
+            const QJsonObject object = jsonOf(config.payload);
+            EXPECT_EQ(object.value("device_class").toString(), "problem") << when;
+            EXPECT_EQ(object.value("state_topic").toString().toStdString(),
+                      "pemvora/e2e-com1/alarm/" + name + "/state")
+                << when;
+            EXPECT_EQ(object.value("payload_on").toString(), "ON") << when;
+            EXPECT_EQ(object.value("payload_off").toString(), "OFF") << when;
+            EXPECT_EQ(object.value("availability_topic").toString().toStdString(), kAvailability)
+                << when;
+            EXPECT_EQ(object.value("unique_id").toString().toStdString(),
+                      "pemvora_e2e-com1_alarm_" + name)
+                << when;
+        }
+    };
+    readBack("while running");
+    // The first subscriber saw low go from OFF to ON, unless the logger connected only after the
+    // raise (a busy machine); fuse was OFF throughout.
+    std::vector<std::string> lowStates;
+    for (const Received& message : subscriber.on(kLowState)) {
+        lowStates.push_back(message.payload);
+    }
+    EXPECT_TRUE(lowStates == (std::vector<std::string>{"OFF", "ON"}) ||
+                lowStates == (std::vector<std::string>{"ON"}))
+        << ::testing::PrintToString(lowStates);
+    ASSERT_EQ(subscriber.on(kFuseState).size(), 1U);
+    EXPECT_EQ(subscriber.on(kFuseState)[0].payload, "OFF");
+
+    broker.stop();
+    ASSERT_TRUE(waitForError(*log, "lost", 5s)) << log->errors();
+    broker.start();
+    // "(1 state dropped ...)" or more: the connection after the restart.
+    ASSERT_TRUE(waitForError(*log, "dropped while disconnected)", 10s)) << log->errors();
+    readBack("after the broker's restart");
+
+    log->signal(SIGTERM);
+    ASSERT_EQ(log->wait(10s), 0) << log->errors();
+    EXPECT_TRUE(contains(log->errors(), "pemvora log: alarm low still raised at the end"))
+        << log->errors();
+}
+
 TEST(E2eMqttTest, APasswordBrokerRefusesWithItsReasonThenAcceptsAndThePasswordShowsNowhere) {
     const Scene scene;
     const std::string secret = "s3cret-Pa55";

@@ -6,7 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <optional>
+#include <regex>
 #include <set>
+
+#include "history/alarm_rules.h"
+#include "publish/mqtt_options.h"
 
 namespace pemvora::publish {
 namespace {
@@ -112,6 +118,94 @@ TEST(Discovery, TheClockIsAnEventEntityOfTheSameDevice) {
     EXPECT_EQ(text(object, "default_entity_id"), "event.pemvora_benchpc_com3_clock");
     EXPECT_FALSE(object.contains("availability_topic"));
     EXPECT_EQ(object.value("device"), parsed(discoveryConfigs(topics).front()).value("device"));
+}
+
+history::AlarmRule alarmRule(const char* text) {
+    history::ConditionError error;
+    std::optional<history::AlarmRule> rule = history::parseAlarmRule(text, error);
+    EXPECT_TRUE(rule) << text << ": " << error.text();
+    return rule.value_or(history::AlarmRule{});
+}
+
+// Each alarm rule as Home Assistant's MQTT binary sensor takes it: a discovery topic whose node
+// and object ids are of [a-zA-Z0-9_-], the state topic where the publication sends the rule's
+// state, the payloads it sends for on and off, the problem class, and the meter's one device.
+TEST(Discovery, EachAlarmIsAProblemBinarySensorOfTheMetersDevice) {
+    struct Case {
+        const char* rule;
+        const char* name;      // as Home Assistant shows it
+        const char* objectId;  // of the discovery topic
+        bool availability;     // the sensors' availability
+    };
+    const Case cases[] = {
+        {"overcharge=V>14.6 for 2s clear V<14.4", "Alarm overcharge", "alarm_overcharge", true},
+        {"Fuse-2=A>5", "Alarm Fuse-2", "alarm_Fuse-2", true},
+        {"cell.low=V<11.8 for 30s", "Alarm cell.low", "alarm_cell_low-43181dcd", true},
+        {"V>14.6 for 2s", "Alarm V>14.6 for 2s", "alarm_V_14_6_for_2s-4bf0fd4e", true},
+        // A silent meter is what the rule tells: it is not unavailable then.
+        {"meter=silent for 10s", "Alarm meter", "alarm_meter", false},
+    };
+    const Topics topics{"benchpc-com3", "homeassistant"};
+    const QJsonValue sensorsDevice = parsed(discoveryConfigs(topics).front()).value("device");
+    const std::regex discoveryTopic(
+        "homeassistant/binary_sensor/[a-zA-Z0-9_-]+/[a-zA-Z0-9_-]+/config");
+    const std::regex entityId("binary_sensor\\.[a-z0-9]+(_[a-z0-9]+)*");
+    for (const Case& c : cases) {
+        const history::AlarmRule rule = alarmRule(c.rule);
+        const platform::Message config = alarmConfig(topics, rule);
+        const std::string alarmId = alarmMqttId(rule.name);
+        EXPECT_EQ(config.topic, std::string("homeassistant/binary_sensor/pemvora_benchpc-com3/") +
+                                    c.objectId + "/config");
+        EXPECT_TRUE(std::regex_match(config.topic, discoveryTopic)) << config.topic;
+        EXPECT_TRUE(config.retained) << c.rule;
+        const QJsonObject object = parsed(config);
+        QStringList expectedKeys{"name",       "unique_id",   "default_entity_id", "state_topic",
+                                 "payload_on", "payload_off", "device_class",      "device"};
+        if (c.availability) {
+            expectedKeys.append("availability_topic");
+        }
+        expectedKeys.sort();
+        EXPECT_EQ(object.keys(), expectedKeys) << c.rule << ": full keys, no others";
+        EXPECT_EQ(text(object, "name"), c.name);
+        EXPECT_EQ(text(object, "device_class"), "problem") << c.rule;
+        EXPECT_EQ(text(object, "state_topic"), topics.alarmState(alarmId)) << c.rule;
+        EXPECT_EQ(text(object, "state_topic"),
+                  "pemvora/benchpc-com3/alarm/" + std::string(c.objectId).substr(6) + "/state");
+        // What the publication sends, and what Home Assistant expects by default.
+        EXPECT_EQ(text(object, "payload_on"), kAlarmOn);
+        EXPECT_EQ(text(object, "payload_off"), kAlarmOff);
+        EXPECT_EQ(text(object, "payload_on"), "ON");
+        EXPECT_EQ(text(object, "payload_off"), "OFF");
+        EXPECT_EQ(text(object, "unique_id"), std::string("pemvora_benchpc-com3_") + c.objectId);
+        const std::string entity = text(object, "default_entity_id");
+        EXPECT_TRUE(std::regex_match(entity, entityId)) << entity;
+        EXPECT_EQ(entity.rfind("binary_sensor.pemvora_benchpc_com3_alarm_", 0), 0U) << entity;
+        if (c.availability) {
+            EXPECT_EQ(text(object, "availability_topic"), "pemvora/benchpc-com3/availability");
+        }
+        EXPECT_EQ(object.value("device"), sensorsDevice) << c.rule;
+    }
+    EXPECT_EQ(text(parsed(alarmConfig(topics, alarmRule("Fuse-2=A>5"))), "default_entity_id"),
+              "binary_sensor.pemvora_benchpc_com3_alarm_fuse_2");
+}
+
+// Home Assistant knows an entity by its unique id: one of its own for each rule of each meter,
+// cell.low and cell_low included, the same one run after run.
+TEST(Discovery, EachAlarmsUniqueIdIsItsOwnPerRuleAndMeter) {
+    const char* const rules[] = {"cell.low=V<11.8", "cell_low=V<11.8", "Cell_low=V<11.8", "V<11.8",
+                                 "meter=silent for 10s"};
+    std::set<std::string> uniqueIds;
+    std::set<std::string> topics;
+    for (const char* id : {"benchpc-com3", "benchpc-com4", "lab"}) {
+        for (const char* ruleText : rules) {
+            const history::AlarmRule rule = alarmRule(ruleText);
+            const platform::Message config = alarmConfig(Topics{id, "homeassistant"}, rule);
+            EXPECT_EQ(config.payload, alarmConfig(Topics{id, "homeassistant"}, rule).payload);
+            const std::string uniqueId = text(parsed(config), "unique_id");
+            EXPECT_TRUE(uniqueIds.insert(uniqueId).second) << uniqueId << " twice";
+            EXPECT_TRUE(topics.insert(config.topic).second) << config.topic << " twice";
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_publisher.h"
 #include "platform/testing/fake_serial_device.h"
+#include "publish/mqtt_options.h"
 
 namespace pemvora::publish {
 namespace {
@@ -30,6 +33,11 @@ protected:
                 publication_->portChanged();
             }
         });
+        alarmChanges = alarms.changed.subscribe([this] {
+            if (publication_) {
+                publication_->alarmChanged();
+            }
+        });
     }
 
     // The publication, built once the test has chosen its settings.
@@ -47,7 +55,7 @@ protected:
                                     .小时 = hours,
                                     .分钟 = minutes,
                                     .秒数 = seconds},
-                watchdog, clock, publisher,
+                watchdog, alarms, clock, publisher,
                 PublicationSettings{Topics{"bench-com1", "homeassistant"}, discovery,
                                     "mqtt://127.0.0.1:1883"});
         }
@@ -68,6 +76,28 @@ protected:
         publication().tick();
     }
 
+    // One second passes and 时钟2 ticks with a new frame of `voltsText` on the open port: the
+    // alarms look at it, then the publication ticks, as the event table orders them.
+    void readingTick(const std::string& voltsText) {
+        volts.setText(voltsText);
+        clock.advanceSeconds(1);
+        ++frames;
+        const std::string v = volts.text();
+        const std::string a = amps.text();
+        const std::string w = watts.text();
+        const std::string r = ohms.text();
+        alarms.tick(history::TickReadings{.portOpen = true,
+                                          .portLosses = 0,
+                                          .framesDecoded = frames,
+                                          .fresh = true,
+                                          .volts = v,
+                                          .amps = a,
+                                          .watts = w,
+                                          .ohms = r},
+                    clock.now());
+        publication().tick();
+    }
+
     std::vector<std::string> availabilities() const {
         std::vector<std::string> payloads;
         for (const platform::Message& m : publisher.on(kAvailability)) {
@@ -84,12 +114,15 @@ protected:
         ohms{"10.004"}, wattHours{"0.1234"}, ampHours{"0.0100"}, days{"0"}, hours{"1"},
         minutes{"0"}, seconds{"5"};
     history::WatchdogGlobals watchdog;
+    history::Alarms alarms;
+    std::int64_t frames = 0;
     bool discovery = true;
     testing::FakePublisher publisher;
 
 private:
     std::unique_ptr<MeterPublication> publication_;
     platform::Notifier::Subscription portChanges;
+    platform::Notifier::Subscription alarmChanges;
 };
 
 TEST_F(MeterPublicationTest, OneStateATickWhileThePortIsOpenWithTheBoxesTexts) {
@@ -291,6 +324,137 @@ TEST_F(MeterPublicationTest, LinkStatusNamesTheBrokerAndTheReason) {
     EXPECT_EQ(changes, static_cast<int>(std::size(cases)));
     publication().onLink(cases[std::size(cases) - 1].event);
     EXPECT_EQ(changes, static_cast<int>(std::size(cases))) << "the same status again is no change";
+}
+
+std::vector<history::AlarmRule> alarmRules(const std::vector<std::string>& texts) {
+    std::vector<history::AlarmRule> rules;
+    for (const std::string& text : texts) {
+        history::ConditionError error;
+        std::optional<history::AlarmRule> rule = history::parseAlarmRule(text, error);
+        EXPECT_TRUE(rule) << text << ": " << error.text();
+        if (rule) {
+            rules.push_back(std::move(*rule));
+        }
+    }
+    return rules;
+}
+
+// What the broker is told of two rules, hot (V>14.6, which clears at 14.454 V or lower) and cold
+// (V<10, which clears at 10.1 V or higher), step by step: "connect", "lose" (the link drops),
+// "refuse" (the connection takes no message, its loss not yet known), "accept", or a tick with a
+// new frame of that many volts.
+struct AlarmCase {
+    const char* name;
+    std::vector<std::string> steps;
+    std::vector<std::string> hot;  // the payloads on hot's state topic, oldest first
+    std::vector<std::string> cold;
+};
+
+void PrintTo(const AlarmCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AlarmPublicationTest : public MeterPublicationTest,
+                             public ::testing::WithParamInterface<AlarmCase> {};
+
+TEST_P(AlarmPublicationTest, EachRulesStateIsRetainedAtStartAtEachChangeAndOnEveryConnection) {
+    alarms.setRules(alarmRules({"hot=V>14.6", "cold=V<10"}));
+    for (const std::string& step : GetParam().steps) {
+        if (step == "connect") {
+            connect();
+        } else if (step == "lose") {
+            publisher.connected = false;
+            publication().onLink(LinkEvent{LinkState::Lost, "The connection was lost", 0});
+        } else if (step == "refuse") {
+            publisher.connected = false;
+        } else if (step == "accept") {
+            publisher.connected = true;
+        } else {
+            readingTick(step);
+        }
+    }
+    const auto payloads = [this](const char* topic) {
+        std::vector<std::string> said;
+        for (const platform::Message& m : publisher.on(topic)) {
+            EXPECT_TRUE(m.retained) << topic;
+            said.push_back(m.payload);
+        }
+        return said;
+    };
+    EXPECT_EQ(payloads("pemvora/bench-com1/alarm/hot/state"), GetParam().hot);
+    EXPECT_EQ(payloads("pemvora/bench-com1/alarm/cold/state"), GetParam().cold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AlarmPublicationTest,
+    ::testing::Values(
+        AlarmCase{"NoneRaisedAtStart", {"connect", "12.000", "12.000"}, {"OFF"}, {"OFF"}},
+        AlarmCase{
+            "RaisedBeforeTheFirstConnection", {"15.000", "15.000", "connect"}, {"ON"}, {"OFF"}},
+        AlarmCase{"RaisesAndClears",
+                  {"connect", "12.000", "14.700", "14.700", "14.500", "14.400", "9.000", "15.000"},
+                  {"OFF", "ON", "OFF", "ON"},
+                  {"OFF", "ON", "OFF"}},
+        AlarmCase{"TheLinkBackRepublishesTheStateOfThatMoment",
+                  {"connect", "15.000", "lose", "12.000", "14.000", "connect"},
+                  {"OFF", "ON", "OFF"},
+                  {"OFF", "OFF"}},
+        AlarmCase{"TheLinkBackRepublishesAnUnchangedState",
+                  {"connect", "15.000", "lose", "15.000", "connect", "15.000"},
+                  {"OFF", "ON", "ON"},
+                  {"OFF", "OFF"}},
+        AlarmCase{"ARefusedStateGoesOutAtTheNextTick",
+                  {"connect", "refuse", "15.000", "accept", "15.000", "15.000"},
+                  {"OFF", "ON"},
+                  {"OFF"}}),
+    [](const ::testing::TestParamInfo<AlarmCase>& row) { return std::string(row.param.name); });
+
+// On every connection the rules' discovery configs go out before their states, so that Home
+// Assistant knows each entity when its state comes; without discovery only the states do.
+TEST_F(MeterPublicationTest, EachRulesConfigGoesOutBeforeItsState) {
+    alarms.setRules(alarmRules(
+        {"overcharge=V>14.6 for 2s clear V<14.4", "meter=silent for 10s", "cell.low=V<11.8"}));
+    for (const bool withDiscovery : {true, false}) {
+        discovery = withDiscovery;
+        publisher.sent.clear();
+        MeterPublication publication(PublicationControls{.端口1 = port,
+                                                         .电压显示框 = volts,
+                                                         .电流显示框 = amps,
+                                                         .功率显示框 = watts,
+                                                         .电阻显示框 = ohms,
+                                                         .瓦时显示框 = wattHours,
+                                                         .安时显示框 = ampHours,
+                                                         .天数 = days,
+                                                         .小时 = hours,
+                                                         .分钟 = minutes,
+                                                         .秒数 = seconds},
+                                     watchdog, alarms, clock, publisher,
+                                     PublicationSettings{Topics{"bench-com1", "homeassistant"},
+                                                         discovery, "mqtt://127.0.0.1:1883"});
+        publisher.connected = true;
+        publication.onLink(LinkEvent{LinkState::Connected, {}, 0});
+        for (const history::AlarmRule& rule : alarms.rules()) {
+            const std::string id = alarmMqttId(rule.name);
+            const std::string config =
+                "homeassistant/binary_sensor/pemvora_bench-com1/alarm_" + id + "/config";
+            const std::string state = "pemvora/bench-com1/alarm/" + id + "/state";
+            std::size_t configAt = publisher.sent.size();
+            std::size_t stateAt = publisher.sent.size();
+            for (std::size_t i = 0; i < publisher.sent.size(); ++i) {
+                configAt = publisher.sent[i].topic == config ? i : configAt;
+                stateAt = publisher.sent[i].topic == state ? i : stateAt;
+            }
+            ASSERT_LT(stateAt, publisher.sent.size()) << rule.name;
+            EXPECT_EQ(publisher.sent[stateAt].payload, "OFF") << rule.name;
+            if (withDiscovery) {
+                ASSERT_LT(configAt, publisher.sent.size()) << rule.name;
+                EXPECT_TRUE(publisher.sent[configAt].retained) << rule.name;
+                EXPECT_LT(configAt, stateAt) << rule.name;
+            } else {
+                EXPECT_EQ(configAt, publisher.sent.size()) << rule.name << ": no discovery";
+            }
+        }
+    }
 }
 
 TEST(MeterPublicationWill, IsARetainedOffline) {

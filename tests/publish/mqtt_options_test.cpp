@@ -173,5 +173,31 @@ TEST(MqttOptions, IdsAndPrefixesAreSingleSafeTopicLevels) {
     }
 }
 
+// An alarm's id is one topic level and an object id Home Assistant takes ([a-zA-Z0-9_-]): a
+// name with a '.', or a rule named by its own text, is made so and marked with the FNV-1a hash
+// of the name, so that cell.low and cell_low stay apart.
+TEST(AlarmMqttId, ASafeNameAsItIsAnyOtherMadeSafeAndMarked) {
+    const std::string longName = "a." + std::string(62, 'b');
+    const struct {
+        std::string name;
+        std::string id;
+    } cases[] = {
+        {"overcharge", "overcharge"},
+        {"Cell-1_b", "Cell-1_b"},
+        {"cell.low", "cell_low-43181dcd"},
+        {"V>14.6 for 2s", "V_14_6_for_2s-4bf0fd4e"},
+        {"silent for 10s", "silent_for_10s-bbcca4d1"},
+        {"V<3.1", "V_3_1-253cdc8d"},
+        {longName, "a_" + std::string(53, 'b') + "-8d2147c2"},
+    };
+    for (const auto& c : cases) {
+        const std::string id = alarmMqttId(c.name);
+        EXPECT_EQ(id, c.id) << c.name;
+        EXPECT_LE(id.size(), 64U) << c.name;
+        EXPECT_TRUE(checkMqttId(id).empty()) << c.name << ": " << checkMqttId(id);
+    }
+    EXPECT_NE(alarmMqttId("cell.low"), alarmMqttId("cell_low"));
+}
+
 }  // namespace
 }  // namespace pemvora::publish
