@@ -72,7 +72,8 @@ std::string WindowTexts::lampTip() const {
 AlarmNotice alarmNotice(const history::AlarmRule& rule, const history::AlarmEvent& raise) {
     return {.summary = "Alarm " + rule.name + " raised",
             .body = history::alarmReadingText(rule, raise) + " at " +
-                    platform::isoClock(raise.at.hour, raise.at.minute, raise.at.second)};
+                    platform::isoClock(raise.at.hour, raise.at.minute, raise.at.second),
+            .sound = kAlarmSound};
 }
 
 std::string alarmRaisedLine(const history::AlarmRule& rule, const history::AlarmEvent& raise) {

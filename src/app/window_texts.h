@@ -70,11 +70,18 @@ private:
 };
 
 // What the window tells of an alarm's raise beyond itself: the summary and body of a desktop
-// notification (plain text, no markup characters in the body).
+// notification (plain text, no markup characters in the body), and the sound played with it.
 struct AlarmNotice {
     std::string summary;  // "Alarm overcharge raised"
     std::string body;     // "14.612 V at 14:30:05": the reading raised by, and the local time
+    // The warning sound, by its freedesktop sound theme event name ("dialog-warning"): the Linux
+    // desktop plays it from its sound theme, Windows plays its own warning sound (Exclamation).
+    std::string sound;
 };
+
+// The sound of an alarm's raise: a warning, as the warning dialogs' (not "alarm-clock-elapsed",
+// which is a timer's end, nor "bell", a terminal's beep).
+inline constexpr const char* kAlarmSound = "dialog-warning";
 
 AlarmNotice alarmNotice(const history::AlarmRule& rule, const history::AlarmEvent& raise);
 

@@ -90,7 +90,7 @@ public:
     }
     void show() override { steps_.push_back("show"); }
     void alarmRaised(const AlarmNotice& notice) override {
-        steps_.push_back(notice.summary + ": " + notice.body);
+        steps_.push_back(notice.summary + ": " + notice.body + ", sound " + notice.sound);
     }
 
 private:
@@ -218,7 +218,9 @@ TEST(MonitorRun, TheViewIsToldOfEachRaiseOnce) {
     };
 
     frames(5);
-    EXPECT_EQ(steps, (std::vector<std::string>{"Alarm low raised: 12.345 V at 14:30:01"}));
+    EXPECT_EQ(
+        steps,
+        (std::vector<std::string>{"Alarm low raised: 12.345 V at 14:30:01, sound dialog-warning"}));
     binding.time.advance(6000);  // the meter silent from 14:30:05: raised 2 ticks later
     frames(3);                   // and cleared at the first frame
     binding.time.advance(6000);  // and raised again
@@ -227,9 +229,10 @@ TEST(MonitorRun, TheViewIsToldOfEachRaiseOnce) {
     EXPECT_TRUE(alarms.records()[0].raised) << "raised all along, told once";
     EXPECT_TRUE(alarms.records()[1].raised);
     EXPECT_EQ(steps,
-              (std::vector<std::string>{"Alarm low raised: 12.345 V at 14:30:01",
-                                        "Alarm meter raised: no frame for 2 s at 14:30:07",
-                                        "Alarm meter raised: no frame for 2 s at 14:30:16"}));
+              (std::vector<std::string>{
+                  "Alarm low raised: 12.345 V at 14:30:01, sound dialog-warning",
+                  "Alarm meter raised: no frame for 2 s at 14:30:07, sound dialog-warning",
+                  "Alarm meter raised: no frame for 2 s at 14:30:16, sound dialog-warning"}));
 }
 
 // Today's log of a discharge cut off by a power cut: 2 zero lines, then 3 s of the clock, and

@@ -207,6 +207,8 @@ TEST(WindowView, ARaisedAlarmIsShownByTheDesktopsNotificationService) {
         EXPECT_TRUE(call[5].toStringList().isEmpty());  // no actions
         const auto hints = qdbus_cast<QVariantMap>(call[6].value<QDBusArgument>());
         EXPECT_EQ(hints.value("desktop-entry").toString(), "pemvora-meter");
+        // The desktop plays the sound theme's warning.
+        EXPECT_EQ(hints.value("sound-name").toString(), "dialog-warning");
         EXPECT_EQ(call[7].toInt(), -1);  // the desktop's own timeout
         run.exit();
         desktop.unregisterObject("/org/freedesktop/Notifications");

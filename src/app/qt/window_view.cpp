@@ -55,8 +55,9 @@ void WindowView::show() {
 namespace {
 
 // Shows `notice` through the desktop's notification service (org.freedesktop.Notifications on
-// the session bus), as the program named by its desktop entry. Sent without waiting for the
-// answer: a desktop without the service, or without a session bus, holds up nothing.
+// the session bus), as the program named by its desktop entry, with its sound as the standard
+// "sound-name" hint: the service plays it from the desktop's sound theme. Sent without waiting for
+// the answer: a desktop without the service, or without a session bus, holds up nothing.
 void notifyDesktop(const AlarmNotice& notice) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -68,7 +69,9 @@ void notifyDesktop(const AlarmNotice& notice) {
     constexpr int kServerTimeout = -1;  // as long as the desktop keeps its notices
     call << QString("pemvora-meter") << 0U << QString("pemvora-meter")
          << platform::qt::toQString(notice.summary) << platform::qt::toQString(notice.body)
-         << QStringList() << QVariantMap{{"desktop-entry", QString("pemvora-meter")}}
+         << QStringList()
+         << QVariantMap{{"desktop-entry", QString("pemvora-meter")},
+                        {"sound-name", platform::qt::toQString(notice.sound)}}
          << kServerTimeout;
     bus.send(call);
 }
