@@ -337,7 +337,8 @@ TEST_F(WineWindowTest, TheRecordBoxTellsWhileLinesAreLost) {
 
 // With an alarm in the settings file that the steady meter raises at its first reading, the
 // lamp's tip names it and the taskbar entry is asked to flash, told by --trace-attention, at the
-// same second; the lamp is as green as without it.
+// same second, with the balloon and the system's warning sound (a beep where no sound can play);
+// the lamp is as green as without it.
 TEST_F(WineWindowTest, ARaisedAlarmIsInTheLampsTipAndAsksForAttention) {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
@@ -373,10 +374,12 @@ TEST_F(WineWindowTest, ARaisedAlarmIsInTheLampsTipAndAsksForAttention) {
     const std::string tip = meter.field(&MainForm::外形框1, kTip);
     const std::string at = tip.substr(std::string("alarm low raised at ").size(), 8);
     ASSERT_TRUE(waitUntil(
-        [&] { return fs::exists(trace) && split(readFile(trace), '\n').size() >= 2; }, kReaction));
+        [&] { return fs::exists(trace) && split(readFile(trace), '\n').size() >= 3; }, kReaction));
     const std::vector<std::string> traced = split(readFile(trace), '\n');
     EXPECT_EQ(traced[0], "attention\tAlarm low raised\t12.345 V at " + at);
     EXPECT_EQ(traced[1], "balloon\tshown") << "the notification area took the notice";
+    EXPECT_TRUE(traced[2] == "sound\texclamation" || traced[2] == "sound\texclamation\tbeep")
+        << traced[2];
     EXPECT_TRUE(waitForLamp(scene, display, meter.window(), meter::kLampOpen, kReaction))
         << "the lamp is not green";
     meter.window().key("Escape");

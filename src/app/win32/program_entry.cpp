@@ -67,9 +67,10 @@ constexpr const char* kUsage =
     "                 append to FILE a line for each drawing of the chart's scale (its plot\n"
     "                 area) and each point tip shown (its text and place) or hidden\n"
     "  --trace-attention FILE\n"
-    "                 append to FILE two lines for each alarm's raise: \"attention\", the\n"
+    "                 append to FILE three lines for each alarm's raise: \"attention\", the\n"
     "                 notice's summary and body, tab-separated, as the taskbar entry flashes;\n"
-    "                 \"balloon\" and \"shown\" or \"refused\", of its notification-area balloon\n";
+    "                 \"balloon\" and \"shown\" or \"refused\", of its notification-area balloon;\n"
+    "                 \"sound\" and \"exclamation\" (and \"beep\" if a beep stood for it)\n";
 
 // What the window prints of itself instead of running.
 enum class Dump { None, Layout, Icons };

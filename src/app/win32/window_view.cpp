@@ -1,5 +1,6 @@
 #include "app/win32/window_view.h"
 
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -100,6 +101,19 @@ void WindowView::alarmRaised(const AlarmNotice& notice) {
     const bool shown = showBalloon(notice);
     if (attentionTrace_) {
         attentionTrace_(std::string("balloon\t") + (shown ? "shown" : "refused"));
+    }
+    if (notice.sound.empty()) {
+        return;
+    }
+    // The notice's warning sound is the system's own (the Exclamation of the sound scheme),
+    // played without waiting for it; a beep when the scheme has none or cannot play it.
+    const bool played = ::PlaySoundW(reinterpret_cast<LPCWSTR>(SND_ALIAS_SYSTEMEXCLAMATION),
+                                     nullptr, SND_ALIAS_ID | SND_ASYNC | SND_NODEFAULT) != FALSE;
+    if (!played) {
+        ::MessageBeep(MB_ICONWARNING);
+    }
+    if (attentionTrace_) {
+        attentionTrace_(std::string("sound\texclamation") + (played ? "" : "\tbeep"));
     }
 }
 

@@ -22,13 +22,14 @@ public:
     void show() override;
     // The taskbar entry flashes until the window comes to the foreground, and the notice shows
     // as a balloon of the program's icon in the notification area, put there at the first
-    // raise and taken away with the window.
+    // raise and taken away with the window; the system's warning sound plays (a beep without it).
     void alarmRaised(const AlarmNotice& notice) override;
 
     MainWindow& window() { return *window_; }
     // Runs after each ask for attention, with "attention", the notice's summary and its body,
     // tab-separated; then with "balloon" and whether the notification area took the notice
-    // ("shown" or "refused").
+    // ("shown" or "refused"); then with "sound" and "exclamation", and "beep" after it when the
+    // system's sound did not play and a beep stood for it.
     void setAttentionTrace(std::function<void(const std::string&)> trace) {
         attentionTrace_ = std::move(trace);
     }
