@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/virtual_time.h"
+#include "reading_script.h"
 
 namespace pemvora::history {
 namespace {
@@ -121,19 +122,6 @@ TEST(AlarmRulesTest, RefusesALongName) {
     EXPECT_TRUE(parseAlarmRule(std::string(64, 'n') + "=V>1", error));
     EXPECT_FALSE(parseAlarmRule(std::string(65, 'n') + "=V>1", error));
     EXPECT_EQ(error.text(), "column 1: the name is longer than 64 characters");
-}
-
-std::vector<std::string> words(std::initializer_list<const char*> list) {
-    return {list.begin(), list.end()};
-}
-
-std::vector<std::string> repeat(const char* word, std::size_t times) {
-    return std::vector<std::string>(times, word);
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // The alarms on the ticks of a 1-second timer on virtual time, the meter played as a script of

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/testing/virtual_time.h"
+#include "reading_script.h"
 
 namespace pemvora::history {
 namespace {
@@ -27,19 +28,6 @@ ReadingCondition condition(const char* text) {
 //   "away"         the port lost, zeros on screen
 //   "back"         the port open again, no frame yet, zeros on screen while the stamp of the
 //                  frame before the loss may still count as fresh
-std::vector<std::string> words(std::initializer_list<const char*> list) {
-    return {list.begin(), list.end()};
-}
-
-std::vector<std::string> repeat(const char* word, std::size_t times) {
-    return std::vector<std::string>(times, word);
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The conditions on the ticks of a 1-second timer on virtual time, the clock switched by their
 // actions as a click of 按钮2 would.
 class Rig {
