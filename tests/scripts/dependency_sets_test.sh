@@ -92,8 +92,11 @@ if [ -z "$lists" ]; then
 fi
 
 # Each package is in Debian 12's archive (madison reads the lists only, not what is installed).
+# The whole answer first: grep -q would stop reading at its first match and, under pipefail,
+# apt-cache's broken pipe would count as a miss.
 while read -r p; do
-    apt-cache "${no_cache[@]}" madison "$p" 2>/dev/null | grep -qE '\| .*bookworm[^ ]*/main .* Packages$' ||
+    versions=$(apt-cache "${no_cache[@]}" madison "$p" 2>/dev/null || true)
+    grep -qE '\| .*bookworm[^ ]*/main .* Packages$' <<<"$versions" ||
         fail "$p is no package of Debian 12 (bookworm)"
 done <"$scratch/test"
 
